@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace tarvix::cli {
+
+// Arguments of one command: options "--nome valor" or "--flag", and the positional rest.
+class Argumentos {
+public:
+    // flags: options that take no value. Throws common::Erro on an unknown or incomplete option.
+    Argumentos(const QStringList& args, const QStringList& opcoesComValor, const QStringList& flags);
+    bool tem(const QString& opcao) const { return m_opcoes.count(opcao) > 0; }
+    QString valor(const QString& opcao, const QString& padrao = {}) const;
+    const QStringList& posicionais() const { return m_posicionais; }
+
+private:
+    std::map<QString, QString> m_opcoes;
+    QStringList m_posicionais;
+};
+
+struct Comando {
+    QString nome;
+    QString resumo; // one line for "tarvix --help"
+    QString ajuda;  // full text for "tarvix NOME --help"
+    std::function<int(const QStringList&)> executa;
+};
+
+// Commands register themselves from their own files.
+std::map<QString, Comando>& Comandos();
+struct RegistraComando {
+    explicit RegistraComando(Comando c);
+};
+
+// Writes UTF-8 text to standard output / error.
+void Saida(const QString& texto);
+void SaidaErro(const QString& texto);
+
+// Applies "--pasta P" (program folder) when given.
+void AplicaPasta(const Argumentos& a);
+
+} // namespace tarvix::cli

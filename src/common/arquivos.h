@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace tarvix::common {
+
+// Day log under <program folder>/<program name>/Logs/YYYYMM/ddmmyy.log.
+void GravaLogArquivo(const QString& mensagem);
+// One line "dd/mm/yy hh:mm:ss - message" appended to folder/YYYYMM/file; never fails its caller.
+void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta);
+// Same with the clock given (tests).
+void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta,
+                   const QDateTime& agora);
+// Whole file, each line followed by CR LF. Throws Erro("Arquivo .log não encontrado.").
+QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta);
+QString LeLogDia(const QDate& dia);
+// Adds the names (no folder) of the entries matching the mask of the path ("dir/*.xml").
+void ListaArquivos(const QString& caminhoMascara, QStringList& lista);
+// True when the folder exists or was created with its parents; otherwise tells the user.
+bool CriaDiretorio(const QString& pasta);
+
+// Folder, relative to the program folder, of the day logs: "<program name>/Logs/".
+QString PastaLogs();
+
+} // namespace tarvix::common

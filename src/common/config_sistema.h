@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace tarvix::data {
+class TMultiEmpresa;
+class TBancoEmpresa;
+class TDMConexao;
+} // namespace tarvix::data
+namespace tarvix::service {
+class TDMRest;
+}
+namespace tarvix::nfe {
+class TNFe;
+}
+
+namespace tarvix::common {
+
+inline const QString ArquivoConfiguracao = QStringLiteral("VortaNFE.ini");
+
+// Settings and run-time state of the workstation; one per run, held by the context object.
+struct TConfigSistema {
+    QString Sistema;
+    bool VersaoLiberada = false;
+    int VersaoWeb = 0;
+    int iSistema = 0;
+    bool Validado = false;
+    bool Deposito = false;
+    QString PastaXML;
+    QString PastaDownload;
+    QString PastaDownloadBrowse;
+    int FormaPesquisa = 0;
+    QString ArquivoEncontrado;
+    QString ArquivoDownload;
+    QString ArquivoMovido;
+    QString TextoXml;
+    int QtdeNotas = 0;
+    QString VersaoApp;
+    QString ChaveResult;
+    bool NaoAtualizarProduto = false;
+    bool MultiEmpresa = false;
+    bool ReplicaForn = false;
+    std::shared_ptr<data::TMultiEmpresa> Empresas;
+    QString CNPJConsulta;
+    QString UF_Empresa;
+    QString UltimaMensagem;
+    QString CR_Serie;
+    QString CR_Nome;
+    QString CR_Doc;
+    QString CR_UF;
+    QString BancoWS;
+    QString IPWS;
+    QString UserWS;
+    QString PasswordWS;
+    bool NomeArquivoChaveNF = false;
+    QString LojaBanco;
+    bool RecarregaNotas = false;
+    bool NotificaVersao = false;
+    bool RealizaDistribuicao = false;
+    bool VinculoPedidos = false;
+    bool ConferenciaPedidos = false;
+    bool AutorizaConferencia = false;
+    bool RealizaVinculoPedAuto = false;
+    bool PriorizaVinculoProd = false;
+    std::shared_ptr<data::TBancoEmpresa> EmpresaPrincipal;
+};
+
+// How the running program identifies itself to the web service and the fiscal server.
+struct TAplicacao {
+    QString CNPJ;
+    QString Appname;
+    QString SiglaApp;
+    bool LogExtenso = false;
+    bool Weblog = false;
+    QString AgentUser;
+    int VerApp = 0;
+    service::TDMRest* REST = nullptr;
+    data::TDMConexao* Conexao = nullptr;
+    QString RESTServer;
+    QString Instancia;
+    QString Banco;
+    int IntRestId = 0;
+    QString ServerCNPJ;
+    bool MovimentaEstoque = false;
+    QString PakURL;
+    // Hands a log line to the web log when Weblog is on (set by the service layer).
+    std::function<void(const QString&)> GravaLogWeb;
+};
+
+// The document being worked on.
+struct TNotaAtual {
+    QString Chave;
+    QString Numero;
+    QString TextXml;
+    std::shared_ptr<nfe::TNFe> NFE;
+    QPointer<QObject> ParentForm;
+};
+
+// Fills Aplicacao with the program's identity (Appname, SiglaApp, AgentUser, VerApp, flags).
+void InicializaAplicacao(TAplicacao& aplicacao);
+
+// Reads VortaNFE.ini into ConfigSistema and derives the folders (creating the default XML folder
+// when the configured one does not exist). pastaDocumentos is the user's Documents folder.
+void CarregaConfiguracao(TConfigSistema& config, const QString& pastaDocumentos);
+// Documents folder of the user as the system reports it.
+QString PastaDocumentosUsuario();
+// "C:\Users\U\Documents" -> "c:\users\u\downloads\" (lower case only where paths ignore case).
+QString PastaDownloadDeDocumentos(const QString& documentos, bool minusculas);
+
+// Level 0 (error) always goes to the day log; level 1 only with LogExtenso. Web log when Weblog is on.
+void RegistraLog(const TAplicacao& aplicacao, const QString& texto, int nivel);
+
+} // namespace tarvix::common

@@ -1,0 +1,41 @@
+#include "common/interacao.h"
+
+#include <QAtomicPointer>
+#include <cstdio>
+
+namespace tarvix::common {
+
+void InteracaoColetora::Mensagem(const QString& texto, const QString&, Tipo) { mensagens.append(texto); }
+
+bool InteracaoColetora::Pergunta(const QString& texto, const QString&) {
+    perguntas.append(texto);
+    return respostas.isEmpty() ? respostaPadrao : respostas.takeFirst();
+}
+
+namespace {
+class InteracaoConsole : public Interacao {
+public:
+    void Mensagem(const QString& texto, const QString&, Tipo) override {
+        std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
+    }
+    bool Pergunta(const QString& texto, const QString&) override {
+        std::fprintf(stderr, "%s (Não)\n", texto.toUtf8().constData());
+        return false;
+    }
+    QString EscolheArquivo(const QString&, const QString&, const QString&) override { return {}; }
+    QString EscolhePasta(const QString&, const QString&) override { return {}; }
+    bool AbreUrl(const QString&) override { return false; }
+};
+
+InteracaoConsole g_console;
+QAtomicPointer<Interacao> g_padrao;
+} // namespace
+
+void DefineInteracaoPadrao(Interacao* interacao) { g_padrao.storeRelease(interacao); }
+
+Interacao& InteracaoPadrao() {
+    Interacao* i = g_padrao.loadAcquire();
+    return i ? *i : g_console;
+}
+
+} // namespace tarvix::common

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvix::common {
+
+// Every prompt to the user goes through this seam: the desktop program shows boxes and dialogs,
+// batch runs, the command line and tests collect the texts and answer from a script.
+class Interacao {
+public:
+    enum class Tipo { Informacao, Aviso, Erro };
+    virtual ~Interacao() = default;
+    virtual void Mensagem(const QString& texto, const QString& titulo, Tipo tipo) = 0;
+    // Yes/No question; true is Yes.
+    virtual bool Pergunta(const QString& texto, const QString& titulo) = 0;
+    virtual QString EscolheArquivo(const QString& titulo, const QString& pasta, const QString& filtro) = 0;
+    virtual QString EscolhePasta(const QString& titulo, const QString& pasta) = 0;
+    virtual bool AbreUrl(const QString& url) = 0;
+};
+
+// Collects messages; questions get the scripted answers in order, then the default answer.
+class InteracaoColetora : public Interacao {
+public:
+    void Mensagem(const QString& texto, const QString& titulo, Tipo tipo) override;
+    bool Pergunta(const QString& texto, const QString& titulo) override;
+    QString EscolheArquivo(const QString&, const QString&, const QString&) override { return proximoArquivo(); }
+    QString EscolhePasta(const QString&, const QString&) override { return proximoArquivo(); }
+    bool AbreUrl(const QString& url) override {
+        urls.append(url);
+        return true;
+    }
+
+    QStringList mensagens;
+    QStringList perguntas;
+    QStringList urls;
+    QList<bool> respostas;
+    bool respostaPadrao = false;
+    QStringList arquivos;
+
+private:
+    QString proximoArquivo() { return arquivos.isEmpty() ? QString() : arquivos.takeFirst(); }
+};
+
+// Process-wide sink for the free routines that show a box (Mensagem, CriaDiretorio). main() sets it;
+// without one, texts go to standard error.
+void DefineInteracaoPadrao(Interacao* interacao);
+Interacao& InteracaoPadrao();
+
+// Title of the message boxes of the data layer.
+inline const QString TituloAplicacao = QStringLiteral("Bexorim Danfe");
+
+} // namespace tarvix::common

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "nfe/mem_ini.h"
+#include "nfe/nfe_model.h"
+
+#include <QString>
+
+namespace tarvix::nfe {
+
+// Flattens an XML file into FileIni. Returns the document text (decoded) and sets the item count.
+QString XmlToIni(const QString& Arquivo, TMemIniFile& FileIni, int& iQtdeProd);
+// The same from XML text held in the database; returns an empty text (the caller holds the text).
+QString XmlToIniTexto(const QString& sXml, TMemIniFile& FileIni, int& iQtdeProd, const QString& origem = {});
+
+struct OpcoesLeitura {
+    // Refuse documents that are not NF-e (no nfeProc/NFe with infNFe).
+    bool exigeNFe = true;
+    // Walk a bare NFe (not yet inside nfeProc) as an authorised one; otherwise it reads almost empty.
+    bool nfeAvulsaComoProc = true;
+    // Where the flattened copy for inspection goes ("Nfexml.txt" in the program); empty: none.
+    QString copiaIni;
+};
+
+// File pipeline: fills Nfe from the file; false when the file does not exist (nothing reported).
+// Throws common::ErroLeitura for unreadable input.
+bool CarregaArquivoXML(const QString& sFile, TNFe& Nfe, const OpcoesLeitura& opcoes = {});
+// Text pipeline.
+void CarregaTextXML(const QString& sXml, TNFe& Nfe, const OpcoesLeitura& opcoes = {});
+
+// Flattened lines of a file (for inspection, "tarvix ler --ini").
+QStringList LinhasPlanasArquivo(const QString& arquivo);
+
+// Reads a file as the XML reader wants it; throws common::ErroLeitura when it cannot be opened.
+QByteArray LeArquivoXml(const QString& arquivo);
+
+} // namespace tarvix::nfe

@@ -1,0 +1,128 @@
+#include "nfe/mem_ini.h"
+
+#include "common/erro.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace tarvix::nfe {
+
+namespace {
+inline bool branco(QChar c) { return c.unicode() <= 0x20; }
+} // namespace
+
+QString TrimIni(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && branco(s[a])) ++a;
+    while (b > a && branco(s[b - 1])) --b;
+    if (a == 0 && b == s.size()) return s;
+    return s.mid(a, b - a);
+}
+
+QString LinhaPlana::texto() const {
+    switch (tipo) {
+    case Vazia:
+        return {};
+    case Secao:
+        return QLatin1Char('[') + chave + QLatin1Char(']');
+    case Chave:
+        break;
+    }
+    return chave + QLatin1Char('=') + valor;
+}
+
+void TMemIniFile::adicionaLinha(const QString& bruta) {
+    const QString l = TrimIni(bruta);
+    if (l.isEmpty() || l.startsWith(QLatin1Char(';'))) return;
+    if (l.startsWith(QLatin1Char('[')) && l.endsWith(QLatin1Char(']')) && l.size() >= 2) {
+        m_secoes.push_back({TrimIni(l.mid(1, l.size() - 2)), {}});
+        return;
+    }
+    if (m_secoes.empty()) return;
+    const qsizetype eq = l.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        m_secoes.back().linhas.push_back({l, {}, false});
+        return;
+    }
+    m_secoes.back().linhas.push_back({TrimIni(l.left(eq)), TrimIni(l.mid(eq + 1)), true});
+}
+
+void TMemIniFile::SetStrings(const QStringList& linhas) {
+    m_secoes.clear();
+    m_indice.clear();
+    m_ultima = -1;
+    for (const QString& l : linhas) adicionaLinha(l);
+}
+
+void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
+    m_secoes.clear();
+    m_indice.clear();
+    m_ultima = -1;
+    m_secoes.reserve(linhas.size() / 8 + 4);
+    for (const LinhaPlana& l : linhas) {
+        switch (l.tipo) {
+        case LinhaPlana::Vazia:
+            break;
+        case LinhaPlana::Secao: {
+            m_secoes.push_back({TrimIni(l.chave), {}});
+            break;
+        }
+        case LinhaPlana::Chave:
+            if (m_secoes.empty()) break;
+            if (l.chave.isEmpty() || branco(l.chave.front()) || l.chave.front() == QLatin1Char(';') ||
+                l.chave.front() == QLatin1Char('[')) {
+                adicionaLinha(l.texto()); // unusual key: take the general road
+                break;
+            }
+            m_secoes.back().linhas.push_back({l.chave, TrimIni(l.valor), true});
+            break;
+        }
+    }
+}
+
+int TMemIniFile::indiceSecao(const QString& nome) const {
+    // The loader asks many keys of one section in a row.
+    if (m_ultima >= 0 && m_secoes[size_t(m_ultima)].nome.compare(nome, Qt::CaseInsensitive) == 0) return m_ultima;
+    if (m_indice.isEmpty() && !m_secoes.empty()) {
+        for (size_t i = 0; i < m_secoes.size(); ++i) {
+            const QString k = m_secoes[i].nome.toCaseFolded();
+            if (!m_indice.contains(k)) m_indice.insert(k, int(i));
+        }
+    }
+    const int i = m_indice.value(nome.toCaseFolded(), -1);
+    if (i >= 0) m_ultima = i;
+    return i;
+}
+
+QString TMemIniFile::ReadString(const QString& secao, const QString& chave, const QString& padrao) const {
+    const int i = indiceSecao(secao);
+    if (i < 0) return padrao;
+    for (const Linha& l : m_secoes[size_t(i)].linhas)
+        if (l.temIgual && l.chave.compare(chave, Qt::CaseInsensitive) == 0) return l.valor;
+    return padrao;
+}
+
+QStringList TMemIniFile::Sections() const {
+    QStringList r;
+    for (const Secao& s : m_secoes) r.append(s.nome);
+    return r;
+}
+
+QStringList TMemIniFile::Texto() const {
+    QStringList r;
+    for (const Secao& s : m_secoes) {
+        r.append(QLatin1Char('[') + s.nome + QLatin1Char(']'));
+        for (const Linha& l : s.linhas) r.append(l.temIgual ? l.chave + QLatin1Char('=') + l.valor : l.chave);
+        r.append(QString());
+    }
+    return r;
+}
+
+void TMemIniFile::UpdateFile() const {
+    QFile f(m_arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw common::Erro(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(m_arquivo), f.errorString());
+    f.write(Texto().join(QStringLiteral("\r\n")).toUtf8());
+}
+
+} // namespace tarvix::nfe

@@ -1,0 +1,254 @@
+#include "nfe/xml_plano.h"
+
+#include "common/erro.h"
+
+#include <QXmlStreamReader>
+
+namespace tarvix::nfe {
+
+using common::ErroLeitura;
+
+QStringList DocumentoPlano::Texto() const {
+    QStringList r;
+    r.reserve(qsizetype(linhas.size()));
+    for (const LinhaPlana& l : linhas) r.append(l.texto());
+    return r;
+}
+
+namespace {
+
+bool soBrancos(QStringView s) {
+    for (QChar c : s)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    return true;
+}
+
+// The walk keeps, per open element, whether it has shown itself to be a container yet; an element is a
+// text element only when its single child node is one text node, which is known at its end at the latest.
+class Achatador {
+public:
+    Achatador(DocumentoPlano& doc, bool nfeAvulsaComoProc) : m_doc(doc), m_nfeAvulsa(nfeAvulsaComoProc) {}
+
+    void inicio(QXmlStreamReader& r) {
+        if (!m_pilha.empty()) {
+            fechaTexto();
+            filhoNaoTexto();
+        }
+        Elemento e;
+        e.nome = r.qualifiedName().toString();
+        e.prof = m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0) : m_pilha.back().prof + 1;
+        if (e.nome == QLatin1String("det")) {
+            const auto attrs = r.attributes();
+            if (attrs.hasAttribute(QLatin1String("nItem"))) e.nItem = attrs.value(QLatin1String("nItem")).toString();
+        } else if (e.nome == QLatin1String("infNFe")) {
+            if (!m_doc.temInfNFe) m_doc.idInfNFe = r.attributes().value(QLatin1String("Id")).toString();
+            m_doc.temInfNFe = true;
+        } else if (e.nome == QLatin1String("dup") && m_pilha.size() >= 1 && m_pilha.back().nome == QLatin1String("cobr")) {
+            m_doc.duplicatas.push_back({});
+            e.eDup = true;
+        }
+        if (m_pilha.empty()) m_doc.raiz = e.nome;
+        m_pilha.push_back(std::move(e));
+    }
+
+    void texto(QXmlStreamReader& r) {
+        if (m_pilha.empty()) return;
+        if (r.isCDATA()) {
+            fechaTexto();
+            filhoNaoTexto();
+            return;
+        }
+        Elemento& e = m_pilha.back();
+        if (!e.abertoTexto) {
+            e.abertoTexto = true;
+            e.acumulado = r.text().toString();
+        } else {
+            e.acumulado += r.text();
+        }
+    }
+
+    void outroNo() {
+        if (m_pilha.empty()) return;
+        fechaTexto();
+        filhoNaoTexto();
+    }
+
+    void fim() {
+        fechaTexto();
+        Elemento& e = m_pilha.back();
+        if (!e.resolvido) {
+            if (e.filhos == 1 && e.temTexto) {
+                emiteTexto(e);
+            } else {
+                resolveContainer(e);
+            }
+        }
+        m_pilha.pop_back();
+    }
+
+private:
+    struct Elemento {
+        QString nome;
+        int prof = 0;
+        QString nItem;
+        bool resolvido = false;
+        int filhos = 0;
+        bool temTexto = false; // the first child is a text node
+        bool abertoTexto = false;
+        QString acumulado;
+        bool eDup = false;
+    };
+
+    void fechaTexto() {
+        Elemento& e = m_pilha.back();
+        if (!e.abertoTexto) return;
+        e.abertoTexto = false;
+        if (soBrancos(e.acumulado)) {
+            e.acumulado.clear();
+            return;
+        }
+        ++e.filhos;
+        if (e.filhos == 1) {
+            e.temTexto = true;
+        } else if (!e.resolvido) {
+            resolveContainer(e);
+        }
+    }
+
+    void filhoNaoTexto() {
+        Elemento& e = m_pilha.back();
+        ++e.filhos;
+        if (!e.resolvido) resolveContainer(e);
+    }
+
+    void emite(LinhaPlana::Tipo tipo, QString chave = {}, QString valor = {}) {
+        m_doc.linhas.push_back({tipo, std::move(chave), std::move(valor)});
+    }
+
+    void emiteTexto(Elemento& e) {
+        e.resolvido = true;
+        if (m_pilha.size() >= 3 && m_pilha[m_pilha.size() - 2].eDup) {
+            DuplicataLida& d = m_doc.duplicatas.back();
+            if (e.nome == QLatin1String("nDup")) d.nDup = e.acumulado.trimmed();
+            else if (e.nome == QLatin1String("dVenc")) d.dVenc = e.acumulado.trimmed();
+            else if (e.nome == QLatin1String("vDup")) d.vDup = e.acumulado.trimmed();
+        }
+        emite(LinhaPlana::Chave, m_prefixo.isEmpty() ? e.nome : m_prefixo + e.nome, std::move(e.acumulado));
+        if (e.prof == 5 && m_impostos) m_prefixo = e.nome + QLatin1Char('_');
+    }
+
+    void resolveContainer(Elemento& e) {
+        e.resolvido = true;
+        QString secao = e.nome;
+        bool item = false;
+        if (e.nome == QLatin1String("det")) {
+            ++m_doc.iQtdeProd;
+            secao = QStringLiteral("Produto") + QString::number(m_doc.iQtdeProd);
+            item = true;
+            m_prefixo.clear();
+            m_impostos = false;
+        }
+        if (e.nome == QLatin1String("imposto")) m_impostos = true;
+        if (e.nome == QLatin1String("total")) {
+            m_impostos = false;
+            m_prefixo.clear();
+        }
+        if (e.prof == 3 && !secao.isEmpty()) {
+            emite(LinhaPlana::Vazia);
+            emite(LinhaPlana::Secao, secao);
+            if (item && !e.nItem.isEmpty()) emite(LinhaPlana::Chave, QStringLiteral("NumItem"), e.nItem);
+        }
+        if (e.prof == 5 && m_impostos) m_prefixo = e.nome + QLatin1Char('_');
+        if (secao == QLatin1String("protNFe")) {
+            emite(LinhaPlana::Vazia);
+            emite(LinhaPlana::Secao, QStringLiteral("DadosNFE"));
+        }
+    }
+
+    DocumentoPlano& m_doc;
+    bool m_nfeAvulsa = false;
+    std::vector<Elemento> m_pilha;
+    QString m_prefixo;
+    bool m_impostos = false;
+};
+
+[[noreturn]] void falha(const QString& origem, const QXmlStreamReader& r, const QString& motivo) {
+    throw ErroLeitura(QStringLiteral("%1: XML inválido na linha %2, coluna %3: %4")
+                          .arg(origem)
+                          .arg(r.lineNumber())
+                          .arg(r.columnNumber())
+                          .arg(motivo),
+                      r.errorString());
+}
+
+QString motivoPortugues(const QXmlStreamReader& r) {
+    const QString e = r.errorString();
+    if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("o documento termina antes do fim (%1)").arg(e);
+    if (e.contains(QLatin1String("encod"), Qt::CaseInsensitive))
+        return QStringLiteral("codificação de caracteres inválida ou não suportada (%1)").arg(e);
+    return QStringLiteral("documento mal formado (%1)").arg(e);
+}
+
+void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, bool nfeAvulsa) {
+    Achatador a(doc, nfeAvulsa);
+    bool algumElemento = false;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            algumElemento = true;
+            a.inicio(r);
+            break;
+        case QXmlStreamReader::EndElement:
+            a.fim();
+            break;
+        case QXmlStreamReader::Characters:
+            a.texto(r);
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            a.outroNo();
+            break;
+        case QXmlStreamReader::DTD:
+            // NF-e documents never carry a DTD; refusing it also keeps entity expansion out.
+            falha(origem, r, QStringLiteral("declarações DTD não são aceitas"));
+        case QXmlStreamReader::EntityReference:
+            falha(origem, r, QStringLiteral("referência a entidade desconhecida &%1;").arg(r.name()));
+        case QXmlStreamReader::Invalid:
+            falha(origem, r, motivoPortugues(r));
+        default:
+            break;
+        }
+    }
+    if (r.hasError()) {
+        if (!algumElemento && r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
+        falha(origem, r, motivoPortugues(r));
+    }
+    if (!algumElemento) throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
+}
+
+} // namespace
+
+DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
+    DocumentoPlano doc;
+    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: o arquivo está vazio.").arg(origem));
+    doc.linhas.reserve(size_t(xml.size() / 40));
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    percorre(r, doc, origem, nfeAvulsa);
+    return doc;
+}
+
+DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsa) {
+    DocumentoPlano doc;
+    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: o texto XML está vazio.").arg(origem));
+    doc.linhas.reserve(size_t(xml.size() / 40));
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    percorre(r, doc, origem, nfeAvulsa);
+    return doc;
+}
+
+} // namespace tarvix::nfe

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tarvix::teste {
+
+// Fixture file under tests/data.
+QString Dado(const QString& nome);
+QByteArray LeDado(const QString& nome);
+// Folder of the public third-party samples, or empty when absent (tests then skip).
+QString PastaAmostras();
+QString Amostra(const QString& nome);
+
+// A temporary program folder: points PastaAplicacao at a fresh folder for the test's life.
+class PastaPrograma {
+public:
+    PastaPrograma();
+    ~PastaPrograma();
+    QString caminho() const; // with trailing "/"
+    QString arquivo(const QString& relativo) const { return caminho() + relativo; }
+    void escreve(const QString& relativo, const QByteArray& conteudo) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tarvix::teste
+
+#define SKIP_SEM_AMOSTRAS()                                                                              \
+    do {                                                                                                 \
+        if (tarvix::teste::PastaAmostras().isEmpty()) GTEST_SKIP() << "pasta de amostras ausente";       \
+    } while (0)
