@@ -184,6 +184,15 @@ private:
 
 QString motivoPortugues(const QXmlStreamReader& r) {
     const QString e = r.errorString();
+    static const std::pair<const char*, const char*> traducoes[] = {
+        {"Opening and ending tag mismatch.", "a marca de fechamento não corresponde à de abertura"},
+        {"Start tag expected.", "era esperado o início de um elemento"},
+        {"Extra content at end of document.", "há conteúdo depois do fim do documento"},
+        {"Invalid XML character.", "caractere inválido para XML"},
+        {"Unexpected '", "caractere inesperado"},
+    };
+    for (const auto& [en, pt] : traducoes)
+        if (e.startsWith(QLatin1String(en))) return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(pt), e);
     if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         return QStringLiteral("o documento termina antes do fim (%1)").arg(e);
     if (e.contains(QLatin1String("encod"), Qt::CaseInsensitive))

@@ -1,0 +1,114 @@
+#include "common/config_sistema.h"
+#include "common/funcoes.h"
+#include "common/ini.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tarvix::common;
+using tarvix::teste::PastaPrograma;
+
+namespace {
+QByteArray le(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(Configuracao, WithoutSettingsFileEveryKeyTakesItsDefault) {
+    PastaPrograma p;
+    TConfigSistema c;
+    CarregaConfiguracao(c, QStringLiteral("/home/usuario/Documents"));
+    EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
+    EXPECT_EQ(c.PastaDownload, p.arquivo(QStringLiteral("XMLs/")));
+    EXPECT_TRUE(QDir(c.PastaXML).exists());
+    EXPECT_TRUE(c.NotificaVersao);
+    EXPECT_FALSE(c.RecarregaNotas);
+    EXPECT_FALSE(c.NaoAtualizarProduto);
+    EXPECT_FALSE(c.RealizaDistribuicao);
+    EXPECT_EQ(c.Sistema, QStringLiteral("VORTA"));
+    EXPECT_EQ(c.PastaDownloadBrowse, QStringLiteral("/home/usuario/Downloads/"));
+}
+
+TEST(Configuracao, FoldersAndFlagsFromTheFile) {
+    PastaPrograma p;
+    QDir().mkpath(p.arquivo(QStringLiteral("Notas")));
+    p.escreve(QStringLiteral("VortaNFE.ini"),
+              QStringLiteral("[config]\r\npastaxml = %1\r\nPastaDownload=/nao/existe\r\nRecarregaNotas=sim\r\n"
+                             "NotificaVersao=1\r\nNaoAtualizarProduto=S\r\nRealizaDistribuicao=SIM\r\n"
+                             "[CER]\r\nSerie=ABC\r\n")
+                  .arg(p.arquivo(QStringLiteral("Notas")))
+                  .toUtf8());
+    TConfigSistema c;
+    CarregaConfiguracao(c, QStringLiteral("/home/u/Documents"));
+    EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("Notas/")));
+    EXPECT_EQ(c.PastaDownload, QStringLiteral("/nao/existe/")); // not tested for existence
+    EXPECT_TRUE(c.RecarregaNotas);
+    EXPECT_FALSE(c.NotificaVersao);
+    EXPECT_FALSE(c.NaoAtualizarProduto);
+    EXPECT_TRUE(c.RealizaDistribuicao);
+    EXPECT_EQ(c.CR_Serie, QStringLiteral("ABC"));
+}
+
+TEST(Configuracao, MissingXmlFolderFallsBackToTheDefault) {
+    PastaPrograma p;
+    p.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\nPastaXML=/nao/existe/mesmo\n");
+    TConfigSistema c;
+    CarregaConfiguracao(c, QString());
+    EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
+    EXPECT_TRUE(QDir(c.PastaXML).exists());
+}
+
+TEST(Configuracao, DownloadFolderDerivedFromDocuments) {
+    EXPECT_EQ(PastaDownloadDeDocumentos(QStringLiteral("C:\\Users\\Usuario\\Documents"), true),
+              QStringLiteral("c:\\users\\usuario\\downloads\\"));
+    EXPECT_EQ(PastaDownloadDeDocumentos(QStringLiteral("/home/Ana/Documents"), false),
+              QStringLiteral("/home/Ana/Downloads/"));
+}
+
+TEST(Configuracao, ApplicationIdentityFromVersionDigits) {
+    TAplicacao a;
+    InicializaAplicacao(a);
+    EXPECT_EQ(a.Appname, QStringLiteral("Tarvix NF-e"));
+    EXPECT_EQ(a.SiglaApp, QStringLiteral("KTV"));
+    EXPECT_EQ(a.AgentUser, QStringLiteral("Tarvix NF-e - ") + DigitosVersao());
+    EXPECT_EQ(a.VerApp, DigitosVersao().toInt());
+    EXPECT_TRUE(a.MovimentaEstoque);
+    EXPECT_FALSE(a.LogExtenso);
+}
+
+TEST(Ini, KeysMatchWithoutCaseAndWritingKeepsTheRest) {
+    PastaPrograma p;
+    const QByteArray original = "; comentario\r\n[Config]\r\nPastaXML=C:\\X\\\r\nOutra = valor com = igual \r\n\r\n"
+                                "[CER]\r\nNome=Fulano\r\n";
+    p.escreve(QStringLiteral("VortaNFE.ini"), original);
+    EXPECT_EQ(LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("outra"), {}),
+              QStringLiteral("valor com = igual"));
+    EXPECT_EQ(LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("cer"), QStringLiteral("falta"),
+                         QStringLiteral("padrao")),
+              QStringLiteral("padrao"));
+
+    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("pastaxml"),
+                  QStringLiteral("D:\\Notas\\"));
+    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("Config"), QStringLiteral("RecarregaNotas"),
+                  QStringLiteral("Sim"));
+    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("NOVA"), QStringLiteral("Chave"),
+                  QStringLiteral("1"));
+    EXPECT_EQ(le(p.arquivo(QStringLiteral("VortaNFE.ini"))),
+              QByteArray("; comentario\r\n[Config]\r\npastaxml=D:\\Notas\\\r\nOutra = valor com = igual \r\n"
+                         "RecarregaNotas=Sim\r\n\r\n[CER]\r\nNome=Fulano\r\n\r\n[NOVA]\r\nChave=1\r\n"));
+}
+
+TEST(Ini, WritingCreatesTheFileAndAFullPathIsUsedAsIs) {
+    PastaPrograma p;
+    const QString outro = p.arquivo(QStringLiteral("sub/outro.ini"));
+    GravaValorIni(outro, QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+    EXPECT_EQ(LeValorIni(outro, QStringLiteral("a"), QStringLiteral("B"), {}), QStringLiteral("c"));
+    EXPECT_FALSE(QFile::exists(p.arquivo(QStringLiteral("outro.ini"))));
+}
+
+TEST(Ini, SimRule) {
+    for (const char* s : {"Sim", "sim", "SIM"}) EXPECT_TRUE(FlagSim(QString::fromLatin1(s)));
+    for (const char* s : {"", "1", "S", "Yes", " sim"}) EXPECT_FALSE(FlagSim(QString::fromLatin1(s))) << s;
+}

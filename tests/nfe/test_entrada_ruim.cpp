@@ -1,0 +1,60 @@
+#include "common/erro.h"
+#include "nfe/leitor_nfe.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+
+using namespace tarvix::nfe;
+using tarvix::common::ErroLeitura;
+using tarvix::teste::Dado;
+
+namespace {
+QString erroDe(const QString& arquivo) {
+    try {
+        TNFe n;
+        CarregaArquivoXML(arquivo, n);
+    } catch (const ErroLeitura& e) {
+        return e.texto();
+    }
+    return {};
+}
+} // namespace
+
+TEST(EntradaRuim, ClearPortugueseErrorNamingFileLineAndColumn) {
+    struct Caso {
+        const char* arquivo;
+        const char* trecho;
+    } casos[] = {
+        {"xml_invalido/vazio.xml", "vazio.xml: o arquivo está vazio"},
+        {"xml_invalido/mal_formado.xml", "mal_formado.xml: XML inválido na linha 6, coluna"},
+        {"xml_invalido/texto.xml", "texto.xml: XML inválido na linha 1, coluna 1"},
+        {"xml_invalido/evento_cce.xml", "não é uma NF-e (elemento raiz \"procEventoNFe\")"},
+        {"xml_invalido/billion_laughs.xml", "declarações DTD não são aceitas"},
+    };
+    for (const auto& c : casos) {
+        const QString erro = erroDe(Dado(QString::fromLatin1(c.arquivo)));
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.trecho))) << c.arquivo << ": " << erro.toStdString();
+    }
+}
+
+TEST(EntradaRuim, TruncatedAndBrokenTexts) {
+    const char* textos[] = {
+        "<nfeProc><NFe><infNFe><ide><nNF>1</nNF>",          // cut off
+        "<nfeProc><NFe></nfeProc>",                          // mismatch
+        "<nfeProc>&foo;</nfeProc>",                          // unknown entity
+        "<nfeProc><a b='1' b='2'/></nfeProc>",               // repeated attribute
+        "<?xml version=\"1.0\" encoding=\"EBCDIC-XYZ\"?><nfeProc/>",
+        "<nfeProc></nfeProc><outro/>",
+    };
+    for (const char* t : textos) {
+        TNFe n;
+        EXPECT_THROW(CarregaTextXML(QString::fromLatin1(t), n), ErroLeitura) << t;
+    }
+}
+
+TEST(EntradaRuim, EntityBombFailsFast) {
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(erroDe(Dado(QStringLiteral("xml_invalido/billion_laughs.xml"))).isEmpty());
+    EXPECT_LT(relogio.elapsed(), 5000); // a guard against hanging, not a speed target
+}
