@@ -55,8 +55,9 @@ int executa(const QStringList& args) {
     return status;
 }
 
-RegistraComando registro({QStringLiteral("ler"), QStringLiteral("lê arquivos XML de NF-e e imprime o modelo em JSON"),
-                          Ajuda, executa});
+RegistraComando registro({QStringLiteral("ler"),
+                          QStringLiteral("lê arquivos XML de NF-e e imprime o modelo em JSON"), Ajuda,
+                          executa});
 } // namespace
 
 } // namespace tarvix::cli

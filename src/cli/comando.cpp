@@ -45,7 +45,9 @@ std::map<QString, Comando>& Comandos() {
     return c;
 }
 
-RegistraComando::RegistraComando(Comando c) { Comandos()[c.nome] = std::move(c); }
+RegistraComando::RegistraComando(Comando c) {
+    Comandos()[c.nome] = std::move(c);
+}
 
 void Saida(const QString& texto) {
     const QByteArray b = texto.toUtf8();

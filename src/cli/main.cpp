@@ -10,10 +10,12 @@ using namespace tarvix;
 
 namespace {
 void ajudaGeral() {
-    QString t = QStringLiteral("Tarvix NF-e %1 - ferramenta de linha de comando do recebimento de notas fiscais\n\n"
-                               "Uso: tarvix COMANDO [opções] [argumentos]\n\nComandos:\n")
-                    .arg(common::DigitosVersao());
-    for (const auto& [nome, c] : cli::Comandos()) t += QStringLiteral("  %1  %2\n").arg(nome, -16).arg(c.resumo);
+    QString t =
+        QStringLiteral("Tarvix NF-e %1 - ferramenta de linha de comando do recebimento de notas fiscais\n\n"
+                       "Uso: tarvix COMANDO [opções] [argumentos]\n\nComandos:\n")
+            .arg(common::DigitosVersao());
+    for (const auto& [nome, c] : cli::Comandos())
+        t += QStringLiteral("  %1  %2\n").arg(nome, -16).arg(c.resumo);
     t += QStringLiteral("\nUse \"tarvix COMANDO --help\" para a ajuda de um comando.\n");
     cli::Saida(t);
 }

@@ -18,15 +18,19 @@ namespace tarvix::common {
 namespace {
 QMutex g_lockLog;
 
-bool temBarra(const QString& s) { return s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\')); }
+bool temBarra(const QString& s) {
+    return s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\'));
+}
 } // namespace
 
-QString PastaLogs() { return NomePrograma() + QStringLiteral("/Logs/"); }
+QString PastaLogs() {
+    return NomePrograma() + QStringLiteral("/Logs/");
+}
 
 void GravaLogArquivo(const QString& mensagem) {
     const QDateTime agora = QDateTime::currentDateTime();
-    GravaLinhaLog(FormatDate(QStringLiteral("ddmmyy"), agora.date()) + QStringLiteral(".log"), mensagem, PastaLogs(),
-                  agora);
+    GravaLinhaLog(FormatDate(QStringLiteral("ddmmyy"), agora.date()) + QStringLiteral(".log"), mensagem,
+                  PastaLogs(), agora);
 }
 
 void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta) {
@@ -54,12 +58,14 @@ void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QS
 }
 
 QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta) {
-    const QString caminho = temBarra(nomeArquivo) ? nomeArquivo
-                                                  : PastaAplicacao() +
-                                                        (pasta.isEmpty() ? QStringLiteral("LOG/") : ComBarraFinal(pasta)) +
-                                                        nomeArquivo;
+    const QString caminho = temBarra(nomeArquivo)
+                                ? nomeArquivo
+                                : PastaAplicacao() +
+                                      (pasta.isEmpty() ? QStringLiteral("LOG/") : ComBarraFinal(pasta)) +
+                                      nomeArquivo;
     QFile f(caminho);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) throw Erro(QStringLiteral("Arquivo .log não encontrado."), caminho);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        throw Erro(QStringLiteral("Arquivo .log não encontrado."), caminho);
     QString r;
     QMutexLocker lock(&g_lockLog);
     const QString texto = QString::fromUtf8(f.readAll());
@@ -83,9 +89,9 @@ void ListaArquivos(const QString& caminhoMascara, QStringList& lista) {
     const QString pasta = barra >= 0 ? p.left(barra + 1) : QStringLiteral("./");
     const QString mascara = barra >= 0 ? p.mid(barra + 1) : p;
     QDir dir(pasta);
-    const QStringList nomes = dir.entryList(QStringList{mascara.isEmpty() ? QStringLiteral("*") : mascara},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+    const QStringList nomes =
+        dir.entryList(QStringList{mascara.isEmpty() ? QStringLiteral("*") : mascara},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     lista.append(nomes);
 }
 
@@ -96,8 +102,8 @@ bool CriaDiretorio(const QString& pasta) {
     errno = 0;
     int codigo = ::mkdir(QFile::encodeName(pasta).constData(), 0777) == 0 ? 0 : errno;
     if (codigo == 0 || QFileInfo(pasta).isDir()) return true;
-    InteracaoPadrao().Mensagem(QStringLiteral("Erro ao criar diretório: ") + QString::number(codigo), TituloAplicacao,
-                               Interacao::Tipo::Erro);
+    InteracaoPadrao().Mensagem(QStringLiteral("Erro ao criar diretório: ") + QString::number(codigo),
+                               TituloAplicacao, Interacao::Tipo::Erro);
     return false;
 }
 

@@ -20,7 +20,9 @@ void InicializaAplicacao(TAplicacao& a) {
     a.MovimentaEstoque = true;
 }
 
-QString PastaDocumentosUsuario() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString PastaDocumentosUsuario() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
 QString PastaDownloadDeDocumentos(const QString& documentos, bool minusculas) {
     QString p = documentos;
@@ -43,15 +45,20 @@ void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
     };
     c.PastaXML = le(QStringLiteral("CONFIG"), QStringLiteral("PastaXML"), padrao);
     c.PastaDownload = le(QStringLiteral("CONFIG"), QStringLiteral("PastaDownload"), padrao);
-    c.NaoAtualizarProduto = FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NaoAtualizarProduto"), QStringLiteral("Nao")));
+    c.NaoAtualizarProduto =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NaoAtualizarProduto"), QStringLiteral("Nao")));
     c.CR_Serie = le(QStringLiteral("CER"), QStringLiteral("Serie"), QString());
     c.CR_Nome = le(QStringLiteral("CER"), QStringLiteral("Nome"), QString());
     c.CR_Doc = le(QStringLiteral("CER"), QStringLiteral("Doc"), QString());
     c.CR_UF = le(QStringLiteral("CER"), QStringLiteral("UF"), QString());
-    c.NomeArquivoChaveNF = FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NomeArquivoChaveNF"), QStringLiteral("Nao")));
-    c.RecarregaNotas = FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("RecarregaNotas"), QStringLiteral("Nao")));
-    c.NotificaVersao = FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NotificaVersao"), QStringLiteral("Sim")));
-    c.RealizaDistribuicao = FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("RealizaDistribuicao"), QStringLiteral("Nao")));
+    c.NomeArquivoChaveNF =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NomeArquivoChaveNF"), QStringLiteral("Nao")));
+    c.RecarregaNotas =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("RecarregaNotas"), QStringLiteral("Nao")));
+    c.NotificaVersao =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NotificaVersao"), QStringLiteral("Sim")));
+    c.RealizaDistribuicao =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("RealizaDistribuicao"), QStringLiteral("Nao")));
     c.Sistema = QStringLiteral("VORTA");
 #ifdef Q_OS_WIN
     c.PastaDownloadBrowse = PastaDownloadDeDocumentos(QDir::toNativeSeparators(pastaDocumentos), true);

@@ -44,13 +44,16 @@ QString Currency::ToString() const {
     std::int64_t frac = a % 10000;
     if (frac) {
         QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0'))) f.chop(1);
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
         s += FormatosSistema().SeparadorDecimal + f;
     }
     return m_bruto < 0 ? QLatin1Char('-') + s : s;
 }
 
-QString Currency::FormataMoeda() const { return common::FormataMoeda(ToDouble()); }
+QString Currency::FormataMoeda() const {
+    return common::FormataMoeda(ToDouble());
+}
 
 QString FormataMoeda(double valor) {
     const Formatos& f = FormatosSistema();

@@ -11,18 +11,20 @@ namespace tarvix::common {
 namespace {
 Formatos criaFormatos() {
     Formatos f;
-    f.MesesCurtos = {QStringLiteral("Jan"), QStringLiteral("Fev"), QStringLiteral("Mar"), QStringLiteral("Abr"),
-                     QStringLiteral("Mai"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Ago"),
-                     QStringLiteral("Set"), QStringLiteral("Out"), QStringLiteral("Nov"), QStringLiteral("Dez")};
-    f.MesesLongos = {QStringLiteral("Janeiro"),  QStringLiteral("Fevereiro"), QStringLiteral("Março"),
-                     QStringLiteral("Abril"),    QStringLiteral("Maio"),      QStringLiteral("Junho"),
-                     QStringLiteral("Julho"),    QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
-                     QStringLiteral("Outubro"),  QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
-    f.DiasCurtos = {QStringLiteral("Dom"), QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"),
-                    QStringLiteral("Qui"), QStringLiteral("Sex"), QStringLiteral("Sáb")};
-    f.DiasLongos = {QStringLiteral("Domingo"),       QStringLiteral("Segunda-feira"),
-                    QStringLiteral("Terça-feira"),   QStringLiteral("Quarta-feira"),
-                    QStringLiteral("Quinta-feira"),  QStringLiteral("Sexta-feira"),
+    f.MesesCurtos = {QStringLiteral("Jan"), QStringLiteral("Fev"), QStringLiteral("Mar"),
+                     QStringLiteral("Abr"), QStringLiteral("Mai"), QStringLiteral("Jun"),
+                     QStringLiteral("Jul"), QStringLiteral("Ago"), QStringLiteral("Set"),
+                     QStringLiteral("Out"), QStringLiteral("Nov"), QStringLiteral("Dez")};
+    f.MesesLongos = {QStringLiteral("Janeiro"), QStringLiteral("Fevereiro"), QStringLiteral("Março"),
+                     QStringLiteral("Abril"),   QStringLiteral("Maio"),      QStringLiteral("Junho"),
+                     QStringLiteral("Julho"),   QStringLiteral("Agosto"),    QStringLiteral("Setembro"),
+                     QStringLiteral("Outubro"), QStringLiteral("Novembro"),  QStringLiteral("Dezembro")};
+    f.DiasCurtos = {QStringLiteral("Dom"), QStringLiteral("Seg"), QStringLiteral("Ter"),
+                    QStringLiteral("Qua"), QStringLiteral("Qui"), QStringLiteral("Sex"),
+                    QStringLiteral("Sáb")};
+    f.DiasLongos = {QStringLiteral("Domingo"),      QStringLiteral("Segunda-feira"),
+                    QStringLiteral("Terça-feira"),  QStringLiteral("Quarta-feira"),
+                    QStringLiteral("Quinta-feira"), QStringLiteral("Sexta-feira"),
                     QStringLiteral("Sábado")};
     return f;
 }
@@ -105,7 +107,8 @@ QString FormataNumero(double valor, int casas, bool milhar) {
         fracao = s.mid(p + 1);
     }
     if (milhar) {
-        for (int i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, FormatosSistema().SeparadorMilhar);
+        for (int i = inteiro.size() - 3; i > 0; i -= 3)
+            inteiro.insert(i, FormatosSistema().SeparadorMilhar);
     }
     QString r = negativo ? QStringLiteral("-") + inteiro : inteiro;
     if (!fracao.isEmpty()) r += FormatosSistema().SeparadorDecimal + fracao;
@@ -120,7 +123,8 @@ QString FormatDateTime(const QString& formato, const QDateTime& dt) {
     const int n = formato.size();
     auto conta = [&](int i, QChar c) {
         int k = i;
-        while (k < n && formato[k].toLower() == c) ++k;
+        while (k < n && formato[k].toLower() == c)
+            ++k;
         return k - i;
     };
     bool aposHora = false; // Delphi: "mm" right after an hour token means minutes
@@ -146,23 +150,34 @@ QString FormatDateTime(const QString& formato, const QDateTime& dt) {
         }
         const int k = conta(i, lc);
         if (lc == QLatin1Char('d')) {
-            if (k == 1) r += QString::number(d.day());
-            else if (k == 2) r += QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
-            else if (k == 3) r += f.DiasCurtos.value(d.dayOfWeek() % 7);
-            else r += f.DiasLongos.value(d.dayOfWeek() % 7);
+            if (k == 1)
+                r += QString::number(d.day());
+            else if (k == 2)
+                r += QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
+            else if (k == 3)
+                r += f.DiasCurtos.value(d.dayOfWeek() % 7);
+            else
+                r += f.DiasLongos.value(d.dayOfWeek() % 7);
         } else if (lc == QLatin1Char('m') && aposHora && k <= 2) {
             r += k == 1 ? QString::number(t.minute())
                         : QString::number(t.minute()).rightJustified(2, QLatin1Char('0'));
         } else if (lc == QLatin1Char('m')) {
-            if (k == 1) r += QString::number(d.month());
-            else if (k == 2) r += QString::number(d.month()).rightJustified(2, QLatin1Char('0'));
-            else if (k == 3) r += f.MesesCurtos.value(d.month() - 1);
-            else r += f.MesesLongos.value(d.month() - 1);
+            if (k == 1)
+                r += QString::number(d.month());
+            else if (k == 2)
+                r += QString::number(d.month()).rightJustified(2, QLatin1Char('0'));
+            else if (k == 3)
+                r += f.MesesCurtos.value(d.month() - 1);
+            else
+                r += f.MesesLongos.value(d.month() - 1);
         } else if (lc == QLatin1Char('y')) {
-            if (k <= 2) r += QString::number(d.year() % 100).rightJustified(2, QLatin1Char('0'));
-            else r += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+            if (k <= 2)
+                r += QString::number(d.year() % 100).rightJustified(2, QLatin1Char('0'));
+            else
+                r += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
         } else if (lc == QLatin1Char('h')) {
-            r += k == 1 ? QString::number(t.hour()) : QString::number(t.hour()).rightJustified(2, QLatin1Char('0'));
+            r += k == 1 ? QString::number(t.hour())
+                        : QString::number(t.hour()).rightJustified(2, QLatin1Char('0'));
         } else if (lc == QLatin1Char('n')) {
             r += k == 1 ? QString::number(t.minute())
                         : QString::number(t.minute()).rightJustified(2, QLatin1Char('0'));
@@ -170,18 +185,23 @@ QString FormatDateTime(const QString& formato, const QDateTime& dt) {
             r += k == 1 ? QString::number(t.second())
                         : QString::number(t.second()).rightJustified(2, QLatin1Char('0'));
         } else if (lc == QLatin1Char('z')) {
-            r += k == 1 ? QString::number(t.msec()) : QString::number(t.msec()).rightJustified(3, QLatin1Char('0'));
+            r += k == 1 ? QString::number(t.msec())
+                        : QString::number(t.msec()).rightJustified(3, QLatin1Char('0'));
         } else {
             r += formato.mid(i, k);
         }
-        if (lc == QLatin1Char('h')) aposHora = true;
-        else if (lc.isLetter()) aposHora = false;
+        if (lc == QLatin1Char('h'))
+            aposHora = true;
+        else if (lc.isLetter())
+            aposHora = false;
         i += k;
     }
     return r;
 }
 
-QString FormatDate(const QString& formato, const QDate& d) { return FormatDateTime(formato, QDateTime(d, QTime(0, 0))); }
+QString FormatDate(const QString& formato, const QDate& d) {
+    return FormatDateTime(formato, QDateTime(d, QTime(0, 0)));
+}
 
 QDate StrToDate(const QString& texto) {
     const QStringList p = texto.trimmed().split(FormatosSistema().SeparadorData);

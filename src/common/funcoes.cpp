@@ -22,11 +22,11 @@ QString SoNumeros(const QString& texto, int tamanhoMinimo) {
 QString FormataCNPJCPF(const QString& texto) {
     const QString d = SoNumeros(texto);
     if (d.size() == 14)
-        return d.mid(0, 2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3) + QLatin1Char('/') +
-               d.mid(8, 4) + QLatin1Char('-') + d.mid(12, 2);
+        return d.mid(0, 2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3) +
+               QLatin1Char('/') + d.mid(8, 4) + QLatin1Char('-') + d.mid(12, 2);
     if (d.size() == 11)
-        return d.mid(0, 3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3) + QLatin1Char('-') +
-               d.mid(9, 2);
+        return d.mid(0, 3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3) +
+               QLatin1Char('-') + d.mid(9, 2);
     return texto;
 }
 
@@ -53,7 +53,8 @@ QString TextoEntre(const QString& inicio, const QString& fim, const QString& tex
 
 QString RemoveZerosEsquerda(const QString& texto) {
     int i = 0;
-    while (i < texto.size() && texto[i] == QLatin1Char('0')) ++i;
+    while (i < texto.size() && texto[i] == QLatin1Char('0'))
+        ++i;
     return texto.mid(i);
 }
 
@@ -64,7 +65,9 @@ QString SQLTexto(const QString& texto) {
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-QString SQLInteiro(qint64 valor) { return QString::number(valor); }
+QString SQLInteiro(qint64 valor) {
+    return QString::number(valor);
+}
 
 QString SQLData(const QDateTime& data) {
     if (!data.isValid()) return QStringLiteral("Null");
@@ -92,14 +95,18 @@ QString DigitosVersao() {
            QString::number(tarvix::VersaoRelease) + QString::number(tarvix::VersaoBuild);
 }
 
-int VersaoAppNumero() { return DigitosVersao().toInt(); }
+int VersaoAppNumero() {
+    return DigitosVersao().toInt();
+}
 
 int VersaoArquivo(const QString& arquivo) {
     // Only our own program carries a version here (no version resources on this platform).
     if (!QCoreApplication::instance()) return 0;
-    if (QFileInfo(arquivo).canonicalFilePath() != QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+    if (QFileInfo(arquivo).canonicalFilePath() !=
+        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         return 0;
-    return tarvix::VersaoMaior * 1000 + tarvix::VersaoMenor * 100 + tarvix::VersaoRelease * 10 + tarvix::VersaoBuild;
+    return tarvix::VersaoMaior * 1000 + tarvix::VersaoMenor * 100 + tarvix::VersaoRelease * 10 +
+           tarvix::VersaoBuild;
 }
 
 double Arredonda(double valor, int tipo) {
@@ -137,6 +144,8 @@ double Arredonda(double valor, int tipo) {
     return valor < 0 ? -r : r;
 }
 
-bool ValoresIguais(double a, double b) { return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005; }
+bool ValoresIguais(double a, double b) {
+    return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005;
+}
 
 } // namespace tarvix::common

@@ -49,7 +49,8 @@ void DefinePastaAplicacao(const QString& pasta) {
 QString NomePrograma() {
     QMutexLocker lock(&g_mutex);
     if (!g_nome.isEmpty()) return g_nome;
-    if (QCoreApplication::instance()) return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (QCoreApplication::instance())
+        return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     return QStringLiteral("tarvix");
 }
 
@@ -69,7 +70,8 @@ QString CaminhoIni(const QString& arquivo) {
     return PastaAplicacao() + arquivo;
 }
 
-QString LeValorIni(const QString& arquivo, const QString& secao, const QString& chave, const QString& padrao) {
+QString LeValorIni(const QString& arquivo, const QString& secao, const QString& chave,
+                   const QString& padrao) {
     QFile f(CaminhoIni(arquivo));
     if (!f.open(QIODevice::ReadOnly)) return padrao;
     const QString texto = decodifica(f.readAll());
@@ -96,7 +98,8 @@ void GravaValorIni(const QString& arquivo, const QString& secao, const QString& 
         QFile f(caminho);
         if (f.open(QIODevice::ReadOnly)) texto = decodifica(f.readAll());
     }
-    const QString fimLinha = texto.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString fimLinha =
+        texto.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QStringList linhas = texto.split(QLatin1Char('\n'));
     for (QString& l : linhas)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
@@ -138,12 +141,16 @@ void GravaValorIni(const QString& arquivo, const QString& secao, const QString& 
     QDir().mkpath(fi.absolutePath());
     QSaveFile out(caminho);
     if (!out.open(QIODevice::WriteOnly))
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(caminho), out.errorString());
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(caminho),
+                   out.errorString());
     out.write((linhas.join(fimLinha) + fimLinha).toUtf8());
     if (!out.commit())
-        throw Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(caminho), out.errorString());
+        throw Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(caminho),
+                   out.errorString());
 }
 
-bool FlagSim(const QString& valor) { return valor.toUpper() == QLatin1String("SIM"); }
+bool FlagSim(const QString& valor) {
+    return valor.toUpper() == QLatin1String("SIM");
+}
 
 } // namespace tarvix::common

@@ -5,7 +5,9 @@
 
 namespace tarvix::common {
 
-void InteracaoColetora::Mensagem(const QString& texto, const QString&, Tipo) { mensagens.append(texto); }
+void InteracaoColetora::Mensagem(const QString& texto, const QString&, Tipo) {
+    mensagens.append(texto);
+}
 
 bool InteracaoColetora::Pergunta(const QString& texto, const QString&) {
     perguntas.append(texto);
@@ -31,7 +33,9 @@ InteracaoConsole g_console;
 QAtomicPointer<Interacao> g_padrao;
 } // namespace
 
-void DefineInteracaoPadrao(Interacao* interacao) { g_padrao.storeRelease(interacao); }
+void DefineInteracaoPadrao(Interacao* interacao) {
+    g_padrao.storeRelease(interacao);
+}
 
 Interacao& InteracaoPadrao() {
     Interacao* i = g_padrao.loadAcquire();

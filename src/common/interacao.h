@@ -24,7 +24,9 @@ class InteracaoColetora : public Interacao {
 public:
     void Mensagem(const QString& texto, const QString& titulo, Tipo tipo) override;
     bool Pergunta(const QString& texto, const QString& titulo) override;
-    QString EscolheArquivo(const QString&, const QString&, const QString&) override { return proximoArquivo(); }
+    QString EscolheArquivo(const QString&, const QString&, const QString&) override {
+        return proximoArquivo();
+    }
     QString EscolhePasta(const QString&, const QString&) override { return proximoArquivo(); }
     bool AbreUrl(const QString& url) override {
         urls.append(url);

@@ -17,7 +17,8 @@ constexpr qint64 TamanhoMaximo = 64ll * 1024 * 1024; // far above any real NF-e
 void exigeNFe(const DocumentoPlano& doc, const QString& origem) {
     const bool raizOk = doc.raiz == QLatin1String("nfeProc") || doc.raiz == QLatin1String("NFe");
     if (!raizOk || !doc.temInfNFe)
-        throw ErroLeitura(QStringLiteral("%1: o documento não é uma NF-e (elemento raiz \"%2\").").arg(origem, doc.raiz));
+        throw ErroLeitura(
+            QStringLiteral("%1: o documento não é uma NF-e (elemento raiz \"%2\").").arg(origem, doc.raiz));
 }
 
 // A document without protocol has no chNFe; its key is in the Id of infNFe.
@@ -54,9 +55,12 @@ QString decodificaDocumento(const QByteArray& bytes) {
 QByteArray LeArquivoXml(const QString& arquivo) {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
-        throw ErroLeitura(QStringLiteral("%1: não foi possível abrir o arquivo (%2).").arg(arquivo, f.errorString()));
+        throw ErroLeitura(
+            QStringLiteral("%1: não foi possível abrir o arquivo (%2).").arg(arquivo, f.errorString()));
     if (f.size() > TamanhoMaximo)
-        throw ErroLeitura(QStringLiteral("%1: o arquivo é grande demais para uma NF-e (%2 bytes).").arg(arquivo).arg(f.size()));
+        throw ErroLeitura(QStringLiteral("%1: o arquivo é grande demais para uma NF-e (%2 bytes).")
+                              .arg(arquivo)
+                              .arg(f.size()));
     return f.readAll();
 }
 

@@ -8,13 +8,17 @@
 namespace tarvix::nfe {
 
 namespace {
-inline bool branco(QChar c) { return c.unicode() <= 0x20; }
+inline bool branco(QChar c) {
+    return c.unicode() <= 0x20;
+}
 } // namespace
 
 QString TrimIni(const QString& s) {
     qsizetype a = 0, b = s.size();
-    while (a < b && branco(s[a])) ++a;
-    while (b > a && branco(s[b - 1])) --b;
+    while (a < b && branco(s[a]))
+        ++a;
+    while (b > a && branco(s[b - 1]))
+        --b;
     if (a == 0 && b == s.size()) return s;
     return s.mid(a, b - a);
 }
@@ -51,7 +55,8 @@ void TMemIniFile::SetStrings(const QStringList& linhas) {
     m_secoes.clear();
     m_indice.clear();
     m_ultima = -1;
-    for (const QString& l : linhas) adicionaLinha(l);
+    for (const QString& l : linhas)
+        adicionaLinha(l);
 }
 
 void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
@@ -82,7 +87,8 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
 
 int TMemIniFile::indiceSecao(const QString& nome) const {
     // The loader asks many keys of one section in a row.
-    if (m_ultima >= 0 && m_secoes[size_t(m_ultima)].nome.compare(nome, Qt::CaseInsensitive) == 0) return m_ultima;
+    if (m_ultima >= 0 && m_secoes[size_t(m_ultima)].nome.compare(nome, Qt::CaseInsensitive) == 0)
+        return m_ultima;
     if (m_indice.isEmpty() && !m_secoes.empty()) {
         for (size_t i = 0; i < m_secoes.size(); ++i) {
             const QString k = m_secoes[i].nome.toCaseFolded();
@@ -94,17 +100,28 @@ int TMemIniFile::indiceSecao(const QString& nome) const {
     return i;
 }
 
-QString TMemIniFile::ReadString(const QString& secao, const QString& chave, const QString& padrao) const {
+template <typename Chave>
+QString TMemIniFile::procura(const QString& secao, Chave chave, const QString& padrao) const {
     const int i = indiceSecao(secao);
     if (i < 0) return padrao;
     for (const Linha& l : m_secoes[size_t(i)].linhas)
-        if (l.temIgual && l.chave.compare(chave, Qt::CaseInsensitive) == 0) return l.valor;
+        if (l.temIgual && l.chave.size() == chave.size() && l.chave.compare(chave, Qt::CaseInsensitive) == 0)
+            return l.valor;
     return padrao;
+}
+
+QString TMemIniFile::ReadString(const QString& secao, const QString& chave, const QString& padrao) const {
+    return procura(secao, chave, padrao);
+}
+
+QString TMemIniFile::ReadString(const QString& secao, QLatin1String chave, const QString& padrao) const {
+    return procura(secao, chave, padrao);
 }
 
 QStringList TMemIniFile::Sections() const {
     QStringList r;
-    for (const Secao& s : m_secoes) r.append(s.nome);
+    for (const Secao& s : m_secoes)
+        r.append(s.nome);
     return r;
 }
 
@@ -112,7 +129,8 @@ QStringList TMemIniFile::Texto() const {
     QStringList r;
     for (const Secao& s : m_secoes) {
         r.append(QLatin1Char('[') + s.nome + QLatin1Char(']'));
-        for (const Linha& l : s.linhas) r.append(l.temIgual ? l.chave + QLatin1Char('=') + l.valor : l.chave);
+        for (const Linha& l : s.linhas)
+            r.append(l.temIgual ? l.chave + QLatin1Char('=') + l.valor : l.chave);
         r.append(QString());
     }
     return r;
@@ -121,7 +139,8 @@ QStringList TMemIniFile::Texto() const {
 void TMemIniFile::UpdateFile() const {
     QFile f(m_arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw common::Erro(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(m_arquivo), f.errorString());
+        throw common::Erro(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(m_arquivo),
+                           f.errorString());
     f.write(Texto().join(QStringLiteral("\r\n")).toUtf8());
 }
 

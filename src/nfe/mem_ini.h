@@ -36,6 +36,7 @@ public:
     void Carrega(const std::vector<LinhaPlana>& linhas);
 
     QString ReadString(const QString& secao, const QString& chave, const QString& padrao) const;
+    QString ReadString(const QString& secao, QLatin1String chave, const QString& padrao) const;
     bool SectionExists(const QString& secao) const { return indiceSecao(secao) >= 0; }
     QStringList Sections() const;
     // Each section header, its stored lines and one empty line.
@@ -57,6 +58,7 @@ private:
         std::vector<Linha> linhas;
     };
     int indiceSecao(const QString& nome) const;
+    template <typename Chave> QString procura(const QString& secao, Chave chave, const QString& padrao) const;
     void adicionaLinha(const QString& linha);
 
     QString m_arquivo;

@@ -5,24 +5,36 @@
 namespace tarvix::nfe {
 
 namespace {
-QJsonValue data(const QDate& d) { return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue(); }
+QJsonValue data(const QDate& d) {
+    return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue();
+}
 
 QJsonObject endereco(const TEndereco& e) {
-    return QJsonObject{{QStringLiteral("Logradouro"), e.Logradouro},   {QStringLiteral("Numero"), e.Numero},
-                       {QStringLiteral("Complemento"), e.Complemento}, {QStringLiteral("Bairro"), e.Bairro},
-                       {QStringLiteral("CodMunicipio"), e.CodMunicipio}, {QStringLiteral("CodUF"), e.CodUF},
-                       {QStringLiteral("Municipio"), e.Municipio},     {QStringLiteral("UF"), e.UF},
-                       {QStringLiteral("CEP"), e.CEP},                 {QStringLiteral("Pais"), e.Pais}};
+    return QJsonObject{{QStringLiteral("Logradouro"), e.Logradouro},
+                       {QStringLiteral("Numero"), e.Numero},
+                       {QStringLiteral("Complemento"), e.Complemento},
+                       {QStringLiteral("Bairro"), e.Bairro},
+                       {QStringLiteral("CodMunicipio"), e.CodMunicipio},
+                       {QStringLiteral("CodUF"), e.CodUF},
+                       {QStringLiteral("Municipio"), e.Municipio},
+                       {QStringLiteral("UF"), e.UF},
+                       {QStringLiteral("CEP"), e.CEP},
+                       {QStringLiteral("Pais"), e.Pais}};
 }
 
 QJsonObject parte(const TFornecedor& f) {
     QJsonArray tels;
     for (const TTelefone& t : f.Telefones)
-        tels.append(QJsonObject{{QStringLiteral("Prefixo"), t.Prefixo}, {QStringLiteral("Numero"), t.Numero}});
-    return QJsonObject{{QStringLiteral("CNPJ"), f.CNPJ},         {QStringLiteral("IE"), f.IE},
-                       {QStringLiteral("IM"), f.IM},             {QStringLiteral("Razao"), f.Razao},
-                       {QStringLiteral("Fantasia"), f.Fantasia}, {QStringLiteral("Email"), f.Email},
-                       {QStringLiteral("HomePage"), f.HomePage}, {QStringLiteral("Endereco"), endereco(f.Endereco)},
+        tels.append(
+            QJsonObject{{QStringLiteral("Prefixo"), t.Prefixo}, {QStringLiteral("Numero"), t.Numero}});
+    return QJsonObject{{QStringLiteral("CNPJ"), f.CNPJ},
+                       {QStringLiteral("IE"), f.IE},
+                       {QStringLiteral("IM"), f.IM},
+                       {QStringLiteral("Razao"), f.Razao},
+                       {QStringLiteral("Fantasia"), f.Fantasia},
+                       {QStringLiteral("Email"), f.Email},
+                       {QStringLiteral("HomePage"), f.HomePage},
+                       {QStringLiteral("Endereco"), endereco(f.Endereco)},
                        {QStringLiteral("Telefones"), tels}};
 }
 
@@ -114,7 +126,8 @@ QJsonObject NFeParaJson(const TNFe& n) {
     o.insert(QStringLiteral("Destinatario"), parte(n.Destinatario));
     o.insert(QStringLiteral("Transportadora"), parte(n.Transportadora));
     QJsonArray prods;
-    for (const TProduto& p : n.Produtos) prods.append(produto(p));
+    for (const TProduto& p : n.Produtos)
+        prods.append(produto(p));
     o.insert(QStringLiteral("Produtos"), prods);
     o.insert(QStringLiteral("ProdutoCount"), n.ProdutoCount());
     CAMPO(ValorBaseCalculoICMS);

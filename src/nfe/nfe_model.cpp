@@ -26,7 +26,8 @@ int TNFe::AddDuplicata() {
 
 QDate LeData(const QString& Dado) {
     if (Dado.size() < 10) return {};
-    const QString texto = Dado.mid(8, 2) + QLatin1Char('/') + Dado.mid(5, 2) + QLatin1Char('/') + Dado.mid(0, 4);
+    const QString texto =
+        Dado.mid(8, 2) + QLatin1Char('/') + Dado.mid(5, 2) + QLatin1Char('/') + Dado.mid(0, 4);
     // The year must be four digits and the separators of the document's form in place.
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (!Dado[i].isDigit()) return {};
@@ -170,7 +171,9 @@ bool TNFe::CarregaXmlFromIni(const TMemIniFile& ini, int NumItem) {
     }
 
     const QString total = QStringLiteral("total");
-    auto tot = [&](const char* chave) { return LeValor(ini.ReadString(total, QLatin1String(chave), QString())); };
+    auto tot = [&](const char* chave) {
+        return LeValor(ini.ReadString(total, QLatin1String(chave), QString()));
+    };
     ValorBaseCalculoICMS = tot("vBC");
     ValorICMS = tot("vICMS");
     ValorBaseCalculoST = tot("vBCST");

@@ -3,6 +3,7 @@
 #include "common/erro.h"
 
 #include <QXmlStreamReader>
+#include <unordered_map>
 
 namespace tarvix::nfe {
 
@@ -11,7 +12,8 @@ using common::ErroLeitura;
 QStringList DocumentoPlano::Texto() const {
     QStringList r;
     r.reserve(qsizetype(linhas.size()));
-    for (const LinhaPlana& l : linhas) r.append(l.texto());
+    for (const LinhaPlana& l : linhas)
+        r.append(l.texto());
     return r;
 }
 
@@ -19,7 +21,8 @@ namespace {
 
 bool soBrancos(QStringView s) {
     for (QChar c : s)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r'))
             return false;
     return true;
 }
@@ -36,15 +39,18 @@ public:
             filhoNaoTexto();
         }
         Elemento e;
-        e.nome = r.qualifiedName().toString();
-        e.prof = m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0) : m_pilha.back().prof + 1;
+        e.nome = nomeInterno(r.qualifiedName());
+        e.prof = m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0)
+                                 : m_pilha.back().prof + 1;
         if (e.nome == QLatin1String("det")) {
             const auto attrs = r.attributes();
-            if (attrs.hasAttribute(QLatin1String("nItem"))) e.nItem = attrs.value(QLatin1String("nItem")).toString();
+            if (attrs.hasAttribute(QLatin1String("nItem")))
+                e.nItem = attrs.value(QLatin1String("nItem")).toString();
         } else if (e.nome == QLatin1String("infNFe")) {
             if (!m_doc.temInfNFe) m_doc.idInfNFe = r.attributes().value(QLatin1String("Id")).toString();
             m_doc.temInfNFe = true;
-        } else if (e.nome == QLatin1String("dup") && m_pilha.size() >= 1 && m_pilha.back().nome == QLatin1String("cobr")) {
+        } else if (e.nome == QLatin1String("dup") && m_pilha.size() >= 1 &&
+                   m_pilha.back().nome == QLatin1String("cobr")) {
             m_doc.duplicatas.push_back({});
             e.eDup = true;
         }
@@ -88,6 +94,16 @@ public:
     }
 
 private:
+    // Element names repeat endlessly; one shared copy of each spares an allocation per element.
+    QString nomeInterno(QStringView nome) {
+        const size_t h = qHash(nome);
+        auto& balde = m_nomes[h];
+        for (const QString& n : balde)
+            if (n == nome) return n;
+        balde.push_back(nome.toString());
+        return balde.back();
+    }
+
     struct Elemento {
         QString nome;
         int prof = 0;
@@ -130,9 +146,12 @@ private:
         e.resolvido = true;
         if (m_pilha.size() >= 3 && m_pilha[m_pilha.size() - 2].eDup) {
             DuplicataLida& d = m_doc.duplicatas.back();
-            if (e.nome == QLatin1String("nDup")) d.nDup = e.acumulado.trimmed();
-            else if (e.nome == QLatin1String("dVenc")) d.dVenc = e.acumulado.trimmed();
-            else if (e.nome == QLatin1String("vDup")) d.vDup = e.acumulado.trimmed();
+            if (e.nome == QLatin1String("nDup"))
+                d.nDup = e.acumulado.trimmed();
+            else if (e.nome == QLatin1String("dVenc"))
+                d.dVenc = e.acumulado.trimmed();
+            else if (e.nome == QLatin1String("vDup"))
+                d.vDup = e.acumulado.trimmed();
         }
         emite(LinhaPlana::Chave, m_prefixo.isEmpty() ? e.nome : m_prefixo + e.nome, std::move(e.acumulado));
         if (e.prof == 5 && m_impostos) m_prefixo = e.nome + QLatin1Char('_');
@@ -167,6 +186,7 @@ private:
     }
 
     DocumentoPlano& m_doc;
+    std::unordered_map<size_t, std::vector<QString>> m_nomes;
     bool m_nfeAvulsa = false;
     std::vector<Elemento> m_pilha;
     QString m_prefixo;
@@ -235,7 +255,8 @@ void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, b
             throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
         falha(origem, r, motivoPortugues(r));
     }
-    if (!algumElemento) throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
+    if (!algumElemento)
+        throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
 }
 
 } // namespace

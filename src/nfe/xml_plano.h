@@ -13,7 +13,7 @@ struct DocumentoPlano {
     std::vector<LinhaPlana> linhas;
     int iQtdeProd = 0;
     std::vector<DuplicataLida> duplicatas;
-    QString raiz;          // name of the document element
+    QString raiz;           // name of the document element
     bool temInfNFe = false; // an infNFe group was met
     QString idInfNFe;       // Id attribute of infNFe ("NFe" + access key)
 

@@ -34,12 +34,13 @@ TEST(Configuracao, WithoutSettingsFileEveryKeyTakesItsDefault) {
 TEST(Configuracao, FoldersAndFlagsFromTheFile) {
     PastaPrograma p;
     QDir().mkpath(p.arquivo(QStringLiteral("Notas")));
-    p.escreve(QStringLiteral("VortaNFE.ini"),
-              QStringLiteral("[config]\r\npastaxml = %1\r\nPastaDownload=/nao/existe\r\nRecarregaNotas=sim\r\n"
-                             "NotificaVersao=1\r\nNaoAtualizarProduto=S\r\nRealizaDistribuicao=SIM\r\n"
-                             "[CER]\r\nSerie=ABC\r\n")
-                  .arg(p.arquivo(QStringLiteral("Notas")))
-                  .toUtf8());
+    p.escreve(
+        QStringLiteral("VortaNFE.ini"),
+        QStringLiteral("[config]\r\npastaxml = %1\r\nPastaDownload=/nao/existe\r\nRecarregaNotas=sim\r\n"
+                       "NotificaVersao=1\r\nNaoAtualizarProduto=S\r\nRealizaDistribuicao=SIM\r\n"
+                       "[CER]\r\nSerie=ABC\r\n")
+            .arg(p.arquivo(QStringLiteral("Notas")))
+            .toUtf8());
     TConfigSistema c;
     CarregaConfiguracao(c, QStringLiteral("/home/u/Documents"));
     EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("Notas/")));
@@ -80,11 +81,13 @@ TEST(Configuracao, ApplicationIdentityFromVersionDigits) {
 
 TEST(Ini, KeysMatchWithoutCaseAndWritingKeepsTheRest) {
     PastaPrograma p;
-    const QByteArray original = "; comentario\r\n[Config]\r\nPastaXML=C:\\X\\\r\nOutra = valor com = igual \r\n\r\n"
-                                "[CER]\r\nNome=Fulano\r\n";
+    const QByteArray original =
+        "; comentario\r\n[Config]\r\nPastaXML=C:\\X\\\r\nOutra = valor com = igual \r\n\r\n"
+        "[CER]\r\nNome=Fulano\r\n";
     p.escreve(QStringLiteral("VortaNFE.ini"), original);
-    EXPECT_EQ(LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("outra"), {}),
-              QStringLiteral("valor com = igual"));
+    EXPECT_EQ(
+        LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("outra"), {}),
+        QStringLiteral("valor com = igual"));
     EXPECT_EQ(LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("cer"), QStringLiteral("falta"),
                          QStringLiteral("padrao")),
               QStringLiteral("padrao"));
@@ -109,6 +112,8 @@ TEST(Ini, WritingCreatesTheFileAndAFullPathIsUsedAsIs) {
 }
 
 TEST(Ini, SimRule) {
-    for (const char* s : {"Sim", "sim", "SIM"}) EXPECT_TRUE(FlagSim(QString::fromLatin1(s)));
-    for (const char* s : {"", "1", "S", "Yes", " sim"}) EXPECT_FALSE(FlagSim(QString::fromLatin1(s))) << s;
+    for (const char* s : {"Sim", "sim", "SIM"})
+        EXPECT_TRUE(FlagSim(QString::fromLatin1(s)));
+    for (const char* s : {"", "1", "S", "Yes", " sim"})
+        EXPECT_FALSE(FlagSim(QString::fromLatin1(s))) << s;
 }

@@ -11,11 +11,12 @@ TEST(Arredonda, AbntRoundsByParityOfTheLastKeptDigit) {
     struct Caso {
         double entrada, esperado;
     } casos[] = {
-        {2.345, 2.34},   {2.355, 2.36},   {2.346, 2.35},     {2.34, 2.34},      {2.3451, 2.35},
-        {2.34501, 2.35}, {-2.345, -2.34}, {-2.355, -2.36},   {12.345, 12.34},   {1234.565, 1234.56},
-        {0.125, 0.12},   {0.135, 0.14},   {100.0, 100.0},    {19.999, 20.0},    {7.1, 7.1},
+        {2.345, 2.34},   {2.355, 2.36},   {2.346, 2.35},   {2.34, 2.34},    {2.3451, 2.35},
+        {2.34501, 2.35}, {-2.345, -2.34}, {-2.355, -2.36}, {12.345, 12.34}, {1234.565, 1234.56},
+        {0.125, 0.12},   {0.135, 0.14},   {100.0, 100.0},  {19.999, 20.0},  {7.1, 7.1},
     };
-    for (const auto& c : casos) EXPECT_DOUBLE_EQ(Arredonda(c.entrada, 2), c.esperado) << c.entrada;
+    for (const auto& c : casos)
+        EXPECT_DOUBLE_EQ(Arredonda(c.entrada, 2), c.esperado) << c.entrada;
 }
 
 TEST(Arredonda, ValuesWithTwoDecimalsComeBackUnchanged) {
@@ -44,7 +45,8 @@ TEST(Texto, FormattingRoutines) {
     EXPECT_EQ(SoNumeros(QStringLiteral("a1-2.3"), 6), QStringLiteral("000123"));
     EXPECT_EQ(TextoEntre(QStringLiteral("<a>"), QStringLiteral("</a>"), QStringLiteral("x<a>meio</a>")),
               QStringLiteral("meio"));
-    EXPECT_EQ(TextoEntre(QStringLiteral("<a>"), QStringLiteral("</b>"), QStringLiteral("<a>x</a>")), QString());
+    EXPECT_EQ(TextoEntre(QStringLiteral("<a>"), QStringLiteral("</b>"), QStringLiteral("<a>x</a>")),
+              QString());
     EXPECT_EQ(RemoveZerosEsquerda(QStringLiteral("000123")), QStringLiteral("123"));
     EXPECT_EQ(RemoveZerosEsquerda(QStringLiteral("000")), QString());
 }
@@ -80,7 +82,8 @@ TEST(Formatos, DatePatternsWithPortugueseNames) {
     const QDateTime dt(QDate(2026, 3, 5), QTime(14, 7, 9));
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yy hh:mm:ss"), dt), QStringLiteral("05/03/26 14:07:09"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("mmmyyyy"), dt), QStringLiteral("Mar2026"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("dddd, d 'de' mmmm"), dt), QStringLiteral("Quinta-feira, 5 de Março"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dddd, d 'de' mmmm"), dt),
+              QStringLiteral("Quinta-feira, 5 de Março"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("yyyymm"), dt), QStringLiteral("202603"));
     EXPECT_EQ(StrToDate(QStringLiteral("17/05/2023")), QDate(2023, 5, 17));
     EXPECT_FALSE(StrToDate(QStringLiteral("31/02/2023")).isValid());

@@ -27,9 +27,11 @@ TEST(Logs, LineGoesIntoMonthFolderAndDayFile) {
 
 TEST(Logs, WithoutFolderTheRootIsLog) {
     PastaPrograma p;
-    GravaLinhaLog(QStringLiteral("a.log"), QStringLiteral("m"), QString(), QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
+    GravaLinhaLog(QStringLiteral("a.log"), QStringLiteral("m"), QString(),
+                  QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
     EXPECT_TRUE(QFile::exists(p.arquivo(QStringLiteral("LOG/202512/a.log"))));
-    EXPECT_EQ(LeArquivoLog(QStringLiteral("a.log"), QStringLiteral("LOG/202512/")), QStringLiteral("31/12/25 23:59:59 - m\r\n"));
+    EXPECT_EQ(LeArquivoLog(QStringLiteral("a.log"), QStringLiteral("LOG/202512/")),
+              QStringLiteral("31/12/25 23:59:59 - m\r\n"));
 }
 
 TEST(Logs, MissingLogFails) {
@@ -48,17 +50,20 @@ TEST(Logs, LinesFromTwoThreadsNeverInterleave) {
     const QString longa = QString(2000, QLatin1Char('x'));
     auto escreve = [&](QChar marca) {
         for (int i = 0; i < 300; ++i)
-            GravaLinhaLog(QStringLiteral("t.log"), QString(marca) + QString::number(i) + longa, PastaLogs(), quando);
+            GravaLinhaLog(QStringLiteral("t.log"), QString(marca) + QString::number(i) + longa, PastaLogs(),
+                          quando);
     };
     std::thread a(escreve, QLatin1Char('A')), b(escreve, QLatin1Char('B'));
     a.join();
     b.join();
     QFile f(p.arquivo(PastaLogs() + QStringLiteral("202601/t.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList linhas =
+        QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 600);
     const QRegularExpression forma(QStringLiteral("^02/01/26 03:04:05 - [AB]\\d+x{2000}$"));
-    for (const QString& l : linhas) ASSERT_TRUE(forma.match(l).hasMatch()) << l.left(40).toStdString();
+    for (const QString& l : linhas)
+        ASSERT_TRUE(forma.match(l).hasMatch()) << l.left(40).toStdString();
 }
 
 TEST(Arquivos, ListsMatchingNamesOnlyAndCreatesFolders) {

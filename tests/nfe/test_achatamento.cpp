@@ -7,91 +7,118 @@ using namespace tarvix::nfe;
 using tarvix::teste::LeDado;
 
 namespace {
-QStringList achata(const QString& xml) { return AchataXml(xml, QStringLiteral("teste")).Texto(); }
-QStringList achata(const QByteArray& xml) { return AchataXml(xml, QStringLiteral("teste")).Texto(); }
+QStringList achata(const QString& xml) {
+    return AchataXml(xml, QStringLiteral("teste")).Texto();
+}
+QStringList achata(const QByteArray& xml) {
+    return AchataXml(xml, QStringLiteral("teste")).Texto();
+}
 } // namespace
 
 TEST(Achatamento, WorkedExampleLineByLine) {
-    const DocumentoPlano doc = AchataXml(LeDado(QStringLiteral("nfe/exemplo_trabalhado.xml")), QStringLiteral("x"));
+    const DocumentoPlano doc =
+        AchataXml(LeDado(QStringLiteral("nfe/exemplo_trabalhado.xml")), QStringLiteral("x"));
     const QStringList esperado = {
-        QString(),           QStringLiteral("[ide]"),         QStringLiteral("nNF=1234"),
-        QString(),           QStringLiteral("[emit]"),        QStringLiteral("CNPJ=12345678000195"),
-        QStringLiteral("xLgr=Rua A"), QStringLiteral("UF=SP"), QString(),
-        QStringLiteral("[Produto1]"), QStringLiteral("NumItem=1"), QStringLiteral("cProd=X1"),
-        QStringLiteral("qCom=2.0000"), QStringLiteral("vTotTrib=1.00"), QStringLiteral("ICMS_orig=0"),
-        QStringLiteral("ICMS_CST=00"), QStringLiteral("PIS_CST=01"), QString(),
-        QStringLiteral("[total]"),    QStringLiteral("vNF=10.00"), QString(),
-        QStringLiteral("[DadosNFE]"), QStringLiteral("chNFe=35240512345678000195550010000012341000012344"),
+        QString(),
+        QStringLiteral("[ide]"),
+        QStringLiteral("nNF=1234"),
+        QString(),
+        QStringLiteral("[emit]"),
+        QStringLiteral("CNPJ=12345678000195"),
+        QStringLiteral("xLgr=Rua A"),
+        QStringLiteral("UF=SP"),
+        QString(),
+        QStringLiteral("[Produto1]"),
+        QStringLiteral("NumItem=1"),
+        QStringLiteral("cProd=X1"),
+        QStringLiteral("qCom=2.0000"),
+        QStringLiteral("vTotTrib=1.00"),
+        QStringLiteral("ICMS_orig=0"),
+        QStringLiteral("ICMS_CST=00"),
+        QStringLiteral("PIS_CST=01"),
+        QString(),
+        QStringLiteral("[total]"),
+        QStringLiteral("vNF=10.00"),
+        QString(),
+        QStringLiteral("[DadosNFE]"),
+        QStringLiteral("chNFe=35240512345678000195550010000012341000012344"),
     };
     EXPECT_EQ(doc.Texto(), esperado);
     EXPECT_EQ(doc.iQtdeProd, 1);
 }
 
 TEST(Achatamento, ItemsTaxPrefixesAndCarryOver) {
-    const QString xml = QStringLiteral(
-        "<nfeProc><NFe><infNFe>"
-        "<det nItem=\"1\"><prod><cProd>A</cProd></prod><imposto><IPI><cEnq>999</cEnq><IPITrib><CST>50</CST></IPITrib>"
-        "</IPI><COFINS><COFINSAliq><vCOFINS>1.00</vCOFINS></COFINSAliq></COFINS></imposto><infAdProd>lote</infAdProd>"
-        "</det>"
-        "<det><prod><cProd>B</cProd></prod></det>"
-        "<total><ICMSTot><vNF>1</vNF></ICMSTot></total></infNFe></NFe></nfeProc>");
+    const QString xml =
+        QStringLiteral("<nfeProc><NFe><infNFe>"
+                       "<det "
+                       "nItem=\"1\"><prod><cProd>A</cProd></prod><imposto><IPI><cEnq>999</"
+                       "cEnq><IPITrib><CST>50</CST></IPITrib>"
+                       "</IPI><COFINS><COFINSAliq><vCOFINS>1.00</vCOFINS></COFINSAliq></COFINS></"
+                       "imposto><infAdProd>lote</infAdProd>"
+                       "</det>"
+                       "<det><prod><cProd>B</cProd></prod></det>"
+                       "<total><ICMSTot><vNF>1</vNF></ICMSTot></total></infNFe></NFe></nfeProc>");
     const QStringList esperado = {
         QString(), QStringLiteral("[Produto1]"), QStringLiteral("NumItem=1"), QStringLiteral("cProd=A"),
         QStringLiteral("IPI_cEnq=999"), QStringLiteral("IPI_CST=50"), QStringLiteral("COFINS_vCOFINS=1.00"),
         QStringLiteral("COFINS_infAdProd=lote"),
         // a det without nItem gets no NumItem line; the prefix is cleared by the next det
-        QString(), QStringLiteral("[Produto2]"), QStringLiteral("cProd=B"), QString(), QStringLiteral("[total]"),
-        QStringLiteral("vNF=1")};
+        QString(), QStringLiteral("[Produto2]"), QStringLiteral("cProd=B"), QString(),
+        QStringLiteral("[total]"), QStringLiteral("vNF=1")};
     EXPECT_EQ(achata(xml), esperado);
 }
 
 TEST(Achatamento, TextElementAtTaxDepthBecomesThePrefixAfterItsOwnLine) {
-    const QString xml = QStringLiteral("<nfeProc><NFe><infNFe><det nItem=\"1\"><imposto><vTotTrib>1.00</vTotTrib>"
-                                       "<vOutroTexto>2</vOutroTexto></imposto></det></infNFe></NFe></nfeProc>");
-    EXPECT_EQ(achata(xml).mid(3), (QStringList{QStringLiteral("vTotTrib=1.00"),
-                                               QStringLiteral("vTotTrib_vOutroTexto=2")}));
+    const QString xml =
+        QStringLiteral("<nfeProc><NFe><infNFe><det nItem=\"1\"><imposto><vTotTrib>1.00</vTotTrib>"
+                       "<vOutroTexto>2</vOutroTexto></imposto></det></infNFe></NFe></nfeProc>");
+    EXPECT_EQ(achata(xml).mid(3),
+              (QStringList{QStringLiteral("vTotTrib=1.00"), QStringLiteral("vTotTrib_vOutroTexto=2")}));
 }
 
 TEST(Achatamento, TextElementsOnly) {
     // Self-closed and whitespace-only elements give no key; CDATA, a comment or a child make a container;
     // a self-closed group at depth 3 gives an empty section; text at depths 0-2 comes before any section.
-    const QString xml = QStringLiteral(
-        "<nfeProc><versao>4</versao><NFe><infNFe>"
-        "<emit><xCpl/><xBairro>   </xBairro><xNome>  Nome  </xNome><obs><![CDATA[x]]></obs>"
-        "<a>t<!--c--></a><b>1 &amp; 2</b></emit><autXML/></infNFe></NFe></nfeProc>");
-    const QStringList esperado = {QStringLiteral("versao=4"),      QString(),
-                                  QStringLiteral("[emit]"),        QStringLiteral("xNome=  Nome  "),
-                                  QStringLiteral("b=1 & 2"),       QString(),
-                                  QStringLiteral("[autXML]")};
+    const QString xml =
+        QStringLiteral("<nfeProc><versao>4</versao><NFe><infNFe>"
+                       "<emit><xCpl/><xBairro>   </xBairro><xNome>  Nome  </xNome><obs><![CDATA[x]]></obs>"
+                       "<a>t<!--c--></a><b>1 &amp; 2</b></emit><autXML/></infNFe></NFe></nfeProc>");
+    const QStringList esperado = {
+        QStringLiteral("versao=4"), QString(), QStringLiteral("[emit]"),  QStringLiteral("xNome=  Nome  "),
+        QStringLiteral("b=1 & 2"),  QString(), QStringLiteral("[autXML]")};
     EXPECT_EQ(achata(xml), esperado);
 
     TMemIniFile ini;
     ini.SetStrings(esperado);
     EXPECT_EQ(ini.ReadString(QStringLiteral("EMIT"), QStringLiteral("XNOME"), {}), QStringLiteral("Nome"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("emit"), QStringLiteral("versao"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("emit"), QStringLiteral("versao"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("autXML")));
 }
 
 TEST(Achatamento, BareNFeShiftsEveryDepthWhenWalkedAsWritten) {
-    const QByteArray xml = "<NFe><infNFe><ide><nNF>1</nNF></ide>"
-                           "<det nItem=\"1\"><prod><cProd>A</cProd></prod><imposto><ICMS><ICMS00><CST>00</CST>"
-                           "</ICMS00></ICMS></imposto></det><det nItem=\"2\"/></infNFe></NFe>";
+    const QByteArray xml =
+        "<NFe><infNFe><ide><nNF>1</nNF></ide>"
+        "<det nItem=\"1\"><prod><cProd>A</cProd></prod><imposto><ICMS><ICMS00><CST>00</CST>"
+        "</ICMS00></ICMS></imposto></det><det nItem=\"2\"/></infNFe></NFe>";
     const DocumentoPlano doc = AchataXml(xml, QStringLiteral("x"));
     EXPECT_EQ(doc.iQtdeProd, 2);
-    const QStringList esperado = {QStringLiteral("nNF=1"), QString(), QStringLiteral("[prod]"),
-                                  QStringLiteral("cProd=A"), QString(), QStringLiteral("[imposto]"),
+    const QStringList esperado = {QStringLiteral("nNF=1"),        QString(), QStringLiteral("[prod]"),
+                                  QStringLiteral("cProd=A"),      QString(), QStringLiteral("[imposto]"),
                                   QStringLiteral("ICMS00_CST=00")};
     EXPECT_EQ(doc.Texto(), esperado);
 
     // Walked as an authorised document, the same groups land where the loader looks for them.
     const DocumentoPlano comoProc = AchataXml(xml, QStringLiteral("x"), true);
-    EXPECT_EQ(comoProc.Texto().mid(0, 7),
-              (QStringList{QString(), QStringLiteral("[ide]"), QStringLiteral("nNF=1"), QString(),
-                           QStringLiteral("[Produto1]"), QStringLiteral("NumItem=1"), QStringLiteral("cProd=A")}));
+    EXPECT_EQ(
+        comoProc.Texto().mid(0, 7),
+        (QStringList{QString(), QStringLiteral("[ide]"), QStringLiteral("nNF=1"), QString(),
+                     QStringLiteral("[Produto1]"), QStringLiteral("NumItem=1"), QStringLiteral("cProd=A")}));
 }
 
 TEST(Achatamento, InstalmentsAndRepeatedKeysFirstWins) {
-    const DocumentoPlano doc = AchataXml(LeDado(QStringLiteral("nfe/nota_completa.xml")), QStringLiteral("x"));
+    const DocumentoPlano doc =
+        AchataXml(LeDado(QStringLiteral("nfe/nota_completa.xml")), QStringLiteral("x"));
     TMemIniFile ini;
     ini.Carrega(doc.linhas);
     EXPECT_EQ(doc.Texto().filter(QStringLiteral("nDup=")).size(), 3);
@@ -106,22 +133,27 @@ TEST(Achatamento, InstalmentsAndRepeatedKeysFirstWins) {
 
 TEST(MemIni, LoadAndLookupRules) {
     TMemIniFile ini;
-    ini.SetStrings({QStringLiteral("solta=antes de secao"), QStringLiteral("  [ A ]  "), QStringLiteral("; nota"),
-                    QStringLiteral("\tchave = v1 = v2 \t"), QStringLiteral("CHAVE=segunda"),
-                    QStringLiteral("sem igual"), QStringLiteral("multi=l1\nl2"), QStringLiteral("[a]"),
-                    QStringLiteral("outra=x"), QStringLiteral("[B]"), QStringLiteral("vazio=")});
+    ini.SetStrings({QStringLiteral("solta=antes de secao"), QStringLiteral("  [ A ]  "),
+                    QStringLiteral("; nota"), QStringLiteral("\tchave = v1 = v2 \t"),
+                    QStringLiteral("CHAVE=segunda"), QStringLiteral("sem igual"),
+                    QStringLiteral("multi=l1\nl2"), QStringLiteral("[a]"), QStringLiteral("outra=x"),
+                    QStringLiteral("[B]"), QStringLiteral("vazio=")});
     EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("Chave"), {}), QStringLiteral("v1 = v2"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("multi"), {}), QStringLiteral("l1\nl2"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("sem igual"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("a"), QStringLiteral("sem igual"), QStringLiteral("d")),
+              QStringLiteral("d"));
     // a repeated name opens a second section which lookups never reach
-    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("outra"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("outra"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("b"), QStringLiteral("vazio"), QStringLiteral("d")), QString());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("x"), QStringLiteral("solta"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("x"), QStringLiteral("solta"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B")}));
 }
 
 TEST(MemIni, DirectLoadEqualsLoadingTheLines) {
-    const DocumentoPlano doc = AchataXml(LeDado(QStringLiteral("nfe/nota_completa.xml")), QStringLiteral("x"));
+    const DocumentoPlano doc =
+        AchataXml(LeDado(QStringLiteral("nfe/nota_completa.xml")), QStringLiteral("x"));
     TMemIniFile a, b;
     a.Carrega(doc.linhas);
     b.SetStrings(doc.Texto());

@@ -11,7 +11,8 @@ using namespace tarvix::nfe;
 // Every public sample either reads into a sound model or is refused with a clear error; nothing crashes.
 TEST(Amostras, EverySampleReadsOrIsRefusedCleanly) {
     SKIP_SEM_AMOSTRAS();
-    const QStringList arquivos = QDir(tarvix::teste::PastaAmostras()).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    const QStringList arquivos =
+        QDir(tarvix::teste::PastaAmostras()).entryList({QStringLiteral("*.xml")}, QDir::Files);
     ASSERT_FALSE(arquivos.isEmpty());
     int lidas = 0;
     for (const QString& nome : arquivos) {
@@ -23,7 +24,8 @@ TEST(Amostras, EverySampleReadsOrIsRefusedCleanly) {
             continue;
         }
         ++lidas;
-        // Some hand-made samples carry placeholders ("string", "NFeTest"); only what every NF-e has is checked.
+        // Some hand-made samples carry placeholders ("string", "NFeTest"); only what every NF-e has is
+        // checked.
         EXPECT_FALSE(n.Emitente.CNPJ.isEmpty()) << nome.toStdString();
         EXPECT_GT(n.ProdutoCount(), 0) << nome.toStdString();
         QFile f(tarvix::teste::Amostra(nome));

@@ -39,10 +39,10 @@ TEST(EntradaRuim, ClearPortugueseErrorNamingFileLineAndColumn) {
 
 TEST(EntradaRuim, TruncatedAndBrokenTexts) {
     const char* textos[] = {
-        "<nfeProc><NFe><infNFe><ide><nNF>1</nNF>",          // cut off
-        "<nfeProc><NFe></nfeProc>",                          // mismatch
-        "<nfeProc>&foo;</nfeProc>",                          // unknown entity
-        "<nfeProc><a b='1' b='2'/></nfeProc>",               // repeated attribute
+        "<nfeProc><NFe><infNFe><ide><nNF>1</nNF>", // cut off
+        "<nfeProc><NFe></nfeProc>",                // mismatch
+        "<nfeProc>&foo;</nfeProc>",                // unknown entity
+        "<nfeProc><a b='1' b='2'/></nfeProc>",     // repeated attribute
         "<?xml version=\"1.0\" encoding=\"EBCDIC-XYZ\"?><nfeProc/>",
         "<nfeProc></nfeProc><outro/>",
     };

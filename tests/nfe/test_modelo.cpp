@@ -18,12 +18,14 @@ TEST(Conversores, DatesIntegersValues) {
 
     EXPECT_EQ(LeInteiro(QStringLiteral("120")), 120);
     EXPECT_EQ(LeInteiro(QStringLiteral("-7")), -7);
-    for (const char* ruim : {"", "S/N", "12a", "2147483648", "1.5"}) EXPECT_EQ(LeInteiro(QString::fromLatin1(ruim)), 0) << ruim;
+    for (const char* ruim : {"", "S/N", "12a", "2147483648", "1.5"})
+        EXPECT_EQ(LeInteiro(QString::fromLatin1(ruim)), 0) << ruim;
 
     EXPECT_DOUBLE_EQ(LeValor(QStringLiteral("2.5000")), 2.5);
     EXPECT_DOUBLE_EQ(LeValor(QStringLiteral("1234.56")), 1234.56);
     EXPECT_DOUBLE_EQ(LeValor(QStringLiteral("7")), 7.0);
-    for (const char* ruim : {"", "1,234.56", "abc", "1.2.3"}) EXPECT_EQ(LeValor(QString::fromLatin1(ruim)), 0.0) << ruim;
+    for (const char* ruim : {"", "1,234.56", "abc", "1.2.3"})
+        EXPECT_EQ(LeValor(QString::fromLatin1(ruim)), 0.0) << ruim;
 }
 
 TEST(Modelo, FullInvoice) {
@@ -91,7 +93,8 @@ TEST(Modelo, FullInvoice) {
 TEST(Modelo, DefaultsForMissingKeysAndCpfParties) {
     TMemIniFile ini;
     ini.SetStrings({QStringLiteral("[emit]"), QStringLiteral("CPF=12345678901"), QStringLiteral("[dest]"),
-                    QStringLiteral("CPF=98765432100"), QStringLiteral("[Produto1]"), QStringLiteral("cProd=A")});
+                    QStringLiteral("CPF=98765432100"), QStringLiteral("[Produto1]"),
+                    QStringLiteral("cProd=A")});
     TNFe n;
     n.CarregaXmlFromIni(ini, 2); // one more item than sections
     EXPECT_EQ(n.Emitente.CNPJ, QStringLiteral("12345678901"));
@@ -154,7 +157,8 @@ TEST(ChaveAcesso, CheckDigitAndParts) {
     EXPECT_FALSE(ChaveValida(QStringLiteral("3523051122233300018155001000000777112345678X")));
     // remainders 0 and 1 both give 0; 10 - as 11 - 1 - never appears
     for (int i = 0; i < 200; ++i) {
-        const QString base = QString::number(35230511222333000ll + i * 7919ll).rightJustified(43, QLatin1Char('1'));
+        const QString base =
+            QString::number(35230511222333000ll + i * 7919ll).rightJustified(43, QLatin1Char('1'));
         const int dv = DigitoChave(base);
         ASSERT_GE(dv, 0);
         ASSERT_LE(dv, 9);

@@ -8,7 +8,9 @@
 
 namespace tarvix::teste {
 
-QString Dado(const QString& nome) { return QStringLiteral(TARVIX_TEST_DATA "/") + nome; }
+QString Dado(const QString& nome) {
+    return QStringLiteral(TARVIX_TEST_DATA "/") + nome;
+}
 
 QByteArray LeDado(const QString& nome) {
     QFile f(Dado(nome));
@@ -21,11 +23,19 @@ QString PastaAmostras() {
     return QFileInfo(p).isDir() ? p + QLatin1Char('/') : QString();
 }
 
-QString Amostra(const QString& nome) { return PastaAmostras() + nome; }
+QString Amostra(const QString& nome) {
+    return PastaAmostras() + nome;
+}
 
-PastaPrograma::PastaPrograma() { common::DefinePastaAplicacao(m_dir.path()); }
-PastaPrograma::~PastaPrograma() { common::DefinePastaAplicacao(QString()); }
-QString PastaPrograma::caminho() const { return common::ComBarraFinal(m_dir.path()); }
+PastaPrograma::PastaPrograma() {
+    common::DefinePastaAplicacao(m_dir.path());
+}
+PastaPrograma::~PastaPrograma() {
+    common::DefinePastaAplicacao(QString());
+}
+QString PastaPrograma::caminho() const {
+    return common::ComBarraFinal(m_dir.path());
+}
 
 void PastaPrograma::escreve(const QString& relativo, const QByteArray& conteudo) const {
     const QString p = arquivo(relativo);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tarvix::teste {
 
@@ -32,7 +34,7 @@ private:
 
 } // namespace tarvix::teste
 
-#define SKIP_SEM_AMOSTRAS()                                                                              \
-    do {                                                                                                 \
-        if (tarvix::teste::PastaAmostras().isEmpty()) GTEST_SKIP() << "pasta de amostras ausente";       \
+#define SKIP_SEM_AMOSTRAS()                                                                                  \
+    do {                                                                                                     \
+        if (tarvix::teste::PastaAmostras().isEmpty()) GTEST_SKIP() << "pasta de amostras ausente";           \
     } while (0)
