@@ -259,11 +259,11 @@ void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, b
         throw ErroLeitura(QStringLiteral("%1: o documento está vazio ou não contém XML.").arg(origem));
 }
 
-} // namespace
-
-DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
+// Bytes carry their declared encoding; text is already decoded.
+template <typename Texto>
+DocumentoPlano achata(const Texto& xml, const QString& origem, bool nfeAvulsa, const char* vazio) {
     DocumentoPlano doc;
-    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: o arquivo está vazio.").arg(origem));
+    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: %2").arg(origem, QString::fromUtf8(vazio)));
     doc.linhas.reserve(size_t(xml.size() / 40));
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
@@ -271,14 +271,14 @@ DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeA
     return doc;
 }
 
+} // namespace
+
+DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
+    return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");
+}
+
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsa) {
-    DocumentoPlano doc;
-    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: o texto XML está vazio.").arg(origem));
-    doc.linhas.reserve(size_t(xml.size() / 40));
-    QXmlStreamReader r(xml);
-    r.setNamespaceProcessing(false);
-    percorre(r, doc, origem, nfeAvulsa);
-    return doc;
+    return achata(xml, origem, nfeAvulsa, "o texto XML está vazio.");
 }
 
 } // namespace tarvix::nfe
