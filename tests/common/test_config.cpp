@@ -1,4 +1,5 @@
 #include "common/config_sistema.h"
+#include "common/contexto.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
 #include "support/test_support.h"
@@ -116,4 +117,14 @@ TEST(Ini, SimRule) {
         EXPECT_TRUE(FlagSim(QString::fromLatin1(s)));
     for (const char* s : {"", "1", "S", "Yes", " sim"})
         EXPECT_FALSE(FlagSim(QString::fromLatin1(s))) << s;
+}
+
+TEST(Contexto, StartUpFillsIdentityAndSettings) {
+    PastaPrograma p;
+    p.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\nRecarregaNotas=Sim\n");
+    Contexto ctx;
+    IniciaContexto(ctx, QStringLiteral("/home/u/Documents"));
+    EXPECT_EQ(ctx.Aplicacao.SiglaApp, QStringLiteral("KTV"));
+    EXPECT_TRUE(ctx.ConfigSistema.RecarregaNotas);
+    EXPECT_EQ(ctx.ConfigSistema.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
 }

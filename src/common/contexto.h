@@ -1,0 +1,17 @@
+#pragma once
+
+#include "common/config_sistema.h"
+
+namespace tarvix::common {
+
+// The program-wide records, created by main() (or a test) and handed to whoever needs them.
+struct Contexto {
+    TConfigSistema ConfigSistema;
+    TAplicacao Aplicacao;
+    TNotaAtual NotaAtual;
+};
+
+// First half of the start-up: the program's identity and the settings file with its folders.
+void IniciaContexto(Contexto& ctx, const QString& pastaDocumentos = PastaDocumentosUsuario());
+
+} // namespace tarvix::common
