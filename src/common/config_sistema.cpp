@@ -80,14 +80,3 @@ void RegistraLog(const TAplicacao& a, const QString& texto, int nivel) {
 }
 
 } // namespace tarvix::common
-
-#include "common/contexto.h"
-
-namespace tarvix::common {
-
-void IniciaContexto(Contexto& ctx, const QString& pastaDocumentos) {
-    InicializaAplicacao(ctx.Aplicacao);
-    CarregaConfiguracao(ctx.ConfigSistema, pastaDocumentos);
-}
-
-} // namespace tarvix::common

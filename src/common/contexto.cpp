@@ -1,0 +1,10 @@
+#include "common/contexto.h"
+
+namespace tarvix::common {
+
+void IniciaContexto(Contexto& ctx, const QString& pastaDocumentos) {
+    InicializaAplicacao(ctx.Aplicacao);
+    CarregaConfiguracao(ctx.ConfigSistema, pastaDocumentos);
+}
+
+} // namespace tarvix::common
