@@ -4,7 +4,7 @@
 #include "common/funcoes.h"
 #include "common/ini.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 using namespace tarvix;
 
@@ -22,7 +22,9 @@ void ajudaGeral() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The DANFE paints text into PDFs, which needs a GUI application; no display is needed for it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     common::ConfiguraFormatos();
     common::DefineNomePrograma(QStringLiteral("tarvix"));
     QStringList args = app.arguments().mid(1);
