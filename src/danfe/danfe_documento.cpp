@@ -504,18 +504,24 @@ void DocumentoDanfe::Impl::paginacao() {
 
     Folha f1;
     f1.primeira = true;
-    const double area1 = std::max(0.0, H - alturaBlocosFolha1() - AlturaInfMinima);
+    // Pick-up and delivery blocks, many instalments and ISSQN together may leave little room: the additional
+    // data box gives way first, down to two lines, so that sheet 1 never runs past its margin.
+    const double disponivel = H - alturaBlocosFolha1();
+    const double produtosMin = 15.0;
+    double infMin = AlturaInfMinima;
+    if (disponivel < infMin + produtosMin) infMin = std::max(folgaInf + 2 * lhInf, disponivel - produtosMin);
+    const double area1 = std::max(0.0, disponivel - infMin);
     double usado = 0;
     int i = 0;
     while (i < n && usado + itens[size_t(i)].altura <= area1 + 1e-6)
         usado += itens[size_t(i++)].altura;
     f1.itemDe = 0;
     f1.itemAte = i;
-    const int cap1 = std::max(0, int((AlturaInfMinima - folgaInf) / lhInf));
+    const int cap1 = std::max(0, int((infMin - folgaInf) / lhInf));
     int linhas1 = int(linhasInf1.size());
     int noQuadro = std::min(linhas1, cap1);
     f1.alturaProdutos = area1;
-    f1.alturaInf = AlturaInfMinima;
+    f1.alturaInf = infMin;
     if (i == n && linhas1 > cap1) {
         // All items fit: the additional data takes the space the items leave.
         const int extra = std::min(linhas1 - cap1, int((area1 - usado) / lhInf));
@@ -1105,8 +1111,8 @@ void DocumentoDanfe::Impl::pintaMarca(QPainter& p) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QColor(190, 190, 190));
-    p.translate(pt(105, 175));
-    p.rotate(-35);
+    // Level, across the middle of the sheet: readable and found by text extraction.
+    p.translate(pt(105, 165));
     const Fonte& fp = fonte(48, true);
     const double wp = largura(marca.principal, fp);
     p.setFont(fp.fonte);

@@ -1,0 +1,197 @@
+#include "apoio_pdf.h"
+#include "common/erro.h"
+#include "danfe/codigo_barras.h"
+#include "danfe/danfe_formato.h"
+#include "danfe/danfe_leitor.h"
+#include "danfe/danfe_pdf.h"
+#include "nota_sintetica.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tarvix;
+using namespace tarvix::danfe;
+using teste::NotaSintetica;
+
+namespace {
+bool temPoppler() {
+    return teste::TemFerramenta(QStringLiteral("pdftotext"));
+}
+
+QString textoDe(const NotaSintetica& s) {
+    return teste::TextoPdf(PdfDanfe(LeNotaDanfe(s.xml(), QStringLiteral("t"))));
+}
+} // namespace
+
+TEST(DanfeBarras, ChaveNumericaEmCode128C) {
+    const QString chave = NotaSintetica().chave();
+    const CodigoBarras c = CodigoBarras128(chave);
+    // Start C + 22 digit pairs + check = 24 symbols of 11 modules, stop of 13.
+    EXPECT_EQ(c.modulos, 277);
+    int escuros = 0;
+    for (const auto& b : c.barras) {
+        EXPECT_GE(b.largura, 1);
+        EXPECT_LE(b.largura, 4);
+        escuros += b.largura;
+    }
+    // Each Code 128 symbol has 3 bars (stop: 4) whose widths add up to an even number of modules.
+    EXPECT_EQ(c.barras.size(), 24u * 3 + 4);
+    EXPECT_EQ(escuros % 2, 0);
+    EXPECT_FALSE(CodigoBarras128(QString()).valido());
+}
+
+TEST(DanfeBarras, CodigoDaPaginaDecodificaParaAChave) {
+    if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))
+        GTEST_SKIP() << "pdftoppm/zbarimg ausentes";
+    NotaSintetica s;
+    s.itens = 120; // several sheets: the barcode repeats on each
+    int folhas = 0;
+    const QByteArray pdf = PdfDanfe(LeNotaDanfe(s.xml(), QStringLiteral("t")), {}, &folhas);
+    ASSERT_GE(folhas, 2);
+    for (int f : {1, folhas}) {
+        const QStringList lidos = teste::CodigosLidos(pdf, f);
+        EXPECT_EQ(lidos, QStringList{s.chave()}) << "folha " << f;
+    }
+}
+
+TEST(DanfeBarras, AmostraComCNPJAlfanumerico) {
+    SKIP_SEM_AMOSTRAS();
+    if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))
+        GTEST_SKIP() << "pdftoppm/zbarimg ausentes";
+    const NotaDanfe n =
+        LeArquivoDanfe(teste::Amostra(QStringLiteral("tests__fixtures__danfe__danfe_cnpj_alfanumerico.xml")));
+    const QStringList lidos = teste::CodigosLidos(PdfDanfe(n), 1);
+    EXPECT_EQ(lidos, QStringList{n.chave});
+}
+
+TEST(DanfePdf, CamposPrincipaisNoTexto) {
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    NotaSintetica s;
+    s.itens = 7;
+    const QString t = textoDe(s);
+    const QString compacto = teste::Compacto(t);
+    const QStringList esperados = {
+        QStringLiteral("DANFE"),
+        EmGruposDeQuatro(s.chave()),
+        QStringLiteral("Nº 000.123.456"),
+        QStringLiteral("SÉRIE 001"),
+        QStringLiteral("FOLHA 1/1"),
+        QStringLiteral("DISTRIBUIDORA EXEMPLO DE ALIMENTOS LTDA"),
+        QStringLiteral("12.345.678/0001-90"),
+        QStringLiteral("MERCADO RECEBEDOR COMERCIO VAREJISTA LTDA"),
+        QStringLiteral("98.765.432/0001-10"),
+        QStringLiteral("135240001234567 - 10/06/2024 09:16:42"),
+        QStringLiteral("VENDA DE MERCADORIA"),
+        QStringLiteral("10/06/2024"),
+        QStringLiteral("14:30:00"),
+        QStringLiteral("TRANSPORTES RAPIDOS LTDA"),
+        QStringLiteral("ABC1D23"),
+        QStringLiteral("0 - Remetente"),
+        QStringLiteral("Inf. contribuinte: Pedido 4711"),
+        QStringLiteral("PRD-000007"),
+        QStringLiteral("Lote L3 validade 12/2025"),
+    };
+    for (const QString& e : esperados)
+        EXPECT_TRUE(compacto.contains(teste::Compacto(e))) << e.toStdString();
+    // Item 7: quantity 8 boxes at 12.25, taxed as 96 units at 1.0208333333; both lines shown.
+    for (const char* e : {"8,000", "12,25", "96,000", "1,0208333333", "98,00"})
+        EXPECT_TRUE(t.contains(QString::fromLatin1(e))) << e;
+    EXPECT_FALSE(t.contains(QStringLiteral("SEM VALOR FISCAL")));
+    EXPECT_FALSE(t.contains(QStringLiteral("CANCELADA")));
+}
+
+TEST(DanfePdf, Marcas) {
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    struct Caso {
+        const char* nome;
+        QString tpAmb;
+        bool protocolo;
+        QString cStat;
+        QStringList presentes;
+    } casos[] = {
+        {"homologação",
+         QStringLiteral("2"),
+         true,
+         QStringLiteral("100"),
+         {QStringLiteral("SEM VALOR FISCAL"), QStringLiteral("HOMOLOGAÇÃO")}},
+        {"sem protocolo",
+         QStringLiteral("1"),
+         false,
+         QString(),
+         {QStringLiteral("SEM VALOR FISCAL"), QStringLiteral("SEM PROTOCOLO DE AUTORIZAÇÃO")}},
+        {"denegada", QStringLiteral("1"), true, QStringLiteral("302"), {QStringLiteral("DENEGADA")}},
+        {"cancelada", QStringLiteral("1"), true, QStringLiteral("101"), {QStringLiteral("CANCELADA")}},
+        {"rejeitada",
+         QStringLiteral("1"),
+         true,
+         QStringLiteral("539"),
+         {QStringLiteral("SEM VALOR FISCAL"), QStringLiteral("NÃO AUTORIZADA")}},
+    };
+    for (const Caso& c : casos) {
+        NotaSintetica s;
+        s.itens = 40; // marks on every sheet
+        s.tpAmb = c.tpAmb;
+        s.protocolo = c.protocolo;
+        s.cStat = c.cStat;
+        const QByteArray pdf = PdfDanfe(LeNotaDanfe(s.xml(), QStringLiteral("t")));
+        const int paginas = teste::PaginasPdf(pdf);
+        ASSERT_GE(paginas, 2);
+        for (int p = 1; p <= paginas; ++p) {
+            const QString t = teste::TextoPdf(pdf, p, true);
+            for (const QString& m : c.presentes)
+                EXPECT_TRUE(t.contains(m)) << c.nome << " folha " << p << " " << m.toStdString();
+        }
+    }
+}
+
+TEST(DanfePdf, AmostraCanceladaEHomologacao) {
+    SKIP_SEM_AMOSTRAS();
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    const QString canc = teste::TextoPdf(PdfDanfe(
+        LeArquivoDanfe(teste::Amostra(QStringLiteral("examples__nfe__fixtures__cancelada_55_new.xml")))));
+    EXPECT_TRUE(canc.contains(QStringLiteral("NF-e CANCELADA")));
+    EXPECT_TRUE(canc.contains(QStringLiteral("135210128997350")));
+    const QString hom = teste::TextoPdf(
+        PdfDanfe(LeArquivoDanfe(teste::Amostra(QStringLiteral("samples__nota-homologacao.xml")))));
+    EXPECT_TRUE(hom.contains(QStringLiteral("SEM VALOR FISCAL")));
+    // infAdFisco and infCpl both belong in INFORMAÇÕES COMPLEMENTARES.
+    const NotaDanfe g =
+        LeArquivoDanfe(teste::Amostra(QStringLiteral("samples__exemplo-infAdFisco-infCpl-grandes.xml")));
+    const QString tg = teste::Compacto(teste::TextoPdf(PdfDanfe(g)));
+    EXPECT_TRUE(tg.contains(teste::Compacto(g.infAdFisco.left(60))));
+    EXPECT_TRUE(tg.contains(teste::Compacto(g.infCpl.right(40))));
+}
+
+TEST(DanfePdf, FonteLiberationSerifEmbutida) {
+    if (!teste::TemFerramenta(QStringLiteral("pdffonts"))) GTEST_SKIP() << "pdffonts ausente";
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("d.pdf"));
+    GravaPdfDanfe(LeNotaDanfe(NotaSintetica().xml(), QStringLiteral("t")), arq);
+    const QString fontes = QString::fromUtf8(teste::Executa(QStringLiteral("pdffonts"), {arq}));
+    const QStringList linhas = fontes.split(QLatin1Char('\n')).filter(QStringLiteral("Liberation"));
+    ASSERT_FALSE(linhas.isEmpty()) << fontes.toStdString();
+    for (const QString& l : linhas)
+        EXPECT_TRUE(l.contains(QStringLiteral(" yes "))) << l.toStdString();
+    EXPECT_TRUE(fontes.contains(QStringLiteral("LiberationSerif-Bold")));
+}
+
+TEST(DanfePdf, FalhaAoGravarNaoDeixaArquivo) {
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("sem-pasta/x/d.pdf"));
+    EXPECT_THROW(GravaPdfDanfe(LeNotaDanfe(NotaSintetica().xml(), QStringLiteral("t")), arq), common::Erro);
+    EXPECT_FALSE(QFile::exists(arq));
+    // A good write replaces an older file whole.
+    const QString bom = dir.filePath(QStringLiteral("d.pdf"));
+    {
+        QFile f(bom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("velho");
+    }
+    EXPECT_EQ(GravaPdfDanfe(LeNotaDanfe(NotaSintetica().xml(), QStringLiteral("t")), bom), 1);
+    QFile f(bom);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("d.pdf")});
+}
