@@ -1,0 +1,376 @@
+#include "data/manutencao.h"
+
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "data/database.h"
+
+namespace tarvix::data {
+
+using common::ErroBanco;
+
+const QString ColunasProdEntNfe = QStringLiteral(
+    "(UNICOD int IDENTITY(1,1) NOT NULL CONSTRAINT primarykey PRIMARY KEY, COD_FABRICANTE varchar(50) NULL, "
+    "COD_INTERNO Int NOT NULL CONSTRAINT FK_PRODUTO_CODPROD REFERENCES PRODUTO, CNPJ varchar(20) NULL)");
+const QString ColunasAppVersao = QStringLiteral(
+    "(ID VARCHAR(3) NOT NULL CONSTRAINT app_versao_primarykey PRIMARY KEY, VERSAO INT NOT NULL, "
+    "DATA_UPD DATETIME NULL)");
+const QString ColunasTipoMovimentacao = QStringLiteral(
+    "(COD_TIPO int IDENTITY(1,1) NOT NULL CONSTRAINT PK_TIPO_MOVIMENTACAO PRIMARY KEY, DESC_TIPO "
+    "VarChar(200), "
+    "CFOP_NORMAL VarChar(4), CFOP_ST VarChar(4), CFOP_FORA_EST VarChar(4), CFOP_ST_FORA_EST VarChar(4), "
+    "FLG_TIPO VarChar(1))");
+
+namespace {
+
+enum class Situacao { JaExistia, Criada, Falhou };
+
+QString quotado(const QString& s) {
+    QString t = s;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+void anotaFalha(ResultadoManutencao* r, const QString& passo, const common::Erro& e) {
+    if (r) r->falhas << QStringLiteral("%1: %2").arg(passo, e.texto());
+}
+
+bool existeColuna(Database& db, const QString& tabela, const QString& campo) {
+    if (db.dialect().sqlite()) return db.existeColuna(tabela, campo);
+    return db
+        .escalar(
+            QStringLiteral("SELECT COLUNAS.NAME AS COLUNA FROM SYSOBJECTS AS TABELAS, SYSCOLUMNS AS COLUNAS "
+                           "WHERE TABELAS.ID = COLUNAS.ID AND COLUNAS.name = ") +
+            quotado(campo) + QStringLiteral(" AND TABELAS.NAME = ") + quotado(tabela))
+        .isValid();
+}
+
+bool existeTabela(Database& db, const QString& tabela) {
+    if (db.dialect().sqlite()) return db.existeTabela(tabela);
+    return db
+        .escalar(
+            QStringLiteral("SELECT TABELAS.NAME AS TABELA FROM SYSOBJECTS AS TABELAS WHERE TABELAS.NAME = ") +
+            quotado(tabela))
+        .isValid();
+}
+
+Situacao adicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& db,
+                       ResultadoManutencao* r) {
+    const QString passo = QStringLiteral("coluna %1.%2").arg(tabela, campo);
+    try {
+        if (existeColuna(db, tabela, campo)) return Situacao::JaExistia;
+        db.executa(QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD ") + campo +
+                   QLatin1Char(' ') + tipo);
+        if (r) r->alteracoes << passo + QStringLiteral(" criada");
+        return Situacao::Criada;
+    } catch (const common::Erro& e) {
+        anotaFalha(r, passo, e);
+        return Situacao::Falhou;
+    }
+}
+
+const QString OpcoesIndice = QStringLiteral(
+    " WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, "
+    "ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]");
+
+struct Guardada {
+    QString tabela;
+    QString sqlServer;
+    QString sqlite;
+};
+
+QString tabelaGuardada(const QString& nome, const QString& colunas, const QString& pk, const QString& uk,
+                       const QString& colunasUk) {
+    return QStringLiteral("IF OBJECT_ID('[%1]') IS NULL BEGIN CREATE TABLE [dbo].[%1](").arg(nome) + colunas +
+           QStringLiteral(", CONSTRAINT [%1] PRIMARY KEY CLUSTERED ([ID] ASC)").arg(pk) + OpcoesIndice +
+           QStringLiteral(", CONSTRAINT [%1] UNIQUE NONCLUSTERED (%2)").arg(uk, colunasUk) + OpcoesIndice +
+           QStringLiteral(") ON [PRIMARY] END");
+}
+
+const Guardada& contabil() {
+    static const Guardada g{
+        QStringLiteral("ITEMS_ENTRADA_CONTABIL"),
+        tabelaGuardada(
+            QStringLiteral("ITEMS_ENTRADA_CONTABIL"),
+            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [COD_ENTRADA] [int] NULL, "
+                           "[COD_ITEM_ENTRADA] [int] NULL, [VLR_CONTABIL] [float] NULL, "
+                           "[VLR_BASE_ICMS] [float] NULL, [VLR_ISENTO] [float] NULL, [VLR_OUTROS] [float] "
+                           "NULL, [VLR_IPI] [float] NULL, [VLR_ICMSST] [float] NULL, "
+                           "[VLR_ICMS_SUBSTITUIDO] [float] NULL"),
+            QStringLiteral("PK_ITEMS_ENTRADA_CONTABIL"), QStringLiteral("IX_ITEMS_ENTRADA_CONTABIL"),
+            QStringLiteral("[COD_ENTRADA] ASC, [COD_ITEM_ENTRADA] ASC")),
+        // SQLite cannot add a foreign key later: it is born with the table.
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS ITEMS_ENTRADA_CONTABIL (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "COD_ENTRADA INT NULL, COD_ITEM_ENTRADA INT NULL, VLR_CONTABIL FLOAT NULL, VLR_BASE_ICMS FLOAT "
+            "NULL, VLR_ISENTO FLOAT NULL, VLR_OUTROS FLOAT NULL, VLR_IPI FLOAT NULL, VLR_ICMSST FLOAT NULL, "
+            "VLR_ICMS_SUBSTITUIDO FLOAT NULL, CONSTRAINT IX_ITEMS_ENTRADA_CONTABIL UNIQUE (COD_ENTRADA, "
+            "COD_ITEM_ENTRADA), CONSTRAINT FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA FOREIGN KEY "
+            "(COD_ITEM_ENTRADA, COD_ENTRADA) REFERENCES ITEMS_ENTRADA (COD_ITEM_ENTRADA, COD_ENTRADA) ON "
+            "UPDATE CASCADE ON DELETE CASCADE)")};
+    return g;
+}
+
+const QString ChaveEstrangeiraContabil = QStringLiteral(
+    "IF NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+    "'FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA') BEGIN ALTER TABLE [dbo].[ITEMS_ENTRADA_CONTABIL] WITH CHECK "
+    "ADD "
+    "CONSTRAINT [FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA] FOREIGN KEY([COD_ITEM_ENTRADA], [COD_ENTRADA]) "
+    "REFERENCES "
+    "[dbo].[ITEMS_ENTRADA] ([COD_ITEM_ENTRADA], [COD_ENTRADA]) ON UPDATE CASCADE ON DELETE CASCADE END");
+
+const Guardada& vinculoPedido() {
+    static const Guardada g{
+        QStringLiteral("PEDIDO_COMPRA_VINC_NFE"),
+        tabelaGuardada(
+            QStringLiteral("PEDIDO_COMPRA_VINC_NFE"),
+            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [NUM_PED] [int] NOT NULL, [CHAVE_NFE] "
+                           "[varchar](44) NOT NULL"),
+            QStringLiteral("PK_PEDIDO_COMPRA_VINC_NFE"), QStringLiteral("UK_PEDIDO_COMPRA_VINC_NFE"),
+            QStringLiteral("[NUM_PED] ASC, [CHAVE_NFE] ASC")),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS PEDIDO_COMPRA_VINC_NFE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "NUM_PED INT NOT NULL, CHAVE_NFE VARCHAR(44) NOT NULL, CONSTRAINT UK_PEDIDO_COMPRA_VINC_NFE "
+            "UNIQUE (NUM_PED, CHAVE_NFE))")};
+    return g;
+}
+
+const Guardada& conferencia() {
+    static const Guardada g{
+        QStringLiteral("NFE_CONFERENCIA_CEGA"),
+        tabelaGuardada(
+            QStringLiteral("NFE_CONFERENCIA_CEGA"),
+            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [DATA_CONF] [datetime] NOT NULL, "
+                           "[CHAVE_NFE] [varchar](44) NOT NULL, [NUM_ITEM] [int] NOT NULL, "
+                           "[COD_PROD_XML] [varchar](60) NULL, [COD_BARRAS_XML] [varchar](50) NULL, "
+                           "[DESCRICAO_XML] [varchar](100) NULL, [UN_XML] [varchar](10) NULL, [QTDE_XML] "
+                           "[float] NULL, [QTDE_CONFERIDA] [float] NULL, [FLG_STATUS] [varchar](1) NULL, "
+                           "[COD_FUNC] [int] NULL"),
+            QStringLiteral("PK_NFE_CONFERENCIA_CEGA"), QStringLiteral("UK_NFE_CONFERENCIA_CEGA"),
+            QStringLiteral("[CHAVE_NFE] ASC, [NUM_ITEM] ASC")),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS NFE_CONFERENCIA_CEGA (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "DATA_CONF DATETIME NOT NULL, CHAVE_NFE VARCHAR(44) NOT NULL, NUM_ITEM INT NOT NULL, "
+            "COD_PROD_XML VARCHAR(60) NULL, COD_BARRAS_XML VARCHAR(50) NULL, DESCRICAO_XML VARCHAR(100) "
+            "NULL, UN_XML VARCHAR(10) NULL, QTDE_XML FLOAT NULL, QTDE_CONFERIDA FLOAT NULL, FLG_STATUS "
+            "VARCHAR(1) NULL, COD_FUNC INT NULL, CONSTRAINT UK_NFE_CONFERENCIA_CEGA UNIQUE (CHAVE_NFE, "
+            "NUM_ITEM))")};
+    return g;
+}
+
+// One guarded creation in its own attempt: the error is noted, never raised.
+void criaGuardada(Database& db, const Guardada& g, ResultadoManutencao& r) {
+    try {
+        const bool existia = existeTabela(db, g.tabela);
+        db.executa(db.dialect().sqlite() ? g.sqlite : g.sqlServer);
+        if (!existia && existeTabela(db, g.tabela))
+            r.alteracoes << QStringLiteral("tabela %1 criada").arg(g.tabela);
+    } catch (const common::Erro& e) {
+        anotaFalha(&r, QStringLiteral("tabela ") + g.tabela, e);
+    }
+}
+
+struct Campo {
+    const char* nome;
+    const char* tipo;
+};
+
+void adicionaCampos(Database& db, const char* tabela, std::initializer_list<Campo> campos,
+                    ResultadoManutencao& r) {
+    for (const Campo& c : campos)
+        adicionaCampo(QString::fromLatin1(tabela), QString::fromLatin1(c.nome), QString::fromLatin1(c.tipo),
+                      db, &r);
+}
+
+} // namespace
+
+bool AdicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& conexao,
+                   ResultadoManutencao* resultado) {
+    return adicionaCampo(tabela, campo, tipo, conexao, resultado) != Situacao::Falhou;
+}
+
+bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao,
+                ResultadoManutencao* resultado) {
+    const QString passo = QStringLiteral("tabela ") + tabela;
+    try {
+        if (existeTabela(conexao, tabela)) return true;
+        conexao.executa(QStringLiteral("CREATE TABLE ") + tabela + QLatin1Char(' ') +
+                        conexao.dialect().traduzDDL(colunas));
+        if (resultado) resultado->alteracoes << passo + QStringLiteral(" criada");
+        return true;
+    } catch (const common::Erro& e) {
+        anotaFalha(resultado, passo, e);
+        return false;
+    }
+}
+
+void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
+    try {
+        if (conexao.consulta(QStringLiteral("SELECT * FROM TIPO_MOVIMENTACAO")).next()) return;
+    } catch (const common::Erro& e) {
+        anotaFalha(resultado, QStringLiteral("tipos de movimentação"), e);
+        return;
+    }
+    static const char* const linhas[][6] = {
+        {"Compra para Comercialização", "1102", "1403", "2102", "2403", "E"},
+        {"Compra para Industrialização", "1101", "1401", "2101", "2401", "E"},
+        {"Venda de Mercadoria recebida de Terceiros", "5102", "5403", "6102", "6403", "S"},
+        {"Venda de Produção do Estabelecimento", "5101", "5401", "6101", "6401", "S"},
+        {"Compra de Material para Uso e Consumo", "1556", "1407", "2556", "2407", "E"},
+        {"Entrada de Bonificação", "1910", "1910", "2910", "2910", "E"},
+        {"Remessa em Bonificação", "5910", "5910", "6910", "6910", "S"},
+    };
+    int inseridos = 0;
+    for (const auto& l : linhas) {
+        QStringList valores;
+        for (const char* v : l)
+            valores << QLatin1Char('\'') + QString::fromUtf8(v) + QLatin1Char('\'');
+        try {
+            conexao.executa(QStringLiteral("INSERT INTO TIPO_MOVIMENTACAO (desc_tipo, cfop_normal, cfop_st, "
+                                           "cfop_fora_est, cfop_st_fora_est, flg_tipo) VALUES (") +
+                            valores.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            ++inseridos;
+        } catch (const common::Erro& e) {
+            anotaFalha(resultado, QStringLiteral("tipo de movimentação \"%1\"").arg(QString::fromUtf8(l[0])),
+                       e);
+            common::Mensagem(QStringLiteral("Erro ao inserir registros na tabela TIPO_MOVIMENTACAO!"));
+        }
+    }
+    if (resultado && inseridos > 0)
+        resultado->alteracoes << QStringLiteral("%1 tipos de movimentação padrão inseridos").arg(inseridos);
+}
+
+ResultadoManutencao VerificaEstruturaBanco(Database& db) {
+    ResultadoManutencao r;
+    r.banco = db.banco();
+    // 1. Columns of the ERP tables.
+    adicionaCampos(db, "NATUREZA_OPERACAO", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
+    adicionaCampos(db, "CFOP", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
+    adicionaCampos(db, "ENTRADA_ESTOQUE",
+                   {{"Versao_APP", "Int"},
+                    {"CHAVE_ACESSO", "Int"},
+                    {"CHK_PEND_FIN", "Varchar(1)"},
+                    {"CHK_PEND_PCO", "Varchar(1)"},
+                    {"DATA_LANCAMENTO", "DATETIME"},
+                    {"VLR_BASE_ICMS_DOCUMENTO", "Float"},
+                    {"VLR_ALIQ_ICMS_DOCUMENTO", "Float"},
+                    {"VLR_ICMS_DOCUMENTO", "Float"},
+                    {"VLR_BASE_ICMS_SUB_DOCUMENTO", "Float"},
+                    {"VLR_ALIQ_ICMS_SUB_DOCUMENTO", "Float"},
+                    {"VLR_ICMS_SUB_DOCUMENTO", "Float"},
+                    {"VLR_FCP_ST_RET", "Float"},
+                    {"VLR_FCP_ST", "Float"},
+                    {"VLR_FCP", "Float"}},
+                   r);
+    adicionaCampos(
+        db, "ITEMS_ENTRADA",
+        {{"COD_ITEM_ENTRADA", "Int"},
+         {"VLR_ICMS", "Float"},
+         {"VLR_ALIQ_ICMS_SUB", "Float"},
+         {"VLR_RED_BASE_ICMS_SUB", "Float"},
+         {"VLR_ALIQ_IPI", "Float"},
+         {"VLR_BASE_IPI", "Float"},
+         {"CST_IPI", "VarChar(3)"},
+         {"MOD_BASE_ICMS_SUB", "Int"},
+         {"VLR_MARG_ADIC_ICMS_SUB", "Float"},
+         {"CFOP_DANFE", "varchar(4)"},
+         // Posting writes the product's description here; ERP descriptions are up to 100 characters.
+         {"DESCRICAO", "VarChar(100)"},
+         {"BASEICMSUB", "Float"},
+         {"VLR_BASE_ICMS", "Float"},
+         {"VLR_ALIQ_ICMS", "Float"},
+         {"VLR_BASE_ICMS_SUB", "Float"},
+         {"VLR_ICMS_SUB", "Float"},
+         {"VLR_RED_BASE_ICMS", "Float"},
+         {"VLR_BASE_PIS", "Float"},
+         {"VLR_ALIQ_PIS", "Float"},
+         {"VLR_PIS", "Float"},
+         {"CST_PIS", "VarChar(3)"},
+         {"VLR_BASE_COFINS", "Float"},
+         {"VLR_ALIQ_COFINS", "Float"},
+         {"VLR_COFINS", "Float"},
+         {"CST_COFINS", "VarChar(3)"},
+         {"NCM", "VarChar(10)"},
+         {"CFOP", "VarChar(4)"},
+         {"CFOP_DOCUMENTO", "VarChar(4)"},
+         {"CST_DOCUMENTO", "VarChar(3)"},
+         {"COD_TIPO", "Int"},
+         {"CHK_MOVE_EST", "VarChar(1)"},
+         {"VLR_BASE_ICMS_DOCUMENTO", "Float"},
+         {"VLR_ALIQ_ICMS_DOCUMENTO", "Float"},
+         {"VLR_ICMS_DOCUMENTO", "Float"},
+         {"VLR_BASE_ICMS_SUB_DOCUMENTO", "Float"},
+         {"VLR_ALIQ_ICMS_SUB_DOCUMENTO", "Float"},
+         {"VLR_ICMS_SUB_DOCUMENTO", "Float"},
+         {"FLG_CSOSN", "VarChar(1)"},
+         {"CHK_CAMPO_MODIFICADO", "VarChar(1)"},
+         {"REGRA_VALIDACAO", "Int"},
+         {"VLR_BASE_PISST", "Float"},
+         {"PERC_PISST", "Float"},
+         {"VLR_PISST", "Float"},
+         {"VLR_BASE_COFINSST", "Float"},
+         {"PERC_COFINSST", "Float"},
+         {"VLR_COFINSST", "Float"},
+         {"MOD_BC", "Int"},
+         {"MOD_BCST", "Int"},
+         {"PERC_MVAST", "Float"},
+         {"VLR_BASE_FCP", "Float"},
+         {"PERC_FCP", "Float"},
+         {"VLR_FCP", "Float"},
+         {"CEST", "VARCHAR(7)"},
+         {"COD_ESTOQUE", "Int"},
+         {"vICMSOp", "Float"},
+         {"vICMSDif", "Float"},
+         {"pDif", "Float"}},
+        r);
+    // 2.-4. Our own tables.
+    CriaTabela(QStringLiteral("PROD_ENT_NFE"), ColunasProdEntNfe, db, &r);
+    adicionaCampos(db, "PROD_ENT_NFE", {{"COD_TIPO", "Int"}}, r);
+    CriaTabela(QStringLiteral("APP_VERSAO"), ColunasAppVersao, db, &r);
+    CriaTabela(QStringLiteral("TIPO_MOVIMENTACAO"), ColunasTipoMovimentacao, db, &r);
+    adicionaCampos(
+        db, "TIPO_MOVIMENTACAO",
+        {{"CHK_CRED_ICMS401", "VarChar(1) DEFAULT 'F'"}, {"CHK_MOVE_EST", "VarChar(1) DEFAULT 'T'"}}, r);
+    // 5. Default movement types.
+    InsereTipoMovimentacao(db, &r);
+    // 6. Accounting values per item, then their link to the items (SQLite: born with the table).
+    criaGuardada(db, contabil(), r);
+    if (db.dialect().sqlServer()) {
+        try {
+            db.executa(ChaveEstrangeiraContabil);
+        } catch (const common::Erro& e) {
+            anotaFalha(&r, QStringLiteral("chave FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA"), e);
+        }
+    }
+    // 7.
+    adicionaCampos(db, "ENTRADA_ESTOQUE", {{"COD_MUNICIPIO", "varchar(10) "}}, r);
+    // 8.
+    criaGuardada(db, vinculoPedido(), r);
+    criaGuardada(db, conferencia(), r);
+    // 9. Supplier-specific unit and factor; the supplier code widened (SQLite does not enforce widths).
+    if (adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("FLG_UNIDADE_COMPRA"),
+                      QStringLiteral("Varchar(6)"), db, &r) != Situacao::Falhou &&
+        adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("VLR_FATOR_CONV_COMPRA"),
+                      QStringLiteral("float"), db, &r) != Situacao::Falhou &&
+        db.dialect().sqlServer()) {
+        try {
+            db.executa(QStringLiteral("ALTER TABLE PROD_ENT_NFE ALTER COLUMN COD_FABRICANTE VARCHAR(60) "));
+        } catch (const common::Erro& e) {
+            anotaFalha(&r, QStringLiteral("coluna PROD_ENT_NFE.COD_FABRICANTE"), e);
+        }
+    }
+    // 10. Entry options of the ERP configuration.
+    adicionaCampos(db, "CONFIGURACAO",
+                   {{"ENT_CHK_VINC_AUTOMATICO", "varchar(1)"},
+                    {"ENT_CHK_EXIGIR_VINC", "varchar(1)"},
+                    {"ENT_CHK_EXIGIR_CONF", "varchar(1)"},
+                    {"ENT_CHK_EXIGIR_CONF_AUTORIZACAO", "varchar(1)"}},
+                   r);
+    return r;
+}
+
+QStringList ComandosGuardadosSqlServer() {
+    return {contabil().sqlServer, ChaveEstrangeiraContabil, vinculoPedido().sqlServer,
+            conferencia().sqlServer};
+}
+
+} // namespace tarvix::data
