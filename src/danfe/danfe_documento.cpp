@@ -12,6 +12,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -197,6 +198,9 @@ struct DocumentoDanfe::Impl {
     struct Fonte {
         QFont fonte;
         QFontMetricsF metricas;
+        // Advances of the Latin characters in device units, measured once (no shaping, no kerning: the
+        // sum is what drawText lays down).
+        mutable std::array<float, 0x250> avancos;
     };
     mutable std::unordered_map<int, std::unique_ptr<Fonte>> fontes;
 
@@ -222,12 +226,27 @@ struct DocumentoDanfe::Impl {
         f.setBold(negrito);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setKerning(false);
-        auto novo = std::make_unique<Fonte>(Fonte{f, QFontMetricsF(f, const_cast<QPaintDevice*>(dev))});
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        auto novo = std::make_unique<Fonte>(Fonte{f, QFontMetricsF(f, const_cast<QPaintDevice*>(dev)), {}});
+        novo->avancos.fill(-1.0f);
         const Fonte& r = *novo;
         fontes.emplace(chave, std::move(novo));
         return r;
     }
-    double largura(const QString& s, const Fonte& f) const { return f.metricas.horizontalAdvance(s) / k; }
+    double largura(const QString& s, const Fonte& f) const {
+        double w = 0;
+        for (QChar c : s) {
+            const ushort u = c.unicode();
+            if (u >= f.avancos.size()) return f.metricas.horizontalAdvance(s) / k;
+            float& a = f.avancos[u];
+            if (a < 0) a = float(f.metricas.horizontalAdvance(c));
+            w += a;
+        }
+        return w / k;
+    }
+    void usaFonte(QPainter& p, const Fonte& f) const {
+        if (p.font() != f.fonte) p.setFont(f.fonte);
+    }
     double alturaLinha(const Fonte& f) const { return f.metricas.lineSpacing() / k; }
     double ascendente(const Fonte& f) const { return f.metricas.ascent() / k; }
 
@@ -632,7 +651,7 @@ void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, c
         xi = x + (w - lw) / 2;
     else if (a == Direita)
         xi = x + w - lw;
-    p.setFont(f->fonte);
+    usaFonte(p, *f);
     p.drawText(pt(xi, base), t);
 }
 
