@@ -329,7 +329,7 @@ struct DocumentoDanfe::Impl {
     void pintaDadosAdicionais(QPainter& p, double y, const Folha& f) const;
     void pintaContinuacaoInf(QPainter& p, double y, const Folha& f) const;
     void pintaBarras(QPainter& p, const CodigoBarras& c, double x, double y, double w, double h) const;
-    void pintaMarca(QPainter& p) const;
+    void pintaMarca(QPainter& p, double yCentro) const;
     void pintaFolha(QPainter& p, int i) const;
 };
 
@@ -1125,13 +1125,13 @@ void DocumentoDanfe::Impl::pintaContinuacaoInf(QPainter& p, double y, const Folh
               juntaLinha(palavrasInf, linhasCont[size_t(i)]), FonteInf, false, Esquerda);
 }
 
-void DocumentoDanfe::Impl::pintaMarca(QPainter& p) const {
+void DocumentoDanfe::Impl::pintaMarca(QPainter& p, double yCentro) const {
     if (!temMarca) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QColor(190, 190, 190));
-    // Level, across the middle of the sheet: readable and found by text extraction.
-    p.translate(pt(105, 165));
+    p.setPen(QColor(200, 200, 200));
+    // Level, across the products box: readable, clear of the header fields, found by text extraction.
+    p.translate(pt(x0 + W / 2, yCentro));
     const Fonte& fp = fonte(48, true);
     const double wp = largura(marca.principal, fp);
     p.setFont(fp.fonte);
@@ -1151,7 +1151,15 @@ void DocumentoDanfe::Impl::pintaFolha(QPainter& p, int i) const {
     const Folha& f = folhas[size_t(i)];
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    pintaMarca(p);
+    {
+        // Middle of the products box (or of the continuation text) of this sheet.
+        double yProd = y0 + AlturaCabecalho + AlturaTitulo + AlturaCabecalhoColunas;
+        if (f.primeira)
+            yProd = y0 + alturaBlocosFolha1() - AlturaTitulo -
+                    (nota.issqn.presente ? AlturaTitulo + AlturaCampo : 0);
+        const double altura = f.temProdutos ? f.alturaProdutos : f.alturaInf;
+        pintaMarca(p, yProd + altura / 2);
+    }
     QPen caneta(Qt::black);
     caneta.setWidthF(0.2 * k);
     p.setPen(caneta);
