@@ -668,9 +668,7 @@ void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, doub
 }
 
 void DocumentoDanfe::Impl::tituloBloco(QPainter& p, double y, const QString& t) const {
-    const Fonte& f = fonte(FonteTituloBloco, true);
     texto(p, x0, y + AlturaTitulo - 0.9, W, t, FonteTituloBloco, true, Esquerda);
-    (void)f;
 }
 
 double DocumentoDanfe::Impl::pintaCanhoto(QPainter& p, double y) const {
@@ -823,7 +821,7 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
         campo(p, xz, y, wz, AlturaCampo, "DADOS DA NF-E", EmGruposDeQuatro(dadosContingencia), Centro, true);
     } else {
         QString prot;
-        if (nota.temProtocolo)
+        if (nota.temProtocolo && !nota.nProt.isEmpty())
             prot = QStringLiteral("%1 - %2 %3")
                        .arg(nota.nProt, DataXml(nota.dhRecbto), HoraXml(nota.dhRecbto))
                        .trimmed();
@@ -914,7 +912,6 @@ double DocumentoDanfe::Impl::pintaFatura(QPainter& p, double y) const {
         y += AlturaCampo;
     }
     const double wc = W / DuplicatasPorLinha;
-    const Fonte& fr = fonte(FonteRotulo, false);
     const Fonte& fv = fonte(7, false);
     const int total = std::min<int>(int(f.duplicatas.size()), LinhasDuplicatasMax * DuplicatasPorLinha);
     for (int r = 0; r < linhasDuplicatas; ++r) {
@@ -934,7 +931,6 @@ double DocumentoDanfe::Impl::pintaFatura(QPainter& p, double y) const {
                 texto(p, x + FolgaCelula, b, wr, rot[j], FonteRotulo, false, Esquerda);
                 texto(p, x + FolgaCelula + wr, b, w - wr - 2 * FolgaCelula, val[j], 7, false, Direita, 5.5);
             }
-            (void)fr;
         }
         y += AlturaCampo;
     }

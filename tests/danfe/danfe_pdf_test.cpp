@@ -56,6 +56,26 @@ TEST(DanfeBarras, CodigoDaPaginaDecodificaParaAChave) {
     }
 }
 
+TEST(DanfeBarras, ContingenciaEmFormularioDeSegurancaTemOsDadosDaNFe) {
+    if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))
+        GTEST_SKIP() << "pdftoppm/zbarimg ausentes";
+    NotaSintetica s;
+    s.tpEmis = QStringLiteral("5");
+    s.protocolo = false;
+    const NotaDanfe n = LeNotaDanfe(s.xml(), QStringLiteral("t"));
+    const QByteArray pdf = PdfDanfe(n);
+    QStringList lidos = teste::CodigosLidos(pdf, 1);
+    lidos.sort();
+    QStringList esperados{s.chave(), DadosNFeContingencia(n)};
+    esperados.sort();
+    EXPECT_EQ(lidos, esperados);
+    const QString t = teste::Compacto(teste::TextoPdf(pdf));
+    EXPECT_TRUE(t.contains(QStringLiteral("DADOSDANF-E"))) << t.left(400).toStdString();
+    EXPECT_TRUE(t.contains(teste::Compacto(EmGruposDeQuatro(DadosNFeContingencia(n)))));
+    EXPECT_TRUE(t.contains(QStringLiteral("DANFEEMCONTINGÊNCIA")));
+    EXPECT_TRUE(t.contains(QStringLiteral("FalhadecomunicacaocomaSEFAZ")));
+}
+
 TEST(DanfeBarras, AmostraComCNPJAlfanumerico) {
     SKIP_SEM_AMOSTRAS();
     if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))

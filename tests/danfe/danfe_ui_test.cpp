@@ -22,10 +22,14 @@ struct Visto {
     bool botaoDesligado = false;
 };
 
-void olhaEFecha(QPushButton* botao, Visto& v, bool salvar) {
-    QTimer::singleShot(50, [botao, &v, salvar]() {
+void olhaEFecha(QPushButton* botao, Visto& v, bool salvar, int tentativas = 500) {
+    QTimer::singleShot(20, [botao, &v, salvar, tentativas]() {
         auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-        if (!dlg) return;
+        if (!dlg) {
+            // Not open yet: look again a little later (a slow machine), never leaving exec() waiting.
+            if (tentativas > 0) olhaEFecha(botao, v, salvar, tentativas - 1);
+            return;
+        }
         if (auto* w = dlg->findChild<QPrintPreviewWidget*>()) v.paginas = w->pageCount();
         v.botaoDesligado = !botao->isEnabled();
         if (salvar)

@@ -30,10 +30,14 @@ QByteArray NotaSintetica::xml() const {
              "<ide><cUF>35</cUF><cNF>12345678</cNF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod>"
              "<serie>1</serie><nNF>%1</nNF><dhEmi>2024-06-10T09:15:00-03:00</dhEmi>"
              "<dhSaiEnt>2024-06-10T14:30:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest>"
-             "<cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>%2</cDV><tpAmb>%3</tpAmb>"
+             "<cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>%4</tpEmis><cDV>%2</cDV><tpAmb>%3</tpAmb>"
              "<finNFe>1</finNFe><indFinal>0</indFinal><indPres>9</indPres><procEmi>0</procEmi>"
-             "<verProc>1.0</verProc></ide>")
-             .arg(nNF, ch.right(1), tpAmb);
+             "<verProc>1.0</verProc>%5</ide>")
+             .arg(nNF, ch.right(1), tpAmb, tpEmis,
+                  tpEmis == QLatin1String("1")
+                      ? QString()
+                      : QStringLiteral("<dhCont>2024-06-10T08:00:00-03:00</dhCont>"
+                                       "<xJust>Falha de comunicacao com a SEFAZ</xJust>"));
     s += QStringLiteral(
         "<emit><CNPJ>12345678000190</CNPJ><xNome>DISTRIBUIDORA EXEMPLO DE ALIMENTOS LTDA</xNome>"
         "<xFant>EXEMPLO</xFant><enderEmit><xLgr>AVENIDA DAS INDUSTRIAS</xLgr><nro>1500</nro><xCpl>GALPAO "

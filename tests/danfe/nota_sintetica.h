@@ -11,6 +11,7 @@ struct NotaSintetica {
     QString infCpl = QStringLiteral("Pedido 4711. Entrega em horario comercial.");
     QString infAdFisco;
     QString tpAmb = QStringLiteral("1");
+    QString tpEmis = QStringLiteral("1");
     bool protocolo = true;
     QString cStat = QStringLiteral("100");
     QString xMotivo = QStringLiteral("Autorizado o uso da NF-e");
