@@ -4,7 +4,13 @@
 #include "common/funcoes.h"
 #include "common/ini.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace tarvix;
 
@@ -24,6 +30,16 @@ void ajudaGeral() {
 int main(int argc, char** argv) {
     // The DANFE paints text into PDFs, which needs a GUI application; no display is needed for it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_UNIX
+    // Outside a desktop session Qt warns on every start that it picks its own runtime folder; pick it here.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString dir = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
+        if (QDir().mkpath(dir) &&
+            QFile::setPermissions(dir,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+    }
+#endif
     QGuiApplication app(argc, argv);
     common::ConfiguraFormatos();
     common::DefineNomePrograma(QStringLiteral("tarvix"));
