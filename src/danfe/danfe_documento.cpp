@@ -81,7 +81,7 @@ const Coluna Colunas[] = {
     {"CÓDIGO PRODUTO", 14, Centro}, {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 0, Esquerda},
     {"NCM/SH", 10.5, Centro},       {"O/CST", 7, Centro},
     {"CFOP", 6.5, Centro},          {"UN", 7, Centro},
-    {"QUANT.", 13, Direita},        {"VALOR UNIT.", 14, Direita},
+    {"QUANT.", 13, Direita},        {"VALOR UNIT.", 15.5, Direita},
     {"VALOR TOTAL", 14, Direita},   {"VALOR DESC.", 11, Direita},
     {"B.CÁLC. ICMS", 13, Direita},  {"VALOR ICMS", 11, Direita},
     {"VALOR IPI", 10, Direita},     {"ALÍQ. ICMS", 6.5, Direita},
@@ -310,7 +310,8 @@ struct DocumentoDanfe::Impl {
     void caixa(QPainter& p, double x, double y, double w, double h) const;
     void linhaH(QPainter& p, double x1, double x2, double y, bool tracejada = false) const;
     void linhaV(QPainter& p, double x, double y1, double y2) const;
-    // One line in [x, x+w]; shrinks the font down to `minimo` to fit and then cuts.
+    // One line in [x, x+w]; shrinks the font down to `minimo` to fit and then cuts; a negative `minimo`
+    // (numbers) shrinks further instead of cutting.
     void texto(QPainter& p, double x, double base, double w, const QString& s, double ptTam, bool negrito,
                Alinha a, double minimo = 0) const;
     void campo(QPainter& p, double x, double y, double w, double h, const char* rotulo, const QString& valor,
@@ -636,8 +637,14 @@ void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, c
     if (s.isEmpty()) return;
     const Fonte* f = &fonte(ptTam, negrito);
     double lw = largura(s, *f);
-    if (lw > w && minimo > 0 && minimo < ptTam) {
-        const double tam = std::max(minimo, std::floor(ptTam * w / lw * 4) / 4);
+    if (lw > w && minimo != 0 && std::abs(minimo) < ptTam) {
+        const double tam = std::max(std::abs(minimo), std::floor(ptTam * w / lw * 4) / 4);
+        f = &fonte(tam, negrito);
+        lw = largura(s, *f);
+    }
+    if (lw > w + 0.01 && minimo < 0) {
+        // Numbers are never cut: they get as small as it takes.
+        const double tam = std::max(3.5, std::floor(ptTam * w / largura(s, fonte(ptTam, negrito)) * 10) / 10);
         f = &fonte(tam, negrito);
         lw = largura(s, *f);
     }
@@ -660,7 +667,7 @@ void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, doub
     caixa(p, x, y, w, h);
     const Fonte& fr = fonte(FonteRotulo, false);
     texto(p, x + FolgaCelula, y + 0.3 + ascendente(fr), w - 2 * FolgaCelula, u8(rotulo), FonteRotulo, false,
-          Esquerda, 5.0);
+          Esquerda);
     const Fonte& fv = fonte(op.fonteCampos, negrito);
     const double base = y + h - 1.0 - (fv.metricas.descent() / k) * 0.5;
     texto(p, x + FolgaCelula + 0.4, base, w - 2 * FolgaCelula - 0.8, valor, op.fonteCampos, negrito, a,
@@ -687,7 +694,7 @@ double DocumentoDanfe::Impl::pintaCanhoto(QPainter& p, double y) const {
     const double lh = alturaLinha(f);
     for (int i = 0; i < std::min<int>(2, int(l1.size())); ++i, base += lh)
         texto(p, x0 + FolgaCelula, base, wEsq - 2 * FolgaCelula, l1[i], 6.5, false, Esquerda);
-    texto(p, x0 + FolgaCelula, base, wEsq - 2 * FolgaCelula, linha2, 6.5, false, Esquerda, 5.5);
+    texto(p, x0 + FolgaCelula, base, wEsq - 2 * FolgaCelula, linha2, 6.5, false, Esquerda, 6.0);
     campo(p, x0, y + AlturaCampo, 41.0, AlturaCampo, "DATA DE RECEBIMENTO", QString());
     campo(p, x0 + 41.0, y + AlturaCampo, wEsq - 41.0, AlturaCampo, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR",
           QString());
@@ -732,9 +739,9 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
         const Fonte& fn = fonte(op.fonteRazao, true);
         QStringList nome = quebraTexto(nota.emitente.xNome, fn, wi);
         double tam = op.fonteRazao;
-        if (nome.size() > 2) {
-            // Long names keep two lines at a smaller size rather than push the address out.
-            tam = std::max(8.0, op.fonteRazao * 0.8);
+        if (nome.size() > 3) {
+            // Only names of more than three lines get smaller, so that the address stays in the box.
+            tam = std::max(9.0, op.fonteRazao * 0.8);
             nome = quebraTexto(nota.emitente.xNome, fonte(tam, true), wi);
         }
         const Fonte& fu = fonte(tam, true);
@@ -758,11 +765,11 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
         const double alturaBloco = nNome * alturaLinha(fu) + end.size() * alturaLinha(fe);
         double base = y + 3.0 + std::max(0.0, (hq - 3.0 - alturaBloco) / 2) + ascendente(fu);
         for (int i = 0; i < nNome; ++i, base += alturaLinha(fu))
-            texto(p, x0 + 1, base, wi, nome[i], tam, true, Centro, 7);
+            texto(p, x0 + 1, base, wi, nome[i], tam, true, Centro);
         base += ascendente(fe) - ascendente(fu);
         for (const QString& l : end) {
             if (base > y + hq - 0.5) break;
-            texto(p, x0 + 1, base, wi, l, op.fonteEndereco, true, Centro, 6);
+            texto(p, x0 + 1, base, wi, l, op.fonteEndereco, true, Centro);
             base += alturaLinha(fe);
         }
     }
@@ -929,7 +936,7 @@ double DocumentoDanfe::Impl::pintaFatura(QPainter& p, double y) const {
             const QString val[3] = {d.nDup, DataXml(d.dVenc), Valor2(d.vDup)};
             for (int j = 0; j < 3; ++j, b += lh) {
                 texto(p, x + FolgaCelula, b, wr, rot[j], FonteRotulo, false, Esquerda);
-                texto(p, x + FolgaCelula + wr, b, w - wr - 2 * FolgaCelula, val[j], 7, false, Direita, 5.5);
+                texto(p, x + FolgaCelula + wr, b, w - wr - 2 * FolgaCelula, val[j], 7, false, Direita, 6.0);
             }
         }
         y += AlturaCampo;
@@ -1027,7 +1034,7 @@ double DocumentoDanfe::Impl::pintaProdutos(QPainter& p, double y, const Folha& f
         const double lh = alturaLinha(fc);
         double b = y + (AlturaCabecalhoColunas - std::min<qsizetype>(2, ls.size()) * lh) / 2 + ascendente(fc);
         for (int i = 0; i < std::min<int>(2, int(ls.size())); ++i, b += lh)
-            texto(p, x + 0.3, b, w - 0.6, ls[i], FonteColuna, false, Centro, 4.5);
+            texto(p, x + 0.3, b, w - 0.6, ls[i], FonteColuna, false, Centro, 5.0);
         if (c > 0) linhaV(p, x, yTopo, yFim);
         x += w;
     }
@@ -1050,13 +1057,13 @@ double DocumentoDanfe::Impl::pintaProdutos(QPainter& p, double y, const Folha& f
                 for (int l = 0; l < it.descricao.size(); ++l)
                     texto(p, xt, b0 + l * lh, w, it.descricao[l], FonteItem, false, Esquerda);
             } else {
-                texto(p, xt, b0, w, it.col[c], FonteItem, false, Colunas[c].alinha, 5.0);
+                texto(p, xt, b0, w, it.col[c], FonteItem, false, Colunas[c].alinha, -6.0);
                 if (it.tributavel) {
                     const QString* seg = c == CUn      ? &it.un2
                                          : c == CQuant ? &it.quant2
                                          : c == CVUnit ? &it.vunit2
                                                        : nullptr;
-                    if (seg) texto(p, xt, b0 + lh, w, *seg, FonteItem, false, Colunas[c].alinha, 5.0);
+                    if (seg) texto(p, xt, b0 + lh, w, *seg, FonteItem, false, Colunas[c].alinha, -6.0);
                 }
             }
             xc += largurasCol[c];

@@ -122,6 +122,15 @@ TEST(DanfePdf, CamposPrincipaisNoTexto) {
     EXPECT_FALSE(t.contains(QStringLiteral("CANCELADA")));
 }
 
+TEST(DanfePdf, ValorUnitarioLongoNaoEhCortado) {
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    QByteArray xml = NotaSintetica().xml();
+    ASSERT_TRUE(xml.contains("<vUnCom>4.7500000000</vUnCom>"));
+    xml.replace("<vUnCom>4.7500000000</vUnCom>", "<vUnCom>123456.1234567891</vUnCom>");
+    const QString t = teste::TextoPdf(PdfDanfe(LeNotaDanfe(xml, QStringLiteral("t"))));
+    EXPECT_TRUE(t.contains(QStringLiteral("123.456,1234567891"))) << t.toStdString();
+}
+
 TEST(DanfePdf, Marcas) {
     if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
     struct Caso {
