@@ -14,4 +14,5 @@ trap 'rm -rf "$TMP"' EXIT INT TERM
 echo "instalando $PACOTE em $TMP ..."
 npm install --prefix "$TMP/node" --no-audit --no-fund --loglevel=error "$PACOTE" >/dev/null
 cp "$ROOT/bench/danfe/danfe_node.js" "$TMP/node/"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then mkdir -m 700 "$TMP/run" && export XDG_RUNTIME_DIR="$TMP/run"; fi
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$BENCH" --pasta "$TMP/xml" --node "$TMP/node/danfe_node.js" "$@"
