@@ -122,6 +122,20 @@ TEST(DanfePdf, CamposPrincipaisNoTexto) {
     EXPECT_FALSE(t.contains(QStringLiteral("CANCELADA")));
 }
 
+TEST(DanfePdf, TodasAsDuplicatasAparecem) {
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    NotaSintetica s;
+    s.duplicatas = 30; // four rows of six in the block, the rest in the additional data
+    // Painting order keeps each instalment's caption beside its value.
+    const QString t =
+        teste::Compacto(teste::TextoPdf(PdfDanfe(LeNotaDanfe(s.xml(), QStringLiteral("t"))), 0, true));
+    for (int d = 1; d <= 30; ++d) {
+        const QString n = QStringLiteral("%1").arg(d, 3, 10, QLatin1Char('0'));
+        EXPECT_TRUE(t.contains(QStringLiteral("Núm.") + n) || t.contains(n + QStringLiteral("venc."))) << d;
+    }
+    EXPECT_TRUE(t.contains(QStringLiteral("Demaisduplicatas:025venc.")));
+}
+
 TEST(DanfePdf, ValorUnitarioLongoNaoEhCortado) {
     if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
     QByteArray xml = NotaSintetica().xml();
