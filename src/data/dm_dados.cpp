@@ -1,0 +1,607 @@
+#include "data/dm_dados.h"
+
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "common/ini.h"
+#include "data/conexao_adm.h"
+#include "nfe/leitor_nfe.h"
+#include "nfe/nfe_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <cmath>
+#include <map>
+
+namespace tarvix::data {
+
+using common::Erro;
+using common::ErroBanco;
+
+namespace {
+
+const QString ColunasProduto = QStringLiteral("COD_PROD, DESCRICAO, FLG_SITUACAO_TRIB, COD_DEPART, "
+                                              "COD_GRUPO_FINANC, VLR_FATOR_CONV_COMPRA, FLG_UNIDADE_VENDA, "
+                                              "FLG_UNIDADE_COMPRA, VLR_ULTIMO_CUSTO, COD_NCM");
+
+bool soDigitos(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+double duasCasas(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
+
+// The text in the encoding its declaration names (NF-e files are UTF-8; older ones may say ISO-8859-1).
+QByteArray codificaXml(const QString& xml) {
+    static const QRegularExpression declaracao(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declaracao.match(xml);
+    if (m.hasMatch()) {
+        const QString enc = m.captured(1).toLower();
+        if (enc == QLatin1String("iso-8859-1") || enc == QLatin1String("latin1") ||
+            enc == QLatin1String("windows-1252")) {
+            QStringEncoder e(QStringConverter::Latin1);
+            return e.encode(xml);
+        }
+    }
+    return xml.toUtf8();
+}
+
+} // namespace
+
+TDMDados::TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao)
+    : ConfigSistema(config), Aplicacao(aplicacao) {}
+
+// ---------------------------------------------------------------- connections
+
+void TDMDados::TrocaCatalogo(Database& conexao, const QString& banco) {
+    ValidaNomeBanco(banco);
+    conexao.define(ParametrosDaString(data::TrocaCatalogo(StringConexaoAdm(), banco)));
+}
+
+QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
+    const ConfigConexao cfg = LeConfigConexao();
+    const TMultiEmpresa* lista = ConfigSistema.Empresas.get();
+    const QString usuario =
+        lista && !lista->UsuarioBanco.isEmpty() ? lista->UsuarioBanco : UsuarioBancoLojas(cfg);
+    const QString senha = lista && !lista->SenhaBanco.isEmpty() ? lista->SenhaBanco : SenhaBancoLojas(cfg);
+    QString fonte = Banco.IPBanco.trimmed();
+    const bool sqlite = cfg.driver == Driver::SQLite;
+    if (sqlite) {
+        // The store list names a folder of the installation's server (empty or relative: inside it).
+        const QString f = QDir::fromNativeSeparators(fonte);
+        fonte = f.isEmpty() || !QDir::isAbsolutePath(f)
+                    ? QDir::cleanPath(QDir(cfg.servidor).filePath(f.isEmpty() ? QStringLiteral(".") : f))
+                    : f;
+    }
+    QString s = QStringLiteral("Provider=") +
+                (sqlite ? QStringLiteral("SQLite") : QStringLiteral("SQLOLEDB.1")) +
+                QStringLiteral(";Persist Security Info=True;Password=") + ValorAdo(senha) +
+                QStringLiteral(";") + QStringLiteral("User ID=") + ValorAdo(usuario) + QStringLiteral(";") +
+                QStringLiteral("Initial Catalog=") + Banco.NomeBanco + QStringLiteral(";") +
+                QStringLiteral("Data Source=") + ValorAdo(fonte) + QStringLiteral(";") +
+                QStringLiteral("Workstation ID=.");
+    if (!cfg.odbcDriver.isEmpty()) s += QStringLiteral(";ODBC Driver=") + ValorAdo(cfg.odbcDriver);
+    return s;
+}
+
+bool TDMDados::ConectaBanco(const TBancoEmpresa& Banco) {
+    if (!ConfigSistema.Empresas) ConfigSistema.Empresas = std::make_shared<TMultiEmpresa>();
+    TMultiEmpresa& lista = *ConfigSistema.Empresas;
+    if (!lista.CNPJConectado.isEmpty() && lista.CNPJConectado == Banco.CNPJ && Conexao.definido())
+        return true;
+    ValidaNomeBanco(Banco.NomeBanco);
+    Conexao.define(ParametrosDaString(StringConexaoLoja(Banco)));
+    Conexao.abre();
+    lista.BancoConectado = Banco.NomeBanco;
+    lista.CNPJConectado = Banco.CNPJ;
+    lista.InstanciaBanco = Banco.IPBanco;
+    return true;
+}
+
+// ---------------------------------------------------------------- stores
+
+std::shared_ptr<TBancoEmpresa> TDMDados::RetornaEmpresa(int multilojas_id, const QString& nome_banco,
+                                                        const QString& cnpj_banco) const {
+    if (!ConfigSistema.Empresas) return nullptr;
+    for (const auto& e : ConfigSistema.Empresas->Empresas) {
+        if (multilojas_id > 0 && multilojas_id == e->CodigoBanco) return e;
+        if (!nome_banco.isEmpty() && nome_banco == e->NomeBanco) return e;
+        if (!cnpj_banco.isEmpty() && cnpj_banco == e->CNPJ) return e;
+    }
+    return nullptr;
+}
+
+bool TDMDados::CarregaMultiEmpresa() {
+    cdsLojas.clear();
+    try {
+        const QString tabela = Conexao.dialect().sqlServer()
+                                   ? QStringLiteral("Vorta_Lojas.dbo.LOJA")
+                                   : Conexao.tabelaDe(BancoLojas, QStringLiteral("LOJA"));
+        Query q =
+            Conexao.consulta(QStringLiteral("SELECT ID AS CODIGO, CNPJ, NOME AS NOME_REDUZIDO, INSTANCIA AS "
+                                            "IP_BANCO, FLG_EMPRESA_REAL, NOME_BANCO, CHK_PRINCIPAL FROM ") +
+                             tabela + QStringLiteral(" WHERE FLG_EMPRESA_REAL = 'T' and FLG_ATIVO = 'T' "));
+        if (!ConfigSistema.Empresas) ConfigSistema.Empresas = std::make_shared<TMultiEmpresa>();
+        TMultiEmpresa& lista = *ConfigSistema.Empresas;
+        lista.Empresas.clear();
+        // Conexao is on the administrative catalog now, not on a listed store.
+        lista.BancoConectado.clear();
+        lista.CNPJConectado.clear();
+        lista.InstanciaBanco.clear();
+        const ConfigConexao cfg = LeConfigConexao();
+        lista.UsuarioBanco = UsuarioBancoLojas(cfg);
+        lista.SenhaBanco = SenhaBancoLojas(cfg);
+        while (q.next()) {
+            const int i = lista.AddEmpresa();
+            TBancoEmpresa& e = *lista.Empresas[size_t(i)];
+            e.Fantasia = q.texto(QStringLiteral("NOME_REDUZIDO"));
+            e.CodigoBanco = q.inteiro(QStringLiteral("CODIGO"));
+            e.NomeBanco = q.texto(QStringLiteral("NOME_BANCO"));
+            e.CNPJ = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+            e.IPBanco = q.texto(QStringLiteral("IP_BANCO"));
+            if (q.texto(QStringLiteral("CHK_PRINCIPAL")) == QLatin1String("T")) {
+                lista.BancoPrincipal = i;
+                lista.NomeBancoPrincipal = e.NomeBanco;
+            } else {
+                cdsLojas.push_back({i, e.NomeBanco.toLower(), e.Fantasia.toLower(), QString()});
+            }
+        }
+        if (lista.EmpresaCount() == 0) throw Erro(QStringLiteral("Nenhuma loja ativa na lista de lojas."));
+        if (lista.BancoPrincipal < 0 || lista.BancoPrincipal >= lista.EmpresaCount())
+            lista.BancoPrincipal = 0;
+        for (const auto& e : std::vector<std::shared_ptr<TBancoEmpresa>>(lista.Empresas))
+            if (ConectaBanco(*e)) VerificaEstrutura();
+        ConectaBanco(*lista.Empresas[size_t(lista.BancoPrincipal)]);
+        return true;
+    } catch (const Erro& e) {
+        common::RegistraLog(
+            Aplicacao, QStringLiteral("Lista de lojas: ") + e.texto() + QLatin1Char(' ') + e.detalhe(), 0);
+        common::Mensagem(QStringLiteral("Problemas ao conectar com o banco de dados multi-empresas!"));
+        ConfigSistema.MultiEmpresa = false;
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- lookups
+
+void TDMDados::CarregaConfig() {
+    try {
+        Conexao.abre();
+    } catch (const Erro& e) {
+        common::Mensagem(e.texto());
+    }
+    try {
+        {
+            Query q = Conexao.consulta(QStringLiteral("SELECT ESTOQUE, CHK_REPLICA_FORN FROM CONFIGURACAO"));
+            const bool linha = q.next();
+            ConfigSistema.Deposito = linha && q.texto(QStringLiteral("ESTOQUE")) == QLatin1String("T");
+            ConfigSistema.ReplicaForn =
+                linha && q.texto(QStringLiteral("CHK_REPLICA_FORN")) == QLatin1String("T");
+        }
+        // Day-first literals of this connection are read that way from now on.
+        if (Conexao.dialect().sqlServer()) Conexao.executa(QStringLiteral("SET DATEFORMAT DMY"));
+        ConfigSistema.LojaBanco =
+            Conexao.escalar(QStringLiteral("select nome_reduzido from loja")).toString();
+    } catch (const Erro& e) {
+        common::Mensagem(e.texto());
+    }
+    try {
+        ConfigSistema.QtdeNotas =
+            Conexao
+                .escalar(QStringLiteral("SELECT Count(COD_ENTRADA) AS QtdeNotas FROM ENTRADA_ESTOQUE WHERE "
+                                        "Versao_APP > 0"))
+                .toInt();
+    } catch (const Erro& e) {
+        common::Mensagem(e.texto());
+        throw;
+    }
+}
+
+void TDMDados::preencheProduto(Query& q) {
+    TProdutoLocalizado& p = ProdutoLocalizado;
+    p.Codigo = q.inteiro(QStringLiteral("COD_PROD"));
+    p.Descricao = q.texto(QStringLiteral("DESCRICAO"));
+    p.CodDepart = q.inteiro(QStringLiteral("COD_DEPART"));
+    p.GrupoFin = q.inteiro(QStringLiteral("COD_GRUPO_FINANC"));
+    p.SituacaoTrib = q.texto(QStringLiteral("FLG_SITUACAO_TRIB"));
+    p.Fator = q.real(QStringLiteral("VLR_FATOR_CONV_COMPRA"));
+    p.Unidade = q.texto(QStringLiteral("FLG_UNIDADE_VENDA"));
+    p.UnidadeCP = q.texto(QStringLiteral("FLG_UNIDADE_COMPRA"));
+    p.Custo = q.real(QStringLiteral("VLR_ULTIMO_CUSTO"));
+    p.NCM = q.texto(QStringLiteral("COD_NCM"));
+}
+
+bool TDMDados::produtoPorCodigo(int codigo) {
+    Query q = Conexao.consulta(QStringLiteral("SELECT ") + ColunasProduto +
+                               QStringLiteral(" FROM PRODUTO WHERE COD_PROD = ") + QString::number(codigo));
+    if (!q.next()) return false;
+    preencheProduto(q);
+    return true;
+}
+
+bool TDMDados::produtoPorBarras(const QString& coluna, const QString& barras) {
+    if (barras.isEmpty()) return false;
+    Query q =
+        Conexao.consulta(QStringLiteral("SELECT ") + ColunasProduto + QStringLiteral(" FROM PRODUTO WHERE ") +
+                             coluna + QStringLiteral(" = :barras AND ") + coluna +
+                             QStringLiteral(" IS NOT NULL AND ") + coluna + QStringLiteral(" <> ''"),
+                         Valores{barras});
+    if (!q.next()) return false;
+    preencheProduto(q);
+    return true;
+}
+
+bool TDMDados::LocalizaProduto(int iCod_Prod) {
+    ProdutoLocalizado.Reinicia();
+    if (iCod_Prod == 0) return false;
+    Query q =
+        Conexao.consulta(QStringLiteral("SELECT COD_PROD, DESCRICAO, COD_DEPART, COD_GRUPO_FINANC, "
+                                        "FLG_SITUACAO_TRIB, VLR_FATOR_CONV_COMPRA, FLG_UNIDADE_VENDA, "
+                                        "FLG_UNIDADE_COMPRA, VLR_ULTIMO_CUSTO, COD_NCM FROM PRODUTO WHERE "
+                                        "COD_PROD = ") +
+                         QString::number(iCod_Prod));
+    if (!q.next()) return false;
+    preencheProduto(q);
+    ProdutoLocalizado.Cod_Estoque =
+        RetornaIdEstoque(QString::number(ProdutoLocalizado.Codigo), ProdutoLocalizado.AlteraCodEstoque);
+    return true;
+}
+
+void TDMDados::LocalizaProduto(const QString& Cod_Barra, const QString& Cod_Fab, const QString& CNPJ,
+                               bool PriorizaVinculo) {
+    ProdutoLocalizado.Reinicia();
+    if (Cod_Barra.isEmpty() && Cod_Fab.isEmpty()) return;
+    // 0: no link, 1: product found through the link, -1: a link to a product that does not exist.
+    auto porVinculo = [&]() -> int {
+        Query q = Conexao.consulta(
+            QStringLiteral("SELECT COD_INTERNO, COD_FABRICANTE FROM Prod_Ent_Nfe WHERE "
+                           "(COD_FABRICANTE = ? OR COD_FABRICANTE = ?) AND (CNPJ = ? OR CNPJ = ?)"),
+            Valores{Cod_Barra, Cod_Fab, common::FormataCNPJCPF(CNPJ), common::SoNumeros(CNPJ)});
+        if (!q.next()) return 0;
+        const int interno = q.inteiro(QStringLiteral("COD_INTERNO"));
+        return produtoPorCodigo(interno) ? 1 : -1;
+    };
+    bool achou = false;
+    if (PriorizaVinculo) {
+        const int v = porVinculo();
+        if (v == 1)
+            achou = true;
+        else if (v == 0)
+            achou = produtoPorBarras(QStringLiteral("CODIGO_BARRAS"), Cod_Barra) ||
+                    produtoPorBarras(QStringLiteral("BARRAS_EMBALAGEM"), Cod_Barra);
+    } else {
+        achou = produtoPorBarras(QStringLiteral("CODIGO_BARRAS"), Cod_Barra) ||
+                produtoPorBarras(QStringLiteral("BARRAS_EMBALAGEM"), Cod_Barra) || porVinculo() == 1;
+    }
+    if (!achou) {
+        ProdutoLocalizado.Reinicia();
+        return;
+    }
+    ProdutoLocalizado.Cod_Estoque =
+        RetornaIdEstoque(QString::number(ProdutoLocalizado.Codigo), ProdutoLocalizado.AlteraCodEstoque);
+}
+
+QString TDMDados::SqlRetornaIdEstoque(const Dialect& d, int codProd) {
+    if (d.sqlServer())
+        return QStringLiteral(
+                   " SELECT   COALESCE  ((SELECT top 1 e.COD_TIPO_ESTOQUE FROM EST_CFG_PRODUTO_EXECAO e "
+                   "INNER JOIN "
+                   "EST_TIPO t  on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE e.COD_PROD=p.COD_PROD and "
+                   "t.chk_ativo='T' ),   (SELECT top 1 e.COD_TIPO_ESTOQUE FROM EST_CFG_DEPARTAMENTO e INNER "
+                   "JOIN "
+                   "EST_TIPO t  on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE  t.chk_ativo='T' and "
+                   "e.COD_DEPART "
+                   "=P.COD_DEPART AND COD_SUB_DEPART=P.COD_SUBDEPART),1) AS COD_ESTOQUE ,  COALESCE  "
+                   "((SELECT top 1 "
+                   "e.CHK_ALTERA FROM EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO t  on "
+                   "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_PROD=p.COD_PROD ), "
+                   "  "
+                   "(SELECT top 1 e.CHK_ALTERA FROM EST_CFG_DEPARTAMENTO e INNER JOIN EST_TIPO t  on "
+                   "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_DEPART "
+                   "=P.COD_DEPART AND "
+                   "COD_SUB_DEPART=P.COD_SUBDEPART),'T') AS CHK_ALTERA   FROM PRODUTO P where P.COD_PROD=%1 ")
+            .arg(codProd);
+    return QStringLiteral(
+               "SELECT COALESCE((SELECT e.COD_TIPO_ESTOQUE FROM EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO "
+               "t on "
+               "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE e.COD_PROD=P.COD_PROD and t.chk_ativo='T' LIMIT "
+               "1), "
+               "(SELECT e.COD_TIPO_ESTOQUE FROM EST_CFG_DEPARTAMENTO e INNER JOIN EST_TIPO t on "
+               "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_DEPART=P.COD_DEPART "
+               "AND "
+               "e.COD_SUB_DEPART=P.COD_SUBDEPART LIMIT 1), 1) AS COD_ESTOQUE, COALESCE((SELECT e.CHK_ALTERA "
+               "FROM "
+               "EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO t on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE "
+               "WHERE "
+               "t.chk_ativo='T' and e.COD_PROD=P.COD_PROD LIMIT 1), (SELECT e.CHK_ALTERA FROM "
+               "EST_CFG_DEPARTAMENTO "
+               "e INNER JOIN EST_TIPO t on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and "
+               "e.COD_DEPART=P.COD_DEPART AND e.COD_SUB_DEPART=P.COD_SUBDEPART LIMIT 1), 'T') AS CHK_ALTERA "
+               "FROM "
+               "PRODUTO P where P.COD_PROD=%1")
+        .arg(codProd);
+}
+
+int TDMDados::RetornaIdEstoque(const QString& sCod_prod, bool& Altera) {
+    bool ok = false;
+    const int codigo = sCod_prod.trimmed().toInt(&ok);
+    Altera = true;
+    if (!ok) return 1;
+    Query q = Conexao.consulta(SqlRetornaIdEstoque(Conexao.dialect(), codigo));
+    if (!q.next()) return 1;
+    Altera = q.texto(QStringLiteral("CHK_ALTERA")) == QLatin1String("T");
+    return q.inteiro(QStringLiteral("COD_ESTOQUE"));
+}
+
+bool TDMDados::AchaForn(int Codigo) {
+    return Conexao
+        .consulta(QStringLiteral("select cod_forn from fornecedor where cod_forn = ") +
+                  QString::number(Codigo))
+        .next();
+}
+
+QString TDMDados::SqlMergeFornSqlServer(int Codigo, const QString& BancoOrig, const QString& BancoDest) {
+    const QString cod = QString::number(Codigo);
+    return QStringLiteral("MERGE ") + BancoDest + QStringLiteral(".dbo.FORNECEDOR AS T ") +
+           QStringLiteral("USING ") + BancoOrig + QStringLiteral(".dbo.FORNECEDOR AS S ") +
+           QStringLiteral("ON (T.COD_FORN = S.COD_FORN) ") +
+           QStringLiteral("WHEN NOT MATCHED AND S.COD_FORN = ") + cod + QStringLiteral(" THEN INSERT(") +
+           QStringLiteral("COD_FORN, RAZAO_SOCIAL, NOME, UF, CPF, INSCRICAO_ESTADUAL, ") +
+           QStringLiteral("ENDERECO, NUMERO, BAIRRO, CIDADE, CEP, TELEFONE, COD_UF, ") +
+           QStringLiteral("COD_CIDADE, FLG_TIPO_PESSOA, COD_LOJA) ") + QStringLiteral("VALUES ( ") +
+           QStringLiteral("S.COD_FORN, S.RAZAO_SOCIAL, S.NOME, S.UF, S.CPF, S.INSCRICAO_ESTADUAL, ") +
+           QStringLiteral("S.ENDERECO, S.NUMERO, S.BAIRRO, S.CIDADE, S.CEP, S.TELEFONE, S.COD_UF, ") +
+           QStringLiteral("S.COD_CIDADE, S.FLG_TIPO_PESSOA, S.COD_LOJA) ") +
+           QStringLiteral("WHEN MATCHED AND S.COD_FORN = ") + cod + QStringLiteral(" THEN UPDATE SET ") +
+           QStringLiteral("T.COD_FORN = S.COD_FORN, T.RAZAO_SOCIAL = S.RAZAO_SOCIAL, T.NOME = S.NOME, ") +
+           QStringLiteral("T.UF = S.UF, T.CPF = S.CPF, T.INSCRICAO_ESTADUAL = S.INSCRICAO_ESTADUAL, ") +
+           QStringLiteral("T.ENDERECO = S.ENDERECO, T.NUMERO = S.NUMERO, T.BAIRRO = S.BAIRRO, ") +
+           QStringLiteral(
+               "T.CIDADE = S.CIDADE, T.CEP = S.CEP, T.TELEFONE = S.TELEFONE, T.COD_UF = S.COD_UF, ") +
+           QStringLiteral("T.COD_CIDADE = S.COD_CIDADE, T.FLG_TIPO_PESSOA = S.FLG_TIPO_PESSOA, T.COD_LOJA = "
+                          "T.COD_LOJA;");
+}
+
+QString TDMDados::GeraMergeForn(int Codigo, const QString& BancoOrig, const QString& BancoDest) {
+    ValidaNomeBanco(BancoOrig);
+    ValidaNomeBanco(BancoDest);
+    if (Conexao.dialect().sqlServer()) return SqlMergeFornSqlServer(Codigo, BancoOrig, BancoDest);
+    const QString destino = Conexao.tabelaDe(BancoDest, QStringLiteral("FORNECEDOR"));
+    const QString origem = Conexao.tabelaDe(BancoOrig, QStringLiteral("FORNECEDOR"));
+    // A new supplier takes the source's COD_LOJA; an existing one keeps its own.
+    return QStringLiteral("INSERT INTO ") + destino +
+           QStringLiteral(
+               " (COD_FORN, RAZAO_SOCIAL, NOME, UF, CPF, INSCRICAO_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
+               "CIDADE, CEP, TELEFONE, COD_UF, COD_CIDADE, FLG_TIPO_PESSOA, COD_LOJA) SELECT S.COD_FORN, "
+               "S.RAZAO_SOCIAL, S.NOME, S.UF, S.CPF, S.INSCRICAO_ESTADUAL, S.ENDERECO, S.NUMERO, S.BAIRRO, "
+               "S.CIDADE, S.CEP, S.TELEFONE, S.COD_UF, S.COD_CIDADE, S.FLG_TIPO_PESSOA, S.COD_LOJA FROM ") +
+           origem + QStringLiteral(" AS S WHERE S.COD_FORN = ") + QString::number(Codigo) +
+           QStringLiteral(
+               " ON CONFLICT(COD_FORN) DO UPDATE SET RAZAO_SOCIAL = excluded.RAZAO_SOCIAL, NOME = "
+               "excluded.NOME, UF = excluded.UF, CPF = excluded.CPF, INSCRICAO_ESTADUAL = "
+               "excluded.INSCRICAO_ESTADUAL, ENDERECO = excluded.ENDERECO, NUMERO = excluded.NUMERO, BAIRRO "
+               "= excluded.BAIRRO, CIDADE = excluded.CIDADE, CEP = excluded.CEP, TELEFONE = "
+               "excluded.TELEFONE, COD_UF = excluded.COD_UF, COD_CIDADE = excluded.COD_CIDADE, "
+               "FLG_TIPO_PESSOA = excluded.FLG_TIPO_PESSOA");
+}
+
+QString TDMDados::xml_text(qint64 id) {
+    const QString sql = ConexaoNFE.dialect().sqlServer()
+                            ? QStringLiteral("select cast(documento_xml as nvarchar(max)) as documento_xml "
+                                             "from xml_documento where autonum = ")
+                            : QStringLiteral("select documento_xml from xml_documento where autonum = ");
+    return ConexaoNFE.escalar(sql + QString::number(id)).toString();
+}
+
+void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
+    iQtdeProd = 0;
+    nfe::OpcoesLeitura opcoes;
+    opcoes.copiaIni = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
+    nfe::CarregaTextXML(sXml, Nfe, opcoes);
+    iQtdeProd = Nfe.ProdutoCount();
+}
+
+QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
+    if (chave_nfe.isEmpty()) return {};
+    const QString prefixo = QStringLiteral("Erro ao verificar nota importada: ");
+    QString mensagem;
+    int entrada = -1;
+    {
+        Query q = Conexao.consulta(
+            QStringLiteral("select cod_entrada, vlr_total from ENTRADA_ESTOQUE where chave_nfe = ?"),
+            Valores{chave_nfe});
+        if (!q.next()) {
+            mensagem = prefixo + QStringLiteral("Entrada não encontrada!");
+        } else {
+            entrada = q.inteiro(QStringLiteral("cod_entrada"));
+            const double totalNota = duasCasas(q.real(QStringLiteral("vlr_total")));
+            Query i = Conexao.consulta(
+                QStringLiteral("select sum(vlr_total) as vlr_total, count(1) as qtde_itens from "
+                               "ITEMS_ENTRADA where cod_entrada = ") +
+                QString::number(entrada) + QLatin1Char(' '));
+            i.next();
+            const double totalItens = duasCasas(i.real(QStringLiteral("vlr_total")));
+            const int itens = i.inteiro(QStringLiteral("qtde_itens"));
+            if (std::fabs(totalNota - totalItens) > 0.03) {
+                mensagem = prefixo + QStringLiteral("valores dos itens não batem com o total da nota!");
+            } else {
+                const Dialect& d = Conexao.dialect();
+                const int movimentos =
+                    Conexao
+                        .escalar(
+                            QStringLiteral("select count(1) as qtde_itens from PRODUTO_MOVIMENTACAO where "
+                                           "DOCUMENTO_NOTA = ") +
+                            QString::number(entrada) +
+                            QStringLiteral(
+                                " and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") +
+                            d.top(1) +
+                            QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") +
+                            d.limite(1) + QStringLiteral(") "))
+                        .toInt();
+                if (movimentos == itens) return {};
+                mensagem = prefixo + QStringLiteral("Existem itens ausentes na Movimentação de Estoque!");
+            }
+        }
+    }
+    const Dialect& d = Conexao.dialect();
+    const QString e = QString::number(entrada);
+    auto tenta = [&](const QString& sql, const Valores& v = {}) {
+        try {
+            Conexao.executa(sql, v);
+        } catch (const Erro&) {
+        }
+    };
+    tenta(QStringLiteral("delete from PRODUTO_MOVIMENTACAO where DOCUMENTO_NOTA = ") + e +
+          QStringLiteral(" and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") + d.top(1) +
+          QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") + d.limite(1) +
+          QStringLiteral(") "));
+    tenta(QStringLiteral("delete from ITEMS_ENTRADA where cod_entrada = ") + e + QLatin1Char(' '));
+    tenta(QStringLiteral("delete from ENTRADA_ESTOQUE where chave_nfe = ?"), Valores{chave_nfe});
+    return mensagem;
+}
+
+QString TDMDados::ExportarXML(const QString& path, const QString& chave) {
+    QDir().mkpath(path);
+    const std::optional<TDocumentoXml> doc = data::qrExportarXML(ConexaoNFE, chave);
+    if (!doc || !soDigitos(doc->chave_nfe)) return {};
+    QSaveFile f(common::ComBarraFinal(path) + doc->chave_nfe + QStringLiteral(".xml"));
+    if (!f.open(QIODevice::WriteOnly))
+        throw Erro(QStringLiteral("Não foi possível gravar %1.").arg(f.fileName()));
+    f.write(codificaXml(doc->documento_xml));
+    if (!f.commit()) throw Erro(QStringLiteral("Não foi possível gravar %1.").arg(f.fileName()));
+    return QStringLiteral("Exportação de XML ") + chave + QStringLiteral(" finalizada.");
+}
+
+QString TDMDados::RetornaNomeFunc(int cod_func) {
+    return ConexaoAux
+        .escalar(QStringLiteral("select nome from funcionario where cod_func = ") + QString::number(cod_func))
+        .toString();
+}
+
+QString TDMDados::SqlRecalculaICMSNota(const Dialect& d, int codEntrada) {
+    if (d.sqlServer())
+        return QStringLiteral("DECLARE @COD_ENTRADA integer = ") + QString::number(codEntrada) +
+               QLatin1Char(';') + QStringLiteral("UPDATE ENTRADA_ESTOQUE SET ") +
+               QStringLiteral(
+                   "VLR_BASE_ICMS  = (SELECT SUM(isnull(VLR_BASE_ICMS,0)) FROM ITEMS_ENTRADA WHERE "
+                   "COD_ENTRADA = @COD_ENTRADA), ") +
+               QStringLiteral(
+                   "VLR_BASE_SUB   = (SELECT SUM(isnull(VLR_BASE_ICMS_SUB,0)) FROM ITEMS_ENTRADA WHERE "
+                   "COD_ENTRADA = @COD_ENTRADA), ") +
+               QStringLiteral(
+                   "VLR_ICMS       = (SELECT SUM(isnull(VLR_ICMS,0)) FROM ITEMS_ENTRADA WHERE COD_ENTRADA "
+                   "= @COD_ENTRADA), ") +
+               QStringLiteral("VLR_ICMS_ST    = (SELECT SUM(isnull(VLR_ICMS_SUB,0)) FROM ITEMS_ENTRADA WHERE "
+                              "COD_ENTRADA = @COD_ENTRADA) ") +
+               QStringLiteral("WHERE COD_ENTRADA = @COD_ENTRADA ");
+    const QString n = QString::number(codEntrada);
+    return QStringLiteral(
+               "UPDATE ENTRADA_ESTOQUE SET VLR_BASE_ICMS = (SELECT SUM(ifnull(VLR_BASE_ICMS,0)) FROM "
+               "ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_BASE_SUB = (SELECT "
+               "SUM(ifnull(VLR_BASE_ICMS_SUB,0)) "
+               "FROM ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_ICMS = (SELECT SUM(ifnull(VLR_ICMS,0)) FROM "
+               "ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_ICMS_ST = (SELECT SUM(ifnull(VLR_ICMS_SUB,0)) "
+               "FROM ITEMS_ENTRADA WHERE COD_ENTRADA = %1) WHERE COD_ENTRADA = %1")
+        .arg(n);
+}
+
+void TDMDados::RecalculaICMSNota(int cod_entrada) {
+    if (cod_entrada <= 0) return;
+    Conexao.executaLote(SqlRecalculaICMSNota(Conexao.dialect(), cod_entrada));
+}
+
+// ---------------------------------------------------------------- upkeep
+
+ResultadoManutencao TDMDados::VerificaEstrutura() {
+    ResultadoManutencao r = VerificaEstruturaBanco(Conexao);
+    Manutencoes.push_back(r);
+    return r;
+}
+
+void TDMDados::InsereTipoMovimentacao() {
+    data::InsereTipoMovimentacao(Conexao);
+}
+
+// ---------------------------------------------------------------- document list
+
+std::vector<TNotaLista> TDMDados::qrNotas(const QDateTime& p1, const QDateTime& p2) {
+    std::vector<TNotaLista> r = data::qrNotas(ConexaoNFE, p1, p2);
+    if (ExecCalcFields) qrNotasCalcFields(r);
+    return r;
+}
+
+std::vector<TContagemForn> TDMDados::qrCountForn(const QDateTime& p1, const QDateTime& p2) {
+    return data::qrCountForn(ConexaoNFE, p1, p2);
+}
+
+void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
+    // Rows grouped by their store's database: one batch of keys per store, not one query per row.
+    std::map<QString, std::vector<size_t>> porBanco;
+    for (size_t i = 0; i < notas.size(); ++i) {
+        TNotaLista& n = notas[i];
+        std::shared_ptr<TBancoEmpresa> loja;
+        if (ConfigSistema.MultiEmpresa)
+            loja = n.cnpj_loja.size() < 14 ? RetornaEmpresa(n.multilojas_id, QString(), QString())
+                                           : RetornaEmpresa(0, QString(), n.cnpj_loja);
+        else
+            loja = ConfigSistema.EmpresaPrincipal;
+        if (!loja) continue;
+        n.loja_cnpj = loja->CNPJ;
+        n.loja_nome = loja->Fantasia;
+        if (!n.chnfe.isEmpty()) porBanco[loja->NomeBanco].push_back(i);
+    }
+    constexpr int Lote = 500;
+    for (const auto& [banco, indices] : porBanco) {
+        try {
+            const QString tabela = Conexao.dialect().sqlServer()
+                                       ? Conexao.dialect().nomeQualificado(ValidaNomeBanco(banco),
+                                                                           QStringLiteral("entrada_estoque"))
+                                       : Conexao.tabelaDe(banco, QStringLiteral("entrada_estoque"));
+            std::map<QString, std::vector<size_t>> porChave;
+            for (size_t i : indices)
+                porChave[notas[i].chnfe].push_back(i);
+            QStringList chaves;
+            for (const auto& kv : porChave)
+                chaves << kv.first;
+            for (int ini = 0; ini < chaves.size(); ini += Lote) {
+                const QStringList parte = chaves.mid(ini, Lote);
+                QStringList marcas;
+                Valores valores;
+                for (const QString& c : parte) {
+                    marcas << QStringLiteral("?");
+                    valores << c;
+                }
+                Query q = Conexao.consulta(
+                    QStringLiteral("select chave_nfe, cod_entrada, data_entrada, cod_forn from ") + tabela +
+                        QStringLiteral(" where chave_nfe in (") + marcas.join(QLatin1Char(',')) +
+                        QStringLiteral(") order by cod_entrada"),
+                    valores);
+                std::map<QString, bool> vista;
+                while (q.next()) {
+                    const QString chave = q.texto(0);
+                    if (vista[chave]) continue; // the first entry of a key, as the row-by-row lookup took
+                    vista[chave] = true;
+                    const auto it = porChave.find(chave);
+                    if (it == porChave.end()) continue;
+                    for (size_t i : it->second) {
+                        notas[i].cod_entrada = q.inteiro(1);
+                        notas[i].data_entrada = LeDataHora(q.valor(2));
+                        notas[i].cod_forn = q.inteiro(3);
+                    }
+                }
+            }
+        } catch (const Erro&) {
+            // The list shows what it could find.
+        }
+    }
+}
+
+} // namespace tarvix::data

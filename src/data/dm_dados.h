@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/config_sistema.h"
+#include "data/consultas.h"
+#include "data/database.h"
+#include "data/manutencao.h"
+#include "data/multi_empresa.h"
+#include "data/produto_localizado.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace tarvix::nfe {
+class TNFe;
+}
+
+namespace tarvix::data {
+
+// The main data module: the three connections, the store list and every lookup. One per run (and per
+// thread that needs its own connections); the records it fills are handed in.
+class TDMDados {
+public:
+    TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao);
+
+    common::TConfigSistema& ConfigSistema;
+    common::TAplicacao& Aplicacao;
+
+    Database Conexao;    // the current store database
+    Database ConexaoNFE; // BancoVortaNFE
+    Database ConexaoAux; // a store database chosen in a side window
+
+    TProdutoLocalizado ProdutoLocalizado;
+    std::vector<TLojaCds> cdsLojas;
+    bool ExecCalcFields = false;
+    int iQtdeProd = 0;
+    // What the upkeep did to each store database in this run (start-up, CarregaMultiEmpresa).
+    std::vector<ResultadoManutencao> Manutencoes;
+
+    // -- Connections
+    // Points `conexao` at `banco` with the installation's administrative credentials (the catalog switch);
+    // the connection opens on first use. Throws for an invalid database name.
+    void TrocaCatalogo(Database& conexao, const QString& banco);
+    // Points Conexao at a store's database (multi-store only); nothing is reopened for the connected CNPJ.
+    // Raises the database error when it cannot be opened.
+    bool ConectaBanco(const TBancoEmpresa& Banco);
+    // The connection string of a store as ConectaBanco builds it (password included: never log it).
+    QString StringConexaoLoja(const TBancoEmpresa& Banco) const;
+
+    // -- Stores
+    std::shared_ptr<TBancoEmpresa> RetornaEmpresa(int multilojas_id, const QString& nome_banco,
+                                                  const QString& cnpj_banco) const;
+    // Loads the store list from Vorta_Lojas, runs the upkeep on every store database and connects to the
+    // main store. On any failure: the warning, MultiEmpresa off, and false.
+    bool CarregaMultiEmpresa();
+
+    // -- Lookups
+    void CarregaConfig();
+    bool LocalizaProduto(int iCod_Prod);
+    void LocalizaProduto(const QString& Cod_Barra, const QString& Cod_Fab, const QString& CNPJ,
+                         bool PriorizaVinculo);
+    int RetornaIdEstoque(const QString& sCod_prod, bool& Altera);
+    bool AchaForn(int Codigo);
+    // The statement that copies a supplier between two store databases (not run here). SQL Server: the
+    // ERP's MERGE; SQLite: an upsert over the attached databases (so call it outside a transaction).
+    QString GeraMergeForn(int Codigo, const QString& BancoOrig, const QString& BancoDest);
+    QString xml_text(qint64 id);
+    void CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe);
+    QString VerificarImportacao(const QString& chave_nfe);
+    QString ExportarXML(const QString& path, const QString& chave);
+    QString RetornaNomeFunc(int cod_func);
+    void RecalculaICMSNota(int cod_entrada);
+
+    // -- Schema upkeep of Conexao
+    ResultadoManutencao VerificaEstrutura();
+    void InsereTipoMovimentacao();
+
+    // -- Document list: qrNotas with its calculated fields when ExecCalcFields is on
+    std::vector<TNotaLista> qrNotas(const QDateTime& p1, const QDateTime& p2);
+    // Store, entry code, date and supplier of each row, one batch of keys per store database.
+    void qrNotasCalcFields(std::vector<TNotaLista>& notas);
+    std::vector<TContagemForn> qrCountForn(const QDateTime& p1, const QDateTime& p2);
+
+    // Statement texts (statement-level tests).
+    static QString SqlRetornaIdEstoque(const Dialect& d, int codProd);
+    static QString SqlRecalculaICMSNota(const Dialect& d, int codEntrada);
+    static QString SqlMergeFornSqlServer(int Codigo, const QString& BancoOrig, const QString& BancoDest);
+
+private:
+    void preencheProduto(Query& q);
+    bool produtoPorCodigo(int codigo);
+    bool produtoPorBarras(const QString& coluna, const QString& barras);
+};
+
+} // namespace tarvix::data

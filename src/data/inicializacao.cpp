@@ -1,0 +1,88 @@
+#include "data/inicializacao.h"
+
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "common/interacao.h"
+#include "data/conexao_adm.h"
+#include "data/dm_dados.h"
+
+namespace tarvix::data {
+
+namespace {
+int doisPrimeiros(int versao) {
+    return QString::number(versao).left(2).toInt();
+}
+
+void modoLojaUnica(TDMDados& dm, const QString& fantasia, const QString& cnpj, ResultadoInicializacao& r) {
+    dm.VerificaEstrutura();
+    auto principal = std::make_shared<TBancoEmpresa>();
+    principal->Fantasia = fantasia;
+    principal->CodigoBanco = 1;
+    principal->NomeBanco = dm.Conexao.banco();
+    principal->CNPJ = common::SoNumeros(cnpj);
+    principal->IPBanco = dm.Conexao.parametros().servidor;
+    dm.ConfigSistema.EmpresaPrincipal = principal;
+    r.bancoAtual = principal->NomeBanco;
+}
+} // namespace
+
+ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializacao& opcoes) {
+    ResultadoInicializacao r;
+    common::TConfigSistema& cfg = dm.ConfigSistema;
+    // 1. Both connections from the installation's string.
+    try {
+        dm.Conexao.fecha();
+        dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        dm.ConexaoNFE.fecha();
+        dm.ConexaoNFE.abre(ParametrosDaString(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
+    } catch (const common::Erro& e) {
+        r.erroConexao = QStringLiteral("Não foi possível conectar ao banco de dados!\r") + e.texto();
+        common::RegistraLog(dm.Aplicacao, r.erroConexao + QLatin1Char(' ') + e.detalhe(), 0);
+        common::InteracaoPadrao().Mensagem(r.erroConexao, common::TituloAplicacao,
+                                           common::Interacao::Tipo::Erro);
+        return r;
+    }
+    r.conectado = true;
+    // 2. The store's own row.
+    QString fantasia, cnpjLoja;
+    {
+        Query q = dm.Conexao.consulta(QStringLiteral("select * from loja"));
+        if (q.next()) {
+            cnpjLoja = q.texto(QStringLiteral("CNPJ"));
+            fantasia = q.texto(QStringLiteral("NOME_REDUZIDO"));
+        }
+    }
+    dm.Aplicacao.CNPJ = common::SoNumeros(cnpjLoja);
+    // 3.-5. Version check and update question.
+    cfg.VersaoWeb = opcoes.GetVersaoApp ? opcoes.GetVersaoApp() : -1;
+    r.mostraNovaVersao = cfg.NotificaVersao && cfg.VersaoWeb > dm.Aplicacao.VerApp;
+    if (cfg.NotificaVersao && doisPrimeiros(cfg.VersaoWeb) > doisPrimeiros(dm.Aplicacao.VerApp)) {
+        r.perguntouAtualizacao = true;
+        if (common::InteracaoPadrao().Pergunta(
+                QStringLiteral(
+                    "Uma atualização importante está disponível.\r\nDeseja atualizar o aplicativo agora?"),
+                QStringLiteral("Confirmação")) &&
+            opcoes.AbreAtualizador)
+            opcoes.AbreAtualizador();
+    }
+    // 6.-8. Several stores or one.
+    cfg.MultiEmpresa = GetMultiLoja() == 1;
+    if (cfg.MultiEmpresa && dm.CarregaMultiEmpresa()) {
+        r.multiLoja = true;
+        for (const auto& e : cfg.Empresas->Empresas)
+            r.lojas << e->NomeBanco;
+        if (!r.lojas.isEmpty()) r.bancoAtual = r.lojas.first();
+    } else {
+        // A store list that cannot be loaded leaves a working single-store installation.
+        if (!dm.Conexao.aberto()) dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        modoLojaUnica(dm, fantasia, cnpjLoja, r);
+    }
+    // 9. ERP configuration; its failure does not stop the start.
+    try {
+        dm.CarregaConfig();
+    } catch (const common::Erro&) {
+    }
+    return r;
+}
+
+} // namespace tarvix::data
