@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvix::service {
+
+// Installation file beside the program; the service settings live in its section "SERVICO".
+inline const QString ArquivoInstalacao = QStringLiteral("VortaCon.ini");
+inline const QString SecaoServico = QStringLiteral("SERVICO");
+// Environment variable that may carry the fallback service password.
+inline constexpr const char* VariavelSenhaServico = "TARVIX_SENHA_SERVICO";
+
+struct TConfigServico {
+    QString UrlServico;          // vendor service base; "/getdadosjson/" and "/getdadosfuncao/" go under it
+    QString UrlAtualizacao;      // update server base
+    QString UsuarioPadrao;       // fallback user when the service hands out no credentials
+    QString SenhaServicoArquivo; // file holding the fallback password (readable by its owner only)
+    QString HostOverride;        // replaces the fiscal server host the service hands out
+
+    // "<UrlServico>/getdadosjson/" and "<UrlServico>/getdadosfuncao/".
+    QString BaseJson() const;
+    QString BaseFuncao() const;
+};
+
+// Reads section SERVICO of VortaCon.ini in the program folder; a missing file gives empty settings.
+TConfigServico LeConfigServico();
+
+// The fallback password: the environment variable when set, else the first line of the file named by
+// SenhaServicoArquivo (relative names are under the program folder) when only its owner may read it.
+// Never throws; a refused or unreadable file gives an empty text and `problema` says why (without the
+// secret).
+QString SenhaServicoPadrao(const TConfigServico& config, QString* problema = nullptr);
+
+} // namespace tarvix::service

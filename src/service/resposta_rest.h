@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tarvix::service {
+
+// Member order of a JSON text, which QJsonObject does not keep (it sorts its keys). The services
+// answer with meaningful first members ("erro", "result"), so the order as received is kept beside the
+// values.
+struct OrdemJson {
+    QStringList chaves;      // object: member names as received (first occurrence of a repeated name)
+    QList<OrdemJson> filhos; // object: one per name in `chaves`; array: one per element
+};
+
+// Reads the member order of a JSON text that QJsonDocument already accepted.
+OrdemJson LeOrdemJson(const QByteArray& texto);
+// Compact JSON text of a value with its object members in the given order (sorted where none is known).
+QByteArray JsonOrdenado(const QJsonValue& valor, const OrdemJson* ordem);
+
+// The normalised answer of every service command: a JSON array whose objects remember their member order.
+class RestAnswer {
+public:
+    RestAnswer() = default;
+    RestAnswer(QJsonArray itens, QList<OrdemJson> ordem);
+    explicit RestAnswer(const QJsonArray& itens); // order: as QJsonObject sorts it
+
+    // One object whose only member "result" holds the text.
+    static RestAnswer Resultado(const QString& texto);
+
+    int size() const { return int(m_itens.size()); }
+    bool isEmpty() const { return m_itens.isEmpty(); }
+    const QJsonArray& array() const { return m_itens; }
+    QJsonValue at(int i) const { return m_itens.at(i); }
+    QJsonObject objeto(int i) const { return m_itens.at(i).toObject(); }
+    // Member names of element i as received; empty when it is not an object.
+    QStringList chaves(int i) const;
+    QString primeiraChave(int i) const;
+    // JSON text of one member of element i, its own members in received order.
+    QString jsonMembro(int i, const QString& membro) const;
+    // Compact JSON text, members in received order.
+    QString json() const;
+
+private:
+    QJsonArray m_itens;
+    QList<OrdemJson> m_ordem; // one per element
+};
+
+} // namespace tarvix::service

@@ -1,0 +1,160 @@
+#include "servico_fixture.h"
+
+#include "service/tarefas_servidor.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <optional>
+
+using namespace tarvix;
+using namespace tarvix::service;
+using tarvix::teste::ServicoTeste;
+
+namespace {
+
+struct Execucao {
+    std::optional<TTarefaServidor> resultado;
+    QStringList respostas;
+    QThread* threadCorpo = nullptr;
+    QThread* threadConclusao = nullptr;
+    int threadsAtivasNaConclusao = 0;
+};
+
+// Starts the task, runs this thread's event loop until the completion step has run on it.
+Execucao roda(TDMRest& rest, TTarefaServidor t) {
+    Execucao e;
+    QObject contexto;
+    QEventLoop loop;
+    const bool iniciou = IniciaTarefaServidor(
+        rest, t, &contexto,
+        [&](const TTarefaServidor& r) {
+            e.resultado = r;
+            e.threadConclusao = QThread::currentThread();
+            e.threadsAtivasNaConclusao = QThreadPool::globalInstance()->activeThreadCount();
+            loop.quit();
+        },
+        [&](const QString& resposta) {
+            e.respostas << resposta;
+            e.threadCorpo = QThread::currentThread();
+        });
+    EXPECT_TRUE(iniciou);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!e.resultado) loop.exec();
+    return e;
+}
+
+TTarefaServidor tarefa(TipoTarefaServidor tipo) {
+    TTarefaServidor t;
+    t.tipo = tipo;
+    t.cnpj = teste::CnpjLoja;
+    t.chave = QStringLiteral("35240311222333000181550010001234561123456780");
+    t.nomeDispositivo = QStringLiteral("CAIXA-01");
+    t.tokenDispositivo = IdentificadorDispositivo();
+    return t;
+}
+
+} // namespace
+
+TEST_F(ServicoTeste, DistribuicaoRepeteEnquantoHa138) {
+    descobreServidor();
+    sim.configura([](sim::ConfiguracaoSim& c) {
+        c.roteiroDistribuicao = {QStringLiteral("138 - Documento localizado"),
+                                 QStringLiteral("Lote 2: 138 - mais"),
+                                 QStringLiteral("137 - Nenhum documento localizado")};
+    });
+    const Execucao e = roda(*rest, tarefa(TipoTarefaServidor::Distribuicao));
+    ASSERT_TRUE(e.resultado);
+    EXPECT_EQ(e.resultado->chamadas, 3);
+    EXPECT_EQ(e.respostas.last(), QStringLiteral("137 - Nenhum documento localizado"));
+    EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), QStringLiteral("Distribuição finalizada."));
+    EXPECT_EQ(sim.contagem(QStringLiteral("func_distribuicaoNFe")), 3);
+    // Body on a pool thread, completion on the caller's thread while the worker still waits for it.
+    EXPECT_NE(e.threadCorpo, QThread::currentThread());
+    EXPECT_EQ(e.threadConclusao, QThread::currentThread());
+    EXPECT_GE(e.threadsAtivasNaConclusao, 1);
+}
+
+TEST_F(ServicoTeste, DistribuicaoTerminaNaPrimeiraRespostaSem138) {
+    descobreServidor();
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        int requisicoes;
+    };
+    const Caso casos[] = {
+        {"texto de erro do servidor",
+         [&] {
+             sim.configura(
+                 [](sim::ConfiguracaoSim& c) { c.roteiroDistribuicao = {QStringLiteral("Falha na SEFAZ")}; });
+         },
+         1},
+        {"HTTP 500",
+         [&] {
+             sim.defineFalhas({QStringLiteral("func_distribuicaoNFe"), 0, 1});
+         },
+         1},
+        {"sem conexão (repetida uma vez)",
+         [&] {
+             sim.defineFalhas({QStringLiteral("func_distribuicaoNFe"), 0, 0, 0, 2});
+         },
+         2},
+    };
+    for (const Caso& c : casos) {
+        sim.limpaRequisicoes();
+        c.prepara();
+        const Execucao e = roda(*rest, tarefa(TipoTarefaServidor::Distribuicao));
+        ASSERT_TRUE(e.resultado) << c.nome;
+        EXPECT_EQ(e.resultado->chamadas, 1) << c.nome;
+        EXPECT_EQ(sim.contagem(QStringLiteral("func_distribuicaoNFe")), c.requisicoes) << c.nome;
+        EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), QStringLiteral("Distribuição finalizada.")) << c.nome;
+    }
+}
+
+TEST_F(ServicoTeste, ConsultaEManifestacaoMostramARespostaSemMudanca) {
+    descobreServidor();
+    sim.defineResposta(QStringLiteral("func_ConsultarXMLChave"),
+                       {200, QStringLiteral(R"({"result":["217 - Rejeição: NF-e não consta"]})"),
+                        QStringLiteral("application/json")});
+    const Execucao c = roda(*rest, tarefa(TipoTarefaServidor::ConsultaChave));
+    ASSERT_TRUE(c.resultado);
+    EXPECT_EQ(TextoConclusaoTarefa(*c.resultado), QStringLiteral("217 - Rejeição: NF-e não consta"));
+    EXPECT_EQ(TituloAvisoTarefa(TipoTarefaServidor::ConsultaChave), QStringLiteral("Consulta de Nota"));
+
+    const Execucao m = roda(*rest, tarefa(TipoTarefaServidor::Manifestacao));
+    ASSERT_TRUE(m.resultado);
+    EXPECT_EQ(TextoConclusaoTarefa(*m.resultado), QStringLiteral("Nenhuma nota pendente de manifestação."));
+    EXPECT_EQ(TituloAvisoTarefa(TipoTarefaServidor::Manifestacao), QStringLiteral("Manifestação de Notas"));
+}
+
+TEST_F(ServicoTeste, VerificacaoDoServidor) {
+    const Execucao ok = roda(*rest, tarefa(TipoTarefaServidor::VerificaServidor));
+    ASSERT_TRUE(ok.resultado);
+    EXPECT_TRUE(ok.resultado->online);
+    EXPECT_EQ(TextoConclusaoTarefa(*ok.resultado),
+              QStringLiteral("ZelServer04 - Servidor Fiscal disponível"));
+    // Order of the calls: version report, discovery, echo.
+    QStringList ordem;
+    for (const auto& r : sim.requisicoes())
+        ordem << r.funcao;
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("postVersaoAppCliente"), QStringLiteral("getauth"),
+                                  QStringLiteral("intrestid"), QStringLiteral("serverconfig"),
+                                  QStringLiteral("EchoString")}));
+
+    sim.configura([](sim::ConfiguracaoSim& c) { c.senha = QStringLiteral("trocada"); });
+    sim.defineResposta(QStringLiteral("getauth"),
+                       {200, QStringLiteral(R"([{"username":"x","password":"velha"}])"),
+                        QStringLiteral("application/json")});
+    const Execucao falha = roda(*rest, tarefa(TipoTarefaServidor::VerificaServidor));
+    ASSERT_TRUE(falha.resultado);
+    EXPECT_FALSE(falha.resultado->online);
+    EXPECT_EQ(TextoConclusaoTarefa(*falha.resultado),
+              QStringLiteral("ZelServer04 - Servidor Fiscal indisponível"));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Não foi possível se conectar ao servidor. Resposta: [{\"error\":")));
+}
+
+TEST(Dispositivo, IdentificadorEstavel) {
+    EXPECT_EQ(IdentificadorDispositivo(), IdentificadorDispositivo());
+    EXPECT_EQ(IdentificadorDispositivo().size(), 32);
+}

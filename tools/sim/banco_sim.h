@@ -1,0 +1,59 @@
+#pragma once
+
+#include "sim/documentos_sim.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+
+namespace tarvix::sim {
+
+// The simulated fiscal server's database work on a demo folder: distribution records and XML documents
+// in the NF-e database, blind-conference rows in a store database. Every call opens its own connection,
+// so the HTTP threads may call it at once; calls are serialised.
+class BancoSim {
+public:
+    // pastaDemo: the folder holding VortaCon.ini; the databases are in its [CONEXAO] Servidor folder
+    // (default: pastaDemo/dados).
+    explicit BancoSim(const QString& pastaDemo);
+
+    QString pastaDados() const { return m_pastaDados; }
+    QString arquivoNFe() const;
+    // Creates the two NF-e tables when the database lacks them (the fiscal server owns that database).
+    void garanteTabelasNFe();
+
+    // Active real stores of the multi-store list when there is one; otherwise the store of the main
+    // database (table loja) or, failing that, the requested CNPJ.
+    QList<LojaSim> lojas(const QString& cnpjPedido);
+
+    struct Situacao {
+        bool resumo = false;
+        bool manifestada = false;
+        bool xml = false;
+    };
+    Situacao situacao(const QString& chave);
+    void insereResumo(const DocumentoSim& d);
+    void insereXml(const QString& chave, const QString& xml);
+    // Marks the received summaries of the stores as acknowledged; returns how many changed.
+    int manifesta(const QStringList& cnpjsLoja);
+    QString xmlDaChave(const QString& chave);
+
+    // Blind conference on the store database named `banco`. Each returns "777" on success, else a message.
+    QString iniciaConferencia(const QString& banco, const QString& chave);
+    QString reabreConferencia(const QString& banco, const QString& chave);
+    QString confirmaConferencia(const QString& banco, const QString& chave);
+    // Stands in for the counting devices: an open conference becomes finished with counted quantities
+    // (the first item one unit short when `diferenca`).
+    QString contaConferencia(const QString& banco, const QString& chave, bool diferenca);
+
+private:
+    QString m_pastaDemo;
+    QString m_pastaDados;
+    std::mutex m_mutex;
+};
+
+// A database (catalog) name that is safe to turn into a file name: letters, digits and "_".
+bool NomeBancoValido(const QString& banco);
+
+} // namespace tarvix::sim
