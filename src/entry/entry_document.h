@@ -1,0 +1,203 @@
+#pragma once
+
+#include "common/currency.h"
+#include "common/interacao.h"
+#include "entry/documento_entrada.h"
+#include "entry/valoracao.h"
+#include "stock/tipos_movimento.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tarvix::data {
+class TDMDados;
+class TBancoEmpresa;
+class Database;
+class Query;
+} // namespace tarvix::data
+namespace tarvix::nfe {
+class TNFe;
+}
+
+namespace tarvix::entry {
+
+// What the entry window shows of the parties of the document.
+struct CaixasFornecedor {
+    QString CodForn; // EdtCodForn
+    QString Razao;
+    QString CNPJ; // edtCnpjForn, as written in the document
+    QString IE;
+    QString UF; // EdtUfForn
+    QString Fantasia;
+    QString Endereco;
+    QString Municipio;
+    bool NomesEditaveis = false; // the name boxes open for editing after a failed registration
+};
+
+struct CaixasDestinatario {
+    QString CNPJ;
+    QString Razao;
+    QString IE;
+    QString Logradouro;
+    QString Numero;
+    QString Bairro;
+    QString Municipio;
+    QString CEP;
+    QString UF;
+    QString Telefone;
+};
+
+struct CaixasTransportadora {
+    QString CNPJ;
+    QString Razao;
+    QString IE;
+    QString Logradouro;
+    QString Municipio;
+    QString UF;
+};
+
+// A status button of the bottom bar.
+struct EstadoIndicador {
+    QString Texto;
+    bool Verde = false;
+};
+
+// Outcome of "Gravar NFe".
+struct PostingResult {
+    enum class Situacao {
+        Lancada,  // posted: COD_ENTRADA holds the new code
+        Recusada, // a check stopped it (the messages say why); nothing written
+        Erro      // a database error: everything undone; `erro` holds the text for the error display
+    };
+    Situacao situacao = Situacao::Recusada;
+    int COD_ENTRADA = 0;
+    int codigoItens = 0; // VerificaItens when it refused
+    QString erro;
+    bool lancada() const { return situacao == Situacao::Lancada; }
+};
+
+// The item check of posting and updating: 0 when every item is complete, otherwise the code of the first
+// failing item (1 no product, 2 no CFOP, 3 no movement type, 4 fractional quantity of a unit product,
+// 5 zero quantity); `indice` receives that item's position.
+int VerificaItens(const ItensEntrada& itens, int* indice = nullptr);
+QString MensagemVerificaItens(int codigo);
+
+// Packaging cost rounding of the accounting row: the platform's round to two digits, ties to even.
+double ArredondaContabil(double valor);
+
+// The goods-entry document being prepared from one invoice: loading (GravaXml), valuation, the checks and
+// the posting of the entry, the update of a posted entry, the supplier's registration and the status the
+// entry window shows. It works on the data module's store connection. Messages go through ExibeMensagem:
+// a box through the Interacao while bShowMessage is on, otherwise a line of MessageLog.
+class EntryDocument {
+public:
+    EntryDocument(data::TDMDados& dm, common::Interacao& interacao);
+    ~EntryDocument();
+    EntryDocument(const EntryDocument&) = delete;
+    EntryDocument& operator=(const EntryDocument&) = delete;
+
+    // -- The datasets and the window's state
+    NotaEntrada cdsNota;
+    ItensEntrada cdsItensEnt;
+    stock::MovementTypes& Tipos() { return *m_tipos; } // TiposMovEntrada and cdsCstCfop
+    QStringList ListaCfop;                             // the item CFOP pick list
+
+    QString CNPJ_EMPRESA_NOTA;
+    QString nomeBancoConectado;
+    QString sCodMunicipioEmit;
+    QString SEan;
+    common::Currency nValorDiferenca;
+    bool bRecarregaNotas = false;
+    bool bShowMessage = true;
+    QStringList MessageLog;
+
+    int QtdeItensNota = 0;
+    int QtdeItensSemVinculo = 0;
+    double TotalBonificado = 0;
+    double ValorTotalItens = 0;
+    double ValorDiferencaNota = 0;
+    int CodFornecedorAtual = 0; // the current supplier code
+
+    CaixasFornecedor Fornecedor;
+    CaixasDestinatario Destinatario;
+    CaixasTransportadora Transportadora;
+    QDate edDataEntrada = QDate::currentDate();
+    QString lbEmpMulti;
+    QString lbDif;         // "Diferença:" value
+    QString lbProdSemVinc; // "2/10"
+    bool pnVinc = false;   // items without product
+    bool btnGravaNota = false;
+    QString CaptionGravaNota = QStringLiteral("Gravar NFe");
+    bool btAtualizaNota = false;
+    EstadoIndicador btVinculoPed;
+    EstadoIndicador btConfPed;
+    bool PaginaProdutos = false; // the products page was shown by a check
+    bool Fechada = false;        // a load check closed the window
+    int ItemAtual = 0;           // the cursor of the item grid
+
+    // -- Loading (returns false when a store check closed the window)
+    bool GravaXml(const nfe::TNFe& Nfe);
+    void AtualizaDadosProduto(ItemEntrada& item);
+    bool VerificaNota(const QString& CodFornecedor, const QString& Documento, const QString& Serie);
+    void AtualizaSituacaoNota();
+    void VerificaVinculoPedido();
+    bool VinculaPedidoAutomatico();
+    void VerificaConferencia();
+    void ExibeMensagem(const QString& texto);
+
+    // -- Item editing from the window
+    // The item CFOP pick list: entry `indice` (from 0) of ListaCfop chosen for item `item`.
+    void EscolheCfopItem(int item, int indice);
+    // The CFOP editor's "Atualizar": every item takes the CFOP and type of its pair in cdsCstCfop.
+    void AtualizaCfopItens();
+    // Sets movement type `codTipo` on every pair that has items without a type, and on those items.
+    // Returns the number of items changed; 0 when the type is not an entry type.
+    int AplicaTipoSemHistorico(int codTipo);
+    // Records a supplier-product link (COD_FABRICANTE = Barras, or COD_PROD_FORN when there is no barcode).
+    void GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
+                       int COD_PROD);
+
+    // -- Suppliers
+    int GravaFornecedor(const nfe::TNFe& Fornecedor);
+    void SincronizaForn(const nfe::TNFe& Nfe);
+
+    // -- Posting ("Gravar NFe") and updating ("Atualizar NFe")
+    PostingResult btnGravaNotaClick();
+    // Asks, checks and rewrites the fiscal data of the posted entry; true when the header was rewritten.
+    bool btAtualizaNotaClick();
+    bool AtualizaNota(int NumNota);
+    void AtualizaItens(int NumNota);
+    void GravaTextoNFE();
+    void MoveArquivoXml(const QDate& DataEntrada);
+    // Folder the XML of a posted entry is filed into.
+    QString PastaArquivoXml(const QDate& DataEntrada) const;
+
+    data::TDMDados& dm() { return m_dm; }
+
+private:
+    using Colunas = std::vector<std::pair<QString, QVariant>>;
+    Colunas MoveDadosNota() const;
+    Colunas ColunasGravaItens(const ItemEntrada& item) const;
+    Colunas MoveDadosItens(const ItemEntrada& item, stock::TManTipoMov& rotina);
+    void GravaItens(int NumNota);
+    void AtualizaProduto(int Produto, double Quantidade, double Custo, double CustoEmb, double RedBase,
+                         const QString& CodNCM, bool chk_bonificado, bool chk_movimentaEstoque);
+    void GravaItemContabil(const ItemEntrada& item, const QString& cstGravado);
+    bool ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja);
+    void InsereComCache(const QString& tabela, const Colunas& colunas);
+    int ReservaCodigoEntrada();
+
+    data::TDMDados& m_dm;
+    common::Interacao& m_interacao;
+    std::unique_ptr<stock::MovementTypes> m_tipos;
+    std::map<QString, std::unique_ptr<data::Query>> m_insercoes;
+    std::unique_ptr<data::Query> m_qContabil;
+    bool m_fornecedorNaCarga = false;
+};
+
+} // namespace tarvix::entry

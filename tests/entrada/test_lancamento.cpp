@@ -1,0 +1,299 @@
+#include "instalacao_teste.h"
+
+#include "common/formatos.h"
+#include "entry/entry_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using namespace tarvix;
+using entry::EntryDocument;
+using entry::PostingResult;
+using teste::ItemTeste;
+
+namespace {
+
+struct Lancamento : ::testing::Test {
+    teste::Instalacao inst;
+
+    void SetUp() override {
+        inst.produto(1, QStringLiteral("7891000100103"), QStringLiteral("UN"), 12);
+        inst.produto(2, QStringLiteral("7891000200209"), QStringLiteral("UN"), 1,
+                     QStringLiteral("2202.10.00"));
+        inst.produto(3, QStringLiteral("7891000300305"), QStringLiteral("KG"), 1);
+        // The store's history tells CFOP and type of these products for these invoice CFOPs and CSTs.
+        inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+        inst.historico(2, QStringLiteral("5405"), QStringLiteral("060"), QStringLiteral("2403"), 1);
+        inst.historico(3, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    }
+
+    std::vector<ItemTeste> itensPadrao() {
+        ItemTeste a;
+        a.ean = QStringLiteral("7891000100103");
+        a.quantidade = 2; // boxes of 12
+        a.valor = 60;
+        a.desconto = 1;
+        a.baseIcms = 60;
+        a.aliqIcms = 12;
+        a.ipi = 3;
+        ItemTeste b;
+        b.ean = QStringLiteral("7891000200209");
+        b.cfop = QStringLiteral("5405");
+        b.cst = QStringLiteral("60");
+        b.quantidade = 10;
+        b.valor = 30;
+        b.st = 4;
+        ItemTeste c;
+        c.ean = QStringLiteral("07891000300305");
+        c.quantidade = 2.5;
+        c.valor = 10;
+        return {a, b, c};
+    }
+};
+
+} // namespace
+
+TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
+    QFile texto(inst.programa.arquivo(QStringLiteral("Texto_Nfe.txt")));
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write("texto");
+    texto.close();
+
+    nfe::TNFe n = inst.nota(501, itensPadrao(), 10, 5);
+    inst.guardaXml(n);
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_EQ(doc->CaptionGravaNota, QStringLiteral("Gravar NFe"));
+    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/3"));
+    // The supplier was registered on load.
+    EXPECT_EQ(doc->cdsNota.COD_FORN, 1);
+    EXPECT_TRUE(
+        inst.interacao.mensagens.contains(QStringLiteral("Fornecedor gravado no cadastro com o código: 1")));
+    ASSERT_EQ(doc->cdsItensEnt.size(), 3u);
+    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2102"));
+    EXPECT_EQ(doc->cdsItensEnt[0].QTDE_LANCADA, 24);
+    EXPECT_EQ(doc->cdsItensEnt[2].CODIGO_BARRAS, QStringLiteral("7891000300305"));
+    EXPECT_DOUBLE_EQ(doc->cdsItensEnt[2].QTDE_LANCADA, 2.5); // sold by weight: the fraction stays
+
+    const PostingResult r = doc->btnGravaNotaClick();
+    ASSERT_TRUE(r.lancada()) << r.erro.toStdString()
+                             << inst.interacao.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.COD_ENTRADA, 4); // after the history's three entries
+    EXPECT_TRUE(inst.interacao.mensagens.contains(QStringLiteral("NF-e importada com sucesso!")));
+    EXPECT_FALSE(doc->btnGravaNota);
+
+    // Header.
+    data::Query h = inst.db().consulta(QStringLiteral("SELECT * FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = 4"));
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.texto(QStringLiteral("CHAVE_NFE")), n.Chave);
+    EXPECT_EQ(h.texto(QStringLiteral("DOCUMENTO_NF")), QStringLiteral("501"));
+    EXPECT_EQ(h.inteiro(QStringLiteral("COD_FORN")), 1);
+    EXPECT_EQ(h.inteiro(QStringLiteral("COD_LOJA")), 1);
+    EXPECT_EQ(h.texto(QStringLiteral("MODELO")), QStringLiteral("55"));
+    EXPECT_EQ(h.texto(QStringLiteral("SUB_SERIE")), QStringLiteral("1"));
+    EXPECT_EQ(h.texto(QStringLiteral("COD_MUNICIPIO")), QStringLiteral("3106200"));
+    EXPECT_EQ(h.texto(QStringLiteral("CHK_PEND_FIN")), QStringLiteral("T"));
+    EXPECT_TRUE(h.nulo(QStringLiteral("FLG_STS_DANF")));
+    EXPECT_DOUBLE_EQ(h.real(QStringLiteral("VLR_TOTAL")), n.ValorNF);
+    EXPECT_DOUBLE_EQ(h.real(QStringLiteral("VLR_FRETE")), 10);
+    EXPECT_EQ(h.dataHora(QStringLiteral("DATA_LANCAMENTO")).date(), QDate::currentDate());
+    EXPECT_EQ(h.inteiro(QStringLiteral("VERSAO_APP")), common::VersaoAppNumero());
+    // ICMS totals are the sums over the items.
+    EXPECT_DOUBLE_EQ(
+        h.real(QStringLiteral("VLR_ICMS")),
+        inst.db()
+            .escalar(QStringLiteral("SELECT SUM(VLR_ICMS) FROM ITEMS_ENTRADA WHERE COD_ENTRADA = 4"))
+            .toDouble());
+
+    // Items.
+    data::Query i = inst.db().consulta(
+        QStringLiteral("SELECT * FROM ITEMS_ENTRADA WHERE COD_ENTRADA = 4 ORDER BY COD_ITEM_ENTRADA"));
+    ASSERT_TRUE(i.next());
+    EXPECT_EQ(i.inteiro(QStringLiteral("COD_PROD")), 1);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("QUANTIDADE")), 24);
+    EXPECT_EQ(i.texto(QStringLiteral("CFOP")), QStringLiteral("2102"));
+    EXPECT_EQ(i.texto(QStringLiteral("CFOP_DANFE")), QStringLiteral("2102"));
+    EXPECT_EQ(i.texto(QStringLiteral("CFOP_DOCUMENTO")), QStringLiteral("5102"));
+    EXPECT_EQ(i.texto(QStringLiteral("CST_DOCUMENTO")), QStringLiteral("000"));
+    EXPECT_EQ(i.texto(QStringLiteral("CST")), QStringLiteral("000"));
+    EXPECT_EQ(i.inteiro(QStringLiteral("COD_TIPO")), 1);
+    EXPECT_EQ(i.texto(QStringLiteral("CHK_MOVE_EST")), QStringLiteral("T"));
+    EXPECT_EQ(i.texto(QStringLiteral("NCM")), QStringLiteral("2202.10.00"));
+    EXPECT_EQ(i.inteiro(QStringLiteral("REGRA_VALIDACAO")), 1);
+    EXPECT_EQ(i.texto(QStringLiteral("DESCRICAO")), QStringLiteral("PRODUTO 1"));
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("VLR_TOTAL_BRUTO")), 60);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("VLR_TOTAL")), doc->cdsItensEnt[0].VLR_TOTAL);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("VLR_CUSTO")), doc->cdsItensEnt[0].VLR_TOTAL / 24);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("BASEICM")), 60);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("ICMS")), 12);
+    EXPECT_DOUBLE_EQ(i.real(QStringLiteral("VLR_ICMS")), 7.2);
+    EXPECT_EQ(i.texto(QStringLiteral("CST_IPI")), QStringLiteral("50"));
+    EXPECT_EQ(i.inteiro(QStringLiteral("COD_CFOP")), 3);
+    ASSERT_TRUE(i.next());
+    EXPECT_EQ(i.texto(QStringLiteral("CFOP")), QStringLiteral("2403"));
+    EXPECT_TRUE(i.nulo(QStringLiteral("CST_IPI")));
+    ASSERT_TRUE(i.next());
+    EXPECT_FALSE(i.next());
+
+    // Accounting rows: CST 060 carries the invoice's ST as substituted.
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA_CONTABIL WHERE COD_ENTRADA = 4")),
+              3);
+    EXPECT_DOUBLE_EQ(
+        inst.db()
+            .escalar(QStringLiteral("SELECT VLR_ICMS_SUBSTITUIDO FROM ITEMS_ENTRADA_CONTABIL WHERE "
+                                    "COD_ENTRADA = 4 AND COD_ITEM_ENTRADA = 2"))
+            .toDouble(),
+        4);
+
+    // Products: last cost per unit, packaging cost, dates; the NCM only where the product had none.
+    data::Query p = inst.db().consulta(QStringLiteral("SELECT * FROM PRODUTO ORDER BY COD_PROD"));
+    ASSERT_TRUE(p.next());
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("VLR_ULTIMO_CUSTO")), doc->cdsItensEnt[0].VLR_TOTAL / 24);
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("CUSTO_EMB")), 12 * doc->cdsItensEnt[0].VLR_TOTAL / 24);
+    EXPECT_EQ(p.dataHora(QStringLiteral("DATA_ULT_ENTRADA")).date(), QDate::currentDate());
+    EXPECT_EQ(p.texto(QStringLiteral("COD_NCM")), QStringLiteral("2202.10.00"));
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("QTDE_ESTOQUE_LOJA")), 24);
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.texto(QStringLiteral("COD_NCM")), QStringLiteral("2202.10.00"));
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("QTDE_ESTOQUE_LOJA")), 10);
+
+    // Stock ledger: one row per item, the entry is sound.
+    EXPECT_EQ(
+        inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO WHERE DOCUMENTO_NOTA = 4")), 3);
+    EXPECT_EQ(inst.dm->VerificarImportacao(n.Chave), QString());
+
+    // Text copy and XML filed under the store's CNPJ and the month.
+    EXPECT_TRUE(
+        QFileInfo::exists(inst.programa.arquivo(QStringLiteral("KTVS/")) + n.Chave + QStringLiteral(".txt")));
+    const QString pasta = doc->PastaArquivoXml(doc->cdsNota.DATA_ENTRADA);
+    EXPECT_TRUE(
+        pasta.endsWith(QStringLiteral("XML_Importados/11222333000181/") +
+                       common::FormatDate(QStringLiteral("mmmyyyy"), QDate::currentDate()).toUpper()));
+    EXPECT_TRUE(QFileInfo::exists(pasta + QStringLiteral("/") + n.Chave + QStringLiteral(".xml")));
+
+    // Loaded again: posted.
+    auto outra = inst.documento();
+    ASSERT_TRUE(outra->GravaXml(n));
+    EXPECT_EQ(outra->CaptionGravaNota, QStringLiteral("NFe Lançada"));
+    EXPECT_FALSE(outra->btnGravaNota);
+    EXPECT_TRUE(outra->btAtualizaNota);
+    EXPECT_EQ(outra->cdsNota.COD_ENTRADA, 4);
+    inst.interacao.mensagens.clear();
+    EXPECT_FALSE(outra->btnGravaNotaClick().lancada());
+    EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Nota já lançada no Sistema!")});
+}
+
+TEST_F(Lancamento, MesmaChaveNuncaEntraDuasVezes) {
+    nfe::TNFe n = inst.nota(502, itensPadrao());
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
+
+    // The same key under another number (another supplier code, a typed series...) is refused.
+    nfe::TNFe copia = n;
+    copia.NumeroNF = QStringLiteral("9502");
+    auto segundo = inst.documento();
+    ASSERT_TRUE(segundo->GravaXml(copia));
+    EXPECT_TRUE(segundo->btnGravaNota);
+    inst.interacao.mensagens.clear();
+    const PostingResult r = segundo->btnGravaNotaClick();
+    EXPECT_FALSE(r.lancada());
+    EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Nota já lançada no Sistema!")});
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE IS NOT NULL")),
+              1);
+    EXPECT_EQ(segundo->cdsNota.COD_ENTRADA, 0);
+}
+
+TEST_F(Lancamento, FalhaNoMeioNaoDeixaNada) {
+    const int produtosAntes =
+        inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE VLR_ULTIMO_CUSTO <> 1.5"));
+    // The third item's row is refused by the database after two items, their products and accounting rows.
+    inst.db().executa(QStringLiteral("CREATE TRIGGER recusa_item BEFORE INSERT ON ITEMS_ENTRADA WHEN "
+                                     "NEW.COD_ITEM_ENTRADA = 3 AND NEW.COD_ENTRADA > 3 BEGIN "
+                                     "SELECT RAISE(ABORT, 'item recusado'); END"));
+    nfe::TNFe n = inst.nota(503, itensPadrao());
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const PostingResult r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.situacao, PostingResult::Situacao::Erro);
+    EXPECT_TRUE(r.erro.contains(QStringLiteral("item recusado"))) << r.erro.toStdString();
+    EXPECT_EQ(doc->cdsNota.COD_ENTRADA, 0);
+    EXPECT_TRUE(doc->btnGravaNota);
+
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA_CONTABIL")), 0);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO")), 0);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE VLR_ULTIMO_CUSTO <> 1.5")),
+              produtosAntes);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE QTDE_ESTOQUE_LOJA <> 0")), 0);
+
+    // Once the cause is gone the same document posts.
+    inst.db().executa(QStringLiteral("DROP TRIGGER recusa_item"));
+    EXPECT_TRUE(doc->btnGravaNotaClick().lancada());
+}
+
+TEST_F(Lancamento, FalhaNoEstoqueDesfazTudo) {
+    // The ledger cannot tag its rows without the catalog entry: the whole posting is undone.
+    inst.db().executa(QStringLiteral("DELETE FROM CATALOGO_TABELAS"));
+    nfe::TNFe n = inst.nota(504, itensPadrao());
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const PostingResult r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.situacao, PostingResult::Situacao::Erro);
+    EXPECT_TRUE(r.erro.startsWith(QStringLiteral("Erro ao bilhetar movimentação de estoque: ")));
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
+}
+
+TEST_F(Lancamento, DuasThreadsRecebemCodigosDiferentes) {
+    constexpr int porThread = 6;
+    const data::ParametrosConexao param = inst.db().parametros();
+    // Each thread has its own data module and connection, as a second workstation would.
+    auto trabalho = [&](int base, std::vector<int>* codigos, QString* falha) {
+        try {
+            common::TConfigSistema cfg = inst.ctx.ConfigSistema;
+            common::TAplicacao app = inst.ctx.Aplicacao;
+            data::TDMDados dm(cfg, app);
+            dm.Conexao.abre(param);
+            data::ParametrosConexao nfe = param;
+            nfe.banco = data::BancoNFe;
+            dm.ConexaoNFE.abre(nfe);
+            common::InteracaoColetora interacao;
+            for (int k = 0; k < porThread; ++k) {
+                EntryDocument doc(dm, interacao);
+                if (!doc.GravaXml(inst.nota(base + k, itensPadrao())))
+                    throw common::Erro(QStringLiteral("carga"));
+                const PostingResult r = doc.btnGravaNotaClick();
+                if (!r.lancada()) throw common::Erro(r.erro + interacao.mensagens.join(QLatin1Char('|')));
+                codigos->push_back(r.COD_ENTRADA);
+            }
+        } catch (const common::Erro& e) {
+            *falha = e.texto();
+        }
+    };
+    // The supplier exists before the threads start (its registration takes max + 1 without a lock).
+    {
+        auto doc = inst.documento();
+        ASSERT_TRUE(doc->GravaXml(inst.nota(600, itensPadrao())));
+    }
+    std::vector<int> a, b;
+    QString fa, fb;
+    std::thread t1(trabalho, 1000, &a, &fa);
+    std::thread t2(trabalho, 2000, &b, &fb);
+    t1.join();
+    t2.join();
+    ASSERT_TRUE(fa.isEmpty()) << fa.toStdString();
+    ASSERT_TRUE(fb.isEmpty()) << fb.toStdString();
+    std::set<int> todos(a.begin(), a.end());
+    todos.insert(b.begin(), b.end());
+    EXPECT_EQ(todos.size(), size_t(2 * porThread));
+    EXPECT_EQ(inst.conta(QStringLiteral(
+                  "SELECT COUNT(DISTINCT COD_ENTRADA) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")),
+              2 * porThread);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO")), 2 * porThread * 3);
+}
