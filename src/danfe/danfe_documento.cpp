@@ -380,8 +380,10 @@ void DocumentoDanfe::Impl::diagrama(const QPaintDevice* d) {
         break;
     case SituacaoDanfe::NaoAutorizada:
         marca.principal = QStringLiteral("SEM VALOR FISCAL");
-        marca.secundarias.append(
-            QStringLiteral("NF-e NÃO AUTORIZADA: %1 - %2").arg(nota.cStat, nota.xMotivo));
+        marca.secundarias.append(QStringLiteral("NF-e NÃO AUTORIZADA") +
+                                 (nota.cStat.isEmpty() && nota.xMotivo.isEmpty()
+                                      ? QString()
+                                      : QStringLiteral(": %1 - %2").arg(nota.cStat, nota.xMotivo)));
         break;
     case SituacaoDanfe::SemProtocolo:
         marca.principal = QStringLiteral("SEM VALOR FISCAL");
@@ -670,8 +672,18 @@ void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, doub
           Esquerda);
     const Fonte& fv = fonte(op.fonteCampos, negrito);
     const double base = y + h - 1.0 - (fv.metricas.descent() / k) * 0.5;
-    texto(p, x + FolgaCelula + 0.4, base, w - 2 * FolgaCelula - 0.8, valor, op.fonteCampos, negrito, a,
-          FonteCampoMin);
+    const double wv = w - 2 * FolgaCelula - 0.8;
+    const Fonte& fm = fonte(FonteCampoMin, negrito);
+    if (a == Esquerda && largura(valor, fm) > wv) {
+        // A long address or name: two lines at the smallest size before anything is cut.
+        const QStringList ls = quebraTexto(valor, fm, wv);
+        const double lh = alturaLinha(fm) * 0.92;
+        texto(p, x + FolgaCelula + 0.4, base - lh, wv, ls.value(0), FonteCampoMin, negrito, a);
+        texto(p, x + FolgaCelula + 0.4, base, wv, ls.mid(1).join(QLatin1Char(' ')), FonteCampoMin, negrito,
+              a);
+        return;
+    }
+    texto(p, x + FolgaCelula + 0.4, base, wv, valor, op.fonteCampos, negrito, a, FonteCampoMin);
 }
 
 void DocumentoDanfe::Impl::tituloBloco(QPainter& p, double y, const QString& t) const {
@@ -867,14 +879,14 @@ double DocumentoDanfe::Impl::pintaDestinatario(QPainter& p, double y) const {
                 {{"ENDEREÇO", 101.6, end},
                  {"BAIRRO / DISTRITO", 48.3, e.xBairro},
                  {"CEP", 26.6, FormataCEPDanfe(e.CEP), Centro},
-                 {"DATA DA SAÍDA/ENTRADA", 0, DataXml(nota.dhSaiEnt), Centro}});
+                 {"DATA SAÍDA/ENTRADA", 0, DataXml(nota.dhSaiEnt), Centro}});
     y += AlturaCampo;
     linhaCampos(p, y,
                 {{"MUNICÍPIO", 71.1, mun},
                  {"FONE / FAX", 40.6, FormataFoneDanfe(e.fone), Centro},
                  {"UF", 11.4, e.UF, Centro},
                  {"INSCRIÇÃO ESTADUAL", 53.3, d.IE, Centro},
-                 {"HORA DA SAÍDA/ENTRADA", 0,
+                 {"HORA SAÍDA/ENTRADA", 0,
                   nota.hSaiEnt.isEmpty() ? HoraXml(nota.dhSaiEnt) : HoraXml(nota.hSaiEnt), Centro}});
     return y + AlturaCampo;
 }
@@ -975,8 +987,8 @@ double DocumentoDanfe::Impl::pintaTransporte(QPainter& p, double y) const {
     y += AlturaTitulo;
     const TransporteDanfe& t = nota.transp;
     linhaCampos(p, y,
-                {{"NOME / RAZÃO SOCIAL", 90.2, t.xNome},
-                 {"FRETE POR CONTA", 27.9, ModalidadeFrete(t.modFrete), Centro},
+                {{"NOME / RAZÃO SOCIAL", 87.1, t.xNome},
+                 {"FRETE POR CONTA", 31.0, ModalidadeFrete(t.modFrete), Centro},
                  {"CÓDIGO ANTT", 17.8, t.RNTC, Centro},
                  {"PLACA DO VEÍCULO", 22.9, t.placa, Centro},
                  {"UF", 7.6, t.placaUF, Centro},
