@@ -356,12 +356,14 @@ QString SqlPedidos(const Dialect& d) {
 std::vector<TPedidoLista> qrPedidos(Database& aux, const QDateTime& p1, const QDateTime& p2,
                                     const QString& p3, const QString& p4) {
     std::vector<TPedidoLista> r;
+    // An absent key is an empty text, not NULL: "no key" means the orders linked to no invoice.
+    const QString chave = p4.isNull() ? QStringLiteral("") : p4;
     Query q = aux.dialect().sqlServer()
                   ? aux.consulta(SqlPedidos(aux.dialect()), ValoresNomeados{{QStringLiteral("p1"), p1},
                                                                             {QStringLiteral("p2"), p2},
                                                                             {QStringLiteral("p3"), p3},
-                                                                            {QStringLiteral("p4"), p4}})
-                  : aux.consulta(SqlPedidos(aux.dialect()), Valores{p1, p2, p3, p4});
+                                                                            {QStringLiteral("p4"), chave}})
+                  : aux.consulta(SqlPedidos(aux.dialect()), Valores{p1, p2, p3, chave});
     while (q.next())
         r.push_back({q.inteiro(QStringLiteral("num_ped")), q.inteiro(QStringLiteral("cod_forn")),
                      q.texto(QStringLiteral("cnpj")), q.texto(QStringLiteral("nome")),

@@ -4,6 +4,8 @@
 #include "common/funcoes.h"
 #include "data/database.h"
 
+#include <memory>
+
 namespace tarvix::data {
 
 using common::ErroBanco;
@@ -242,6 +244,16 @@ void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
 ResultadoManutencao VerificaEstruturaBanco(Database& db) {
     ResultadoManutencao r;
     r.banco = db.banco();
+    // SQLite: one transaction for the whole upkeep (a failing statement undoes only itself there), so that
+    // dozens of schema changes do not cost one disk sync each.
+    std::unique_ptr<Transaction> t;
+    if (db.dialect().sqlite() && !db.emTransacao()) {
+        try {
+            t = std::make_unique<Transaction>(db);
+        } catch (const common::Erro& e) {
+            anotaFalha(&r, QStringLiteral("transação"), e);
+        }
+    }
     // 1. Columns of the ERP tables.
     adicionaCampos(db, "NATUREZA_OPERACAO", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
     adicionaCampos(db, "CFOP", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
@@ -365,6 +377,14 @@ ResultadoManutencao VerificaEstruturaBanco(Database& db) {
                     {"ENT_CHK_EXIGIR_CONF", "varchar(1)"},
                     {"ENT_CHK_EXIGIR_CONF_AUTORIZACAO", "varchar(1)"}},
                    r);
+    if (t) {
+        try {
+            t->commit();
+        } catch (const common::Erro& e) {
+            anotaFalha(&r, QStringLiteral("gravação das alterações"), e);
+            r.alteracoes.clear();
+        }
+    }
     return r;
 }
 
