@@ -1,0 +1,122 @@
+#include "instalacao_teste.h"
+
+#include "entry/entry_document.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvix;
+using teste::ItemTeste;
+
+namespace {
+
+struct Atualizacao : ::testing::Test {
+    teste::Instalacao inst;
+    nfe::TNFe n;
+
+    void SetUp() override {
+        inst.produto(1, QStringLiteral("7891000000011"));
+        inst.produto(2, QStringLiteral("7891000000022"));
+        inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+        inst.historico(2, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+        ItemTeste a;
+        a.ean = QStringLiteral("7891000000011");
+        a.valor = 100;
+        a.baseIcms = 100;
+        a.aliqIcms = 12;
+        ItemTeste b = a;
+        b.ean = QStringLiteral("7891000000022");
+        n = inst.nota(30, {a, b});
+        auto doc = inst.documento();
+        ASSERT_TRUE(doc->GravaXml(n));
+        ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
+    }
+    QString fotografia() {
+        QStringList partes;
+        for (const char* sql :
+             {"SELECT COUNT(*) FROM ENTRADA_ESTOQUE", "SELECT COUNT(*) FROM ITEMS_ENTRADA",
+              "SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO", "SELECT COUNT(*) FROM ITEMS_ENTRADA_CONTABIL",
+              "SELECT SUM(QTDE_ESTOQUE_LOJA) FROM PRODUTO", "SELECT SUM(VLR_ULTIMO_CUSTO) FROM PRODUTO"})
+            partes << inst.db().escalar(QString::fromLatin1(sql)).toString();
+        return partes.join(QLatin1Char('|'));
+    }
+};
+
+} // namespace
+
+TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
+    const QString antes = fotografia();
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_TRUE(doc->btAtualizaNota);
+    const int entrada = doc->cdsNota.COD_ENTRADA;
+
+    // Another CFOP for item 1 (type "Compra de Material para Uso e Consumo", from another state), and a type
+    // that recomputes ICMS from the item's base and rate for both.
+    doc->EscolheCfopItem(0, 2);
+    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2556"));
+    inst.db().executa(
+        QStringLiteral("UPDATE TIPO_MOVIMENTACAO SET CHK_ICMSDIF = 'T' WHERE COD_TIPO IN (1, 5)"));
+    doc->cdsItensEnt[1].VLR_BASE_ICMS = 50;
+    doc->cdsItensEnt[1].VLR_ALIQ_ICMS = 18;
+
+    inst.interacao.respostas = {true};
+    EXPECT_TRUE(doc->btAtualizaNotaClick());
+    EXPECT_EQ(inst.interacao.perguntas.last(), QStringLiteral("Deseja atualizar dados fiscais da NFe?"));
+    EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("NF-e atualizada com sucesso!"));
+    EXPECT_FALSE(doc->btAtualizaNota);
+
+    EXPECT_EQ(
+        inst.db()
+            .escalar(QStringLiteral(
+                         "SELECT CFOP FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? AND COD_ITEM_ENTRADA = 1"),
+                     data::Valores{entrada})
+            .toString(),
+        QStringLiteral("2556"));
+    EXPECT_EQ(
+        inst.db()
+            .escalar(QStringLiteral(
+                         "SELECT COD_TIPO FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? AND COD_ITEM_ENTRADA = 1"),
+                     data::Valores{entrada})
+            .toInt(),
+        5);
+    const double icmsItem2 =
+        inst.db()
+            .escalar(QStringLiteral(
+                         "SELECT VLR_ICMS FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? AND COD_ITEM_ENTRADA = 2"),
+                     data::Valores{entrada})
+            .toDouble();
+    EXPECT_DOUBLE_EQ(icmsItem2, 9);
+    EXPECT_DOUBLE_EQ(
+        inst.db()
+            .escalar(QStringLiteral("SELECT VLR_ICMS FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = ?"),
+                     data::Valores{entrada})
+            .toDouble(),
+        inst.db()
+            .escalar(QStringLiteral("SELECT SUM(VLR_ICMS) FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ?"),
+                     data::Valores{entrada})
+            .toDouble());
+    EXPECT_EQ(fotografia(), antes);
+}
+
+TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
+    const QString antes = fotografia();
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    doc->EscolheCfopItem(0, 2);
+    inst.interacao.respostas = {false};
+    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    EXPECT_EQ(
+        inst.db().escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CFOP = '2556'")).toInt(),
+        0);
+
+    doc->cdsItensEnt[1].COD_PROD = 0;
+    inst.interacao.respostas = {true};
+    inst.interacao.mensagens.clear();
+    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Existem itens não vinculados nota!")});
+    EXPECT_TRUE(doc->PaginaProdutos);
+    EXPECT_EQ(
+        inst.db().escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CFOP = '2556'")).toInt(),
+        0);
+    EXPECT_EQ(fotografia(), antes);
+}

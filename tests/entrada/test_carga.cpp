@@ -1,0 +1,285 @@
+#include "instalacao_teste.h"
+
+#include "entry/entry_document.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvix;
+using entry::EntryDocument;
+using entry::PostingResult;
+using teste::ItemTeste;
+
+namespace {
+
+struct Carga : ::testing::Test {
+    teste::Instalacao inst;
+
+    ItemTeste item(const QString& ean, double quantidade = 1, double valor = 10) {
+        ItemTeste i;
+        i.ean = ean;
+        i.quantidade = quantidade;
+        i.valor = valor;
+        return i;
+    }
+};
+
+} // namespace
+
+TEST_F(Carga, CodigoDeBarrasDoItem) {
+    struct Caso {
+        const char* ean;
+        const char* barras;
+    } casos[] = {{"7891234567895", "7891234567895"},
+                 {"17891234567892", "7891234567892"},
+                 {"07891234567895", "7891234567895"},
+                 {"12345678901234", "1234567890123"},
+                 {"12345670", "12345670"},
+                 {"SEM GTIN", ""}};
+    std::vector<ItemTeste> itens;
+    for (const Caso& c : casos)
+        itens.push_back(item(QString::fromLatin1(c.ean)));
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(inst.nota(10, itens)));
+    for (size_t i = 0; i < std::size(casos); ++i)
+        EXPECT_EQ(doc->cdsItensEnt[i].CODIGO_BARRAS, QString::fromLatin1(casos[i].barras)) << casos[i].ean;
+    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("6/6"));
+}
+
+TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
+    inst.produto(1, QStringLiteral("7891000000011"), QStringLiteral("UN"), 12);
+    inst.produto(2, QStringLiteral("7891000000022"), QStringLiteral("UN"), 1);
+    inst.produto(3, QStringLiteral("7891000000033"), QStringLiteral("KG"), 1);
+    inst.produto(4, QStringLiteral("7891000000044"), QStringLiteral("UN"), 0);
+    inst.produto(5, QStringLiteral("7891000000055"), QStringLiteral("UN"), 1);
+    // The supplier's own unit and factor for product 5 win over the product's.
+    inst.db().executa(
+        QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO, FLG_UNIDADE_COMPRA, "
+                       "VLR_FATOR_CONV_COMPRA) VALUES ('7891000000055', ?, 5, 'FD', 6)"),
+        data::Valores{teste::CnpjFornecedor});
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(inst.nota(
+        11, {item(QStringLiteral("7891000000011"), 1.5, 18), item(QStringLiteral("7891000000022"), 2.5, 5),
+             item(QStringLiteral("7891000000033"), 2.5, 5), item(QStringLiteral("7891000000044"), 3, 6),
+             item(QStringLiteral("7891000000055"), 2, 12)})));
+    const auto& it = doc->cdsItensEnt;
+    EXPECT_DOUBLE_EQ(it[0].QTDE_LANCADA, 18);
+    EXPECT_DOUBLE_EQ(it[1].QTDE_LANCADA, 2);
+    EXPECT_DOUBLE_EQ(it[2].QTDE_LANCADA, 2.5);
+    EXPECT_DOUBLE_EQ(it[3].QTDE_LANCADA, 3);
+    EXPECT_DOUBLE_EQ(it[4].QTDE_LANCADA, 12);
+    EXPECT_EQ(it[4].FLG_UNIDADE_COMPRA, QStringLiteral("FD"));
+    EXPECT_DOUBLE_EQ(it[0].VLR_CUSTO_UN, 1);
+    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/5"));
+}
+
+TEST_F(Carga, ItensSemProdutoNoIndicador) {
+    std::vector<ItemTeste> itens;
+    for (int i = 1; i <= 10; ++i) {
+        if (i != 3 && i != 7) {
+            inst.produto(i, QStringLiteral("78910000001%1").arg(i, 2, 10, QLatin1Char('0')));
+            inst.historico(i, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+        }
+        itens.push_back(item(QStringLiteral("78910000001%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(inst.nota(12, itens)));
+    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("2/10"));
+    EXPECT_TRUE(doc->pnVinc);
+    EXPECT_EQ(doc->QtdeItensSemVinculo, 2);
+
+    // Posting stops at the first unlinked item, on the products page, and writes nothing.
+    inst.interacao.mensagens.clear();
+    const PostingResult r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.codigoItens, 1);
+    EXPECT_EQ(doc->ItemAtual, 2);
+    EXPECT_TRUE(doc->PaginaProdutos);
+    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Existem itens não vinculados nota!")});
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE IS NOT NULL")),
+              0);
+}
+
+TEST_F(Carga, NotaDeOutraEmpresaNaoCarrega) {
+    nfe::TNFe n = inst.nota(13, {item(QStringLiteral("7891000000011"))});
+    n.Destinatario.CNPJ = QStringLiteral("99888777000166");
+    n.Destinatario.Razao = QStringLiteral("OUTRA EMPRESA SA");
+    auto doc = inst.documento();
+    EXPECT_FALSE(doc->GravaXml(n));
+    EXPECT_TRUE(doc->Fechada);
+    EXPECT_TRUE(doc->cdsItensEnt.empty());
+    EXPECT_EQ(inst.interacao.mensagens,
+              QStringList{QStringLiteral(
+                  "Este XML é referente a outra empresa:\rCNPJ: 99888777000166\rOUTRA EMPRESA SA")});
+
+    // An entry note issued by the business itself is matched by its issuer.
+    n.TipoNF = QStringLiteral("0");
+    n.Emitente.CNPJ = teste::CnpjLoja;
+    EXPECT_TRUE(doc->GravaXml(n));
+    EXPECT_EQ(doc->CNPJ_EMPRESA_NOTA, teste::CnpjLoja);
+    EXPECT_EQ(doc->lbEmpMulti, QStringLiteral("LOJA TESTE - 11222333000181"));
+
+    // Several stores, none with that CNPJ.
+    inst.ctx.ConfigSistema.MultiEmpresa = true;
+    inst.ctx.ConfigSistema.Empresas = std::make_shared<data::TMultiEmpresa>();
+    auto loja = std::make_shared<data::TBancoEmpresa>();
+    loja->CNPJ = QStringLiteral("55444333000122");
+    loja->NomeBanco = QStringLiteral("outra");
+    inst.ctx.ConfigSistema.Empresas->Empresas.push_back(loja);
+    inst.interacao.mensagens.clear();
+    n.TipoNF = QStringLiteral("1");
+    EXPECT_FALSE(doc->GravaXml(n));
+    EXPECT_EQ(
+        inst.interacao.mensagens,
+        QStringList{QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: 99888777000166\r"
+                                   "OUTRA EMPRESA SA")});
+}
+
+TEST_F(Carga, VinculoDePedidoEConferenciaNaSituacao) {
+    inst.produto(1, QStringLiteral("7891000000011"));
+    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    inst.db().executa(
+        QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'T', ENT_CHK_EXIGIR_CONF = 'F'"));
+    nfe::TNFe n = inst.nota(14, {item(QStringLiteral("7891000000011"))});
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_EQ(doc->btVinculoPed.Texto, QStringLiteral("Sem Vínculo!"));
+    EXPECT_FALSE(doc->btVinculoPed.Verde);
+    EXPECT_EQ(doc->btConfPed.Texto, QStringLiteral("Não Conferido!"));
+    EXPECT_FALSE(doc->btnGravaNota);
+
+    // The invoice's order number links itself when the configuration asks for it.
+    inst.db().executa(
+        QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_VINC_AUTOMATICO = 'T', ENT_CHK_EXIGIR_CONF = 'T'"));
+    inst.db().executa(
+        QStringLiteral("INSERT INTO PEDIDO_COMPRA (NUM_PED, COD_PROD, QTDE_PED) VALUES (321, 1, 1)"));
+    inst.db().executa(
+        QStringLiteral("INSERT INTO NFE_CONFERENCIA_CEGA (DATA_CONF, CHAVE_NFE, NUM_ITEM, FLG_STATUS) "
+                       "VALUES ('2026-12-01', ?, 1, 'C')"),
+        data::Valores{n.Chave});
+    n.Pedido = QStringLiteral("321");
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_EQ(doc->btVinculoPed.Texto, QStringLiteral("Vinculado!"));
+    EXPECT_EQ(doc->btConfPed.Texto, QStringLiteral("Conferido!"));
+    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PEDIDO_COMPRA_VINC_NFE WHERE NUM_PED = 321")),
+              1);
+}
+
+TEST_F(Carga, ItemSemCfopNaoHerdaABonificacaoDoAnterior) {
+    inst.produto(1, QStringLiteral("7891000000011"));
+    inst.produto(2, QStringLiteral("7891000000022"));
+    inst.historico(1, QStringLiteral("5910"), QStringLiteral("000"), QStringLiteral("2910"), 6);
+    ItemTeste bonus = item(QStringLiteral("7891000000011"), 1, 20);
+    bonus.cfop = QStringLiteral("5910");
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(inst.nota(15, {bonus, item(QStringLiteral("7891000000022"), 1, 30)})));
+    EXPECT_TRUE(doc->cdsItensEnt[0].CHK_BONIFICADO);
+    EXPECT_TRUE(doc->cdsItensEnt[1].CFOP.isEmpty());
+    EXPECT_FALSE(doc->cdsItensEnt[1].CHK_BONIFICADO);
+    EXPECT_DOUBLE_EQ(*doc->cdsNota.VLR_BONIFICACAO, 20);
+}
+
+TEST_F(Carga, TipoParaOsParesSemHistorico) {
+    inst.produto(1, QStringLiteral("7891000000011"));
+    inst.produto(2, QStringLiteral("7891000000022"));
+    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
+    ItemTeste st = item(QStringLiteral("7891000000022"));
+    st.cfop = QStringLiteral("5405");
+    st.cst = QStringLiteral("60");
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(inst.nota(16, {item(QStringLiteral("7891000000011")), st})));
+    ASSERT_EQ(doc->Tipos().cdsCstCfop.size(), 2u);
+    EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 0);
+    EXPECT_EQ(doc->AplicaTipoSemHistorico(3), 0); // an exit type is not offered
+    EXPECT_EQ(doc->AplicaTipoSemHistorico(1), 1);
+    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("1556")); // history kept
+    EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 1);
+    EXPECT_EQ(doc->cdsItensEnt[1].CFOP, QStringLiteral("2403")); // supplier from MG, CST 60
+    EXPECT_TRUE(doc->cdsItensEnt[1].CHK_MOVE_EST);
+
+    // The pick list: entry 0 is type 1; CST 60 from another state takes its ST CFOP.
+    doc->EscolheCfopItem(0, 0);
+    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2102"));
+    EXPECT_EQ(doc->cdsItensEnt[0].COD_TIPO, 1);
+    EXPECT_EQ(doc->cdsItensEnt[0].COD_PROD, 1);
+}
+
+TEST_F(Carga, ChecagensAntesDeGravar) {
+    inst.produto(1, QStringLiteral("7891000000011"));
+    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    nfe::TNFe n = inst.nota(17, {item(QStringLiteral("7891000000011"), 1, 100)});
+    n.ValorNF = 105.04;
+    n.ValorICMSDeson = 5;
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_EQ(doc->lbDif, QStringLiteral("R$0,04"));
+
+    // Entry date before the issue date.
+    doc->cdsNota.DATA_ENTRADA = n.DataEmissao.addDays(-1);
+    EXPECT_FALSE(doc->btnGravaNotaClick().lancada());
+    EXPECT_EQ(inst.interacao.mensagens.last(),
+              QStringLiteral("A data de entrada não pode ser menor que a data de emissão!"));
+    EXPECT_TRUE(inst.interacao.perguntas.isEmpty());
+
+    // A difference asks; No writes nothing, Yes posts.
+    doc->cdsNota.DATA_ENTRADA = QDate::currentDate();
+    inst.interacao.respostas = {false};
+    EXPECT_FALSE(doc->btnGravaNotaClick().lancada());
+    ASSERT_EQ(inst.interacao.perguntas.size(), 1);
+    EXPECT_TRUE(inst.interacao.perguntas[0].startsWith(QStringLiteral(
+        "A nota apresenta uma diferença entre a totalização dos itens e o valor total informado")));
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 1")), 0);
+    inst.interacao.respostas = {true};
+    EXPECT_TRUE(doc->btnGravaNotaClick().lancada());
+
+    // With "do not update products" the posting warns and leaves the product as it was.
+    inst.ctx.ConfigSistema.NaoAtualizarProduto = true;
+    nfe::TNFe outra = inst.nota(18, {item(QStringLiteral("7891000000011"), 1, 100)});
+    auto doc2 = inst.documento();
+    ASSERT_TRUE(doc2->GravaXml(outra));
+    inst.interacao.mensagens.clear();
+    EXPECT_TRUE(doc2->btnGravaNotaClick().lancada());
+    EXPECT_EQ(inst.interacao.mensagens.first(),
+              QStringLiteral("Os dados do produto, incluindo estoque e custo, não serão atualizados!"));
+}
+
+TEST(VerificaItens, PrimeiroItemQueFalhaDecide) {
+    auto completo = [] {
+        entry::ItemEntrada i;
+        i.COD_PROD = 1;
+        i.CFOP = QStringLiteral("1102");
+        i.COD_TIPO = 1;
+        i.FLG_UNIDADE_VENDA = QStringLiteral("UN");
+        i.QTDE_LANCADA = 2;
+        return i;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(entry::ItemEntrada&)> muda;
+        int codigo;
+    } casos[] = {
+        {"completo", [](entry::ItemEntrada&) {}, 0},
+        {"sem produto", [](entry::ItemEntrada& i) { i.COD_PROD = 0; }, 1},
+        {"sem cfop", [](entry::ItemEntrada& i) { i.CFOP = QStringLiteral("-"); }, 2},
+        {"sem tipo", [](entry::ItemEntrada& i) { i.COD_TIPO = 0; }, 3},
+        {"fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5; }, 4},
+        {"quase inteiro", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.004; }, 0},
+        {"fracionado kg", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5, i.FLG_UNIDADE_VENDA = "KG"; }, 0},
+        {"zero", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 0; }, 5},
+        {"negativo fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = -0.5; }, 4},
+    };
+    for (const Caso& c : casos) {
+        entry::ItensEntrada itens{completo(), completo(), completo()};
+        c.muda(itens[1]);
+        int indice = -1;
+        EXPECT_EQ(entry::VerificaItens(itens, &indice), c.codigo) << c.nome;
+        if (c.codigo) {
+            EXPECT_EQ(indice, 1) << c.nome;
+            EXPECT_FALSE(entry::MensagemVerificaItens(c.codigo).isEmpty());
+        }
+    }
+    EXPECT_EQ(entry::MensagemVerificaItens(4),
+              QStringLiteral(
+                  "Existem produtos vendidos em unidade com quantidade fracionada!\rVerifique o fator de "
+                  "conversão."));
+}
