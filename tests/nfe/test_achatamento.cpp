@@ -10,9 +10,6 @@ namespace {
 QStringList achata(const QString& xml) {
     return AchataXml(xml, QStringLiteral("teste")).Texto();
 }
-QStringList achata(const QByteArray& xml) {
-    return AchataXml(xml, QStringLiteral("teste")).Texto();
-}
 } // namespace
 
 TEST(Achatamento, WorkedExampleLineByLine) {
