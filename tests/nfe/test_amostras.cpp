@@ -53,7 +53,9 @@ TEST(Amostras, KnownInvoices) {
         TNFe n;
         ASSERT_TRUE(CarregaArquivoXML(arq, n));
         EXPECT_EQ(n.ProdutoCount(), c.itens) << c.arquivo;
-        if (c.valorNF > 0) EXPECT_DOUBLE_EQ(n.ValorNF, c.valorNF) << c.arquivo;
+        if (c.valorNF > 0) {
+            EXPECT_DOUBLE_EQ(n.ValorNF, c.valorNF) << c.arquivo;
+        }
         EXPECT_EQ(n.Emitente.CNPJ, QString::fromLatin1(c.emitente)) << c.arquivo;
         EXPECT_TRUE(ChaveValida(n.Chave)) << c.arquivo;
         EXPECT_EQ(n.Chave.mid(6, 14), n.Emitente.CNPJ) << c.arquivo;
