@@ -7,11 +7,12 @@
 #include "sim/banco_sim.h"
 #include "sim/documentos_sim.h"
 
+#include "data/conexao_adm.h"
+#include "data/database.h"
+#include "data/esquema_erp.h"
+#include "data/manutencao.h"
+
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace tarvix;
 using namespace tarvix::service;
@@ -20,61 +21,45 @@ namespace {
 
 const QDate Hoje(2024, 3, 15);
 
-// Runs statements on a SQLite file of the demo folder, or reads a single number.
+// Statements on a database of the demo folder, through the data layer.
 class Sql {
 public:
-    explicit Sql(const QString& arquivo) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        db.setDatabaseName(arquivo);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    ~Sql() {
-        QSqlDatabase::database(m_nome, false).close();
-        QSqlDatabase::removeDatabase(m_nome);
-    }
-    void executa(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(m_nome, false));
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " em " << sql.toStdString();
-    }
-    QVariant valor(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(m_nome, false));
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    Sql(const QString& pasta, const QString& banco)
+        : m_db(data::ParametrosDaString(
+              data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao(pasta)), banco))) {}
+    void executa(const QString& sql) { m_db.executa(sql); }
+    QVariant valor(const QString& sql) { return m_db.escalar(sql); }
     QStringList linhas(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(m_nome, false));
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        data::Query q = m_db.consulta(sql);
         QStringList r;
         while (q.next()) {
             QStringList campos;
-            for (int i = 0; i < q.record().count(); ++i)
-                campos << q.value(i).toString();
+            for (int i = 0; i < q.registro().count(); ++i)
+                campos << q.texto(i);
             r << campos.join(QLatin1Char('|'));
         }
         return r;
     }
+    data::Database& db() { return m_db; }
 
 private:
-    QString m_nome = QStringLiteral("teste-%1").arg(quintptr(this));
+    data::Database m_db;
 };
 
 // A demo folder with one store: the store database with its row and the conference table.
 class SimuladorComBanco : public teste::ServicoTeste {
 protected:
     void preparaSimulador() override {
-        QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
         pasta.escreve(QStringLiteral("VortaCon.ini"),
                       "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
-        Sql loja(pasta.arquivo(QStringLiteral("dados/loja01.db")));
-        loja.executa(QStringLiteral("create table loja (CNPJ varchar(20), NOME_REDUZIDO varchar(50))"));
-        loja.executa(QStringLiteral("insert into loja values ('12.345.678/0001-95', 'LOJA CENTRO')"));
-        loja.executa(QStringLiteral(
-            "create table NFE_CONFERENCIA_CEGA (ID integer primary key autoincrement, DATA_CONF datetime not "
-            "null, "
-            "CHAVE_NFE varchar(44) not null, NUM_ITEM int not null, COD_PROD_XML varchar(60), COD_BARRAS_XML "
-            "varchar(50), DESCRICAO_XML varchar(100), UN_XML varchar(10), QTDE_XML float, QTDE_CONFERIDA "
-            "float, "
-            "FLG_STATUS varchar(1), COD_FUNC int, unique (CHAVE_NFE, NUM_ITEM))"));
+        QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
+        data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
+        p.criaSeAusente = true;
+        data::Database loja(p);
+        data::CriaEsquemaLoja(loja);
+        data::VerificaEstruturaBanco(loja);
+        loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
+                                    "'12.345.678/0001-95', 'LOJA CENTRO')"));
         sim.configura([this](sim::ConfiguracaoSim& c) {
             c.pasta = pasta.caminho();
             c.documentos = 3;
@@ -83,8 +68,8 @@ protected:
         });
     }
 
-    QString nfe() const { return pasta.arquivo(QStringLiteral("dados/BancoVortaNFE.db")); }
-    QString lojaDb() const { return pasta.arquivo(QStringLiteral("dados/loja01.db")); }
+    QString nfe() const { return data::BancoNFe; }
+    QString lojaDb() const { return QStringLiteral("loja01"); }
 
     int distribui() {
         TTarefaServidor t;
@@ -111,7 +96,7 @@ protected:
 TEST_F(SimuladorComBanco, DistribuicaoManifestacaoEXml) {
     descobreServidor();
     EXPECT_EQ(distribui(), 3) << "138 (2 resumos), 138 (1 resumo), 137";
-    Sql n(nfe());
+    Sql n(pasta.caminho(), nfe());
     EXPECT_EQ(n.linhas(QStringLiteral("select nsu, cnpj_loja, multilojas_id, tipo_operacao, schema_str, "
                                       "flg_manifestacao from xml_nfedistribuicao order by nsu")),
               (QStringList{QStringLiteral("1|12345678000195|1|Saida|resNFe|F"),
@@ -174,7 +159,7 @@ TEST_F(SimuladorComBanco, ConsultaPorChave) {
     const QString chave = documentos()[1].chave;
     EXPECT_EQ(rest->ConsultarChave(chave),
               QStringLiteral("138 - Documento localizado. XML da chave %1 armazenado.").arg(chave));
-    Sql n(nfe());
+    Sql n(pasta.caminho(), nfe());
     EXPECT_EQ(n.valor(QStringLiteral("select count(*) from xml_documento where chave_nfe = '%1'").arg(chave))
                   .toInt(),
               1);
@@ -201,7 +186,7 @@ TEST_F(SimuladorComBanco, CicloDaConferenciaCega) {
     rest->ConsultarChave(doc.chave);
 
     EXPECT_EQ(rest->AutorizarConferencia(doc.chave, banco), RespostaConferenciaOk);
-    Sql l(lojaDb());
+    Sql l(pasta.caminho(), lojaDb());
     const QString estados =
         QStringLiteral(
             "select group_concat(FLG_STATUS, '') from (select FLG_STATUS from NFE_CONFERENCIA_CEGA where "
@@ -248,20 +233,21 @@ TEST_F(SimuladorComBanco, VariasLojasRecebemSuasNotas) {
     pasta.escreve(QStringLiteral("VortaCon.ini"),
                   "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=1\r\n");
     {
-        Sql lojas(pasta.arquivo(QStringLiteral("dados/Vorta_Lojas.db")));
+        data::ParametrosConexao p = data::ParametrosDaString(
+            data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao()), data::BancoLojas));
+        p.criaSeAusente = true;
+        data::Database lojas(p);
+        data::CriaEsquemaLojas(lojas);
         lojas.executa(
-            QStringLiteral("create table LOJA (ID int, CNPJ varchar(20), NOME varchar(50), INSTANCIA "
-                           "varchar(50), FLG_EMPRESA_REAL varchar(1), FLG_ATIVO varchar(1), NOME_BANCO "
-                           "varchar(50), CHK_PRINCIPAL varchar(1))"));
-        lojas.executa(
-            QStringLiteral("insert into LOJA values (1, '12345678000195', 'CENTRO', '', 'T', 'T', 'loja01', "
-                           "'T'), (2, '98765432000198', 'BAIRRO', '', 'T', 'T', 'loja02', 'F'), (3, "
-                           "'11111111000191', 'FECHADA', '', 'T', 'F', 'loja03', 'F')"));
+            QStringLiteral("insert into LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, FLG_ATIVO, "
+                           "NOME_BANCO, CHK_PRINCIPAL) values (1, '12345678000195', 'CENTRO', '', 'T', 'T', "
+                           "'loja01', 'T'), (2, '98765432000198', 'BAIRRO', '', 'T', 'T', 'loja02', 'F'), "
+                           "(3, '11111111000191', 'FECHADA', '', 'T', 'F', 'loja03', 'F')"));
     }
     sim.configura([](sim::ConfiguracaoSim& c) { c.lote = 10; });
     descobreServidor();
     distribui();
-    Sql n(nfe());
+    Sql n(pasta.caminho(), nfe());
     EXPECT_EQ(n.linhas(QStringLiteral("select cnpj_loja || '|' || multilojas_id || '|' || count(*) from "
                                       "xml_nfedistribuicao group by cnpj_loja, multilojas_id order by 1")),
               (QStringList{QStringLiteral("12345678000195|1|2"), QStringLiteral("98765432000198|2|1")}));

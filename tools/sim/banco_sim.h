@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/conexao_adm.h"
 #include "sim/documentos_sim.h"
 
 #include <QList>
@@ -10,16 +11,14 @@
 namespace tarvix::sim {
 
 // The simulated fiscal server's database work on a demo folder: distribution records and XML documents
-// in the NF-e database, blind-conference rows in a store database. Every call opens its own connection,
-// so the HTTP threads may call it at once; calls are serialised.
+// in the NF-e database, blind-conference rows in a store database. The databases are the installation's
+// (VortaCon.ini of the folder). Every call opens its own connections, so the HTTP threads may call it
+// at once; calls are serialised.
 class BancoSim {
 public:
-    // pastaDemo: the folder holding VortaCon.ini; the databases are in its [CONEXAO] Servidor folder
-    // (default: pastaDemo/dados).
+    // pastaDemo: the folder holding VortaCon.ini (without one: SQLite files in pastaDemo/dados).
     explicit BancoSim(const QString& pastaDemo);
 
-    QString pastaDados() const { return m_pastaDados; }
-    QString arquivoNFe() const;
     // Creates the two NF-e tables when the database lacks them (the fiscal server owns that database).
     void garanteTabelasNFe();
 
@@ -48,8 +47,14 @@ public:
     QString contaConferencia(const QString& banco, const QString& chave, bool diferenca);
 
 private:
-    QString m_pastaDemo;
-    QString m_pastaDados;
+    // Where a catalog of the installation is; `criar`: an SQLite file may be created.
+    data::ParametrosConexao parametros(const QString& banco, bool criar) const;
+
+    void leConfig();
+
+    QString m_pasta;
+    data::ConfigConexao m_cfg;
+    bool m_temConfig = false;
     std::mutex m_mutex;
 };
 

@@ -1,0 +1,167 @@
+#include "cli/comando.h"
+#include "common/config_sistema.h"
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "data/conexao_adm.h"
+#include "data/database.h"
+#include "nfe/chave_acesso.h"
+#include "service/config_servico.h"
+#include "service/dm_rest.h"
+#include "service/tarefas_servidor.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <optional>
+
+namespace tarvix::cli {
+
+namespace {
+
+const QString Ajuda = QStringLiteral(
+    "Uso: tarvix servidor [--pasta P] COMANDO [CHAVE]\n\n"
+    "Fala com o serviço web do fabricante e com o servidor fiscal ZelServer04 como a janela principal,\n"
+    "e imprime o texto que a janela mostraria. O endereço do serviço vem de P/VortaCon.ini, seção [SERVICO]\n"
+    "(UrlServico); o CNPJ da loja vem da tabela loja do banco principal ([CONEXAO]).\n\n"
+    "Comandos:\n"
+    "  verificar        informa a versão do cliente, busca o servidor fiscal e testa a conexão:\n"
+    "                   \"ZelServer04 - Servidor Fiscal disponível\" (status 0) ou \"... indisponível\" (1)\n"
+    "  versao           a versão publicada do aplicativo; -1 (status 1) sem resposta válida\n"
+    "  distribuicao     pede as notas novas enquanto o servidor responder \"138 -\"; cada resposta vai\n"
+    "                   para stderr; imprime \"Distribuição finalizada.\"\n"
+    "  manifestacao     registra a ciência da operação das notas recebidas; imprime a resposta\n"
+    "  consultar CHAVE  busca a nota da chave de acesso (44 dígitos); imprime a resposta\n\n"
+    "O status é 1 quando a resposta é um erro de comunicação (\"error: (...\").\n\n"
+    "Opções:\n"
+    "  --pasta P   pasta do programa (VortaCon.ini, banco de dados, logs)\n");
+
+bool ehErro(const QString& texto) {
+    return texto.isEmpty() || texto.startsWith(QLatin1String("error: ("));
+}
+
+// The start-up steps the fiscal commands need: the store's row gives the application CNPJ.
+void leCnpjDaLoja(common::TAplicacao& app) {
+    try {
+        data::Database db;
+        db.abre(data::ParametrosDaString(data::StringConexaoAdm()));
+        data::Query q = db.consulta(QStringLiteral("select * from loja"));
+        if (q.next()) app.CNPJ = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+    } catch (const common::Erro& e) {
+        throw common::Erro(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + e.texto());
+    }
+    if (app.CNPJ.isEmpty())
+        throw common::Erro(QStringLiteral("A tabela loja do banco principal não informa o CNPJ."));
+}
+
+// The background pattern of the main window: the task on the pool, its end back on this thread.
+service::TTarefaServidor roda(service::TDMRest& rest, service::TTarefaServidor t) {
+    // The window's notice; the server check's is the one of its button.
+    QString titulo = service::TituloAvisoTarefa(t.tipo);
+    if (titulo.isEmpty()) titulo = QStringLiteral("Buscando Servidor");
+    SaidaErro(titulo + QStringLiteral(": ") + service::TextoAguardandoServidor + QLatin1Char('\n'));
+    std::optional<service::TTarefaServidor> fim;
+    QObject contexto;
+    QEventLoop loop;
+    const bool distribuicao = t.tipo == service::TipoTarefaServidor::Distribuicao;
+    const bool iniciou = service::IniciaTarefaServidor(
+        rest, t, &contexto,
+        [&](const service::TTarefaServidor& r) {
+            fim = r;
+            loop.quit();
+        },
+        [distribuicao](const QString& resposta) {
+            if (distribuicao) SaidaErro(QStringLiteral("  %1\n").arg(resposta));
+        });
+    if (!iniciou) throw common::Erro(QStringLiteral("Não foi possível iniciar a tarefa em segundo plano."));
+    if (!fim) loop.exec();
+    return *fim;
+}
+
+service::TTarefaServidor tarefa(service::TipoTarefaServidor tipo, const common::TAplicacao& app) {
+    service::TTarefaServidor t;
+    t.tipo = tipo;
+    t.cnpj = app.CNPJ;
+    t.nomeDispositivo = service::NomeDispositivo();
+    t.tokenDispositivo = service::IdentificadorDispositivo();
+    return t;
+}
+
+int executa(const QStringList& args) {
+    Argumentos a(args, {QStringLiteral("--pasta")}, {});
+    AplicaPasta(a);
+    const QStringList pos = a.posicionais();
+    const QString comando = pos.value(0);
+    static const QStringList comandos = {QStringLiteral("verificar"), QStringLiteral("versao"),
+                                         QStringLiteral("distribuicao"), QStringLiteral("manifestacao"),
+                                         QStringLiteral("consultar")};
+    if (!comandos.contains(comando)) {
+        SaidaErro((comando.isEmpty() ? QStringLiteral("Informe o comando.\n\n")
+                                     : QStringLiteral("Comando desconhecido: %1\n\n").arg(comando)) +
+                  Ajuda);
+        return 1;
+    }
+    const int esperados = comando == QLatin1String("consultar") ? 2 : 1;
+    if (pos.size() != esperados) {
+        SaidaErro(comando == QLatin1String("consultar")
+                      ? QStringLiteral("Informe uma chave de acesso.\n")
+                      : QStringLiteral("Argumentos demais para %1.\n").arg(comando));
+        return 1;
+    }
+    QString chave;
+    if (comando == QLatin1String("consultar")) {
+        chave = pos[1].trimmed();
+        if (!nfe::ChaveValida(chave)) {
+            SaidaErro(
+                QStringLiteral("Chave de acesso inválida: %1 (são 44 dígitos, o último é o verificador).\n")
+                    .arg(pos[1]));
+            return 1;
+        }
+    }
+
+    common::TAplicacao app;
+    common::InicializaAplicacao(app);
+    const service::TConfigServico cfg = service::LeConfigServico();
+    if (cfg.UrlServico.isEmpty())
+        SaidaErro(QStringLiteral("Aviso: o endereço do serviço não está configurado (%1, [%2] UrlServico).\n")
+                      .arg(service::ArquivoInstalacao, service::SecaoServico));
+    service::TDMRest rest(app, cfg);
+    rest.InicializaServico();
+
+    if (comando == QLatin1String("versao")) {
+        const int versao = rest.GetVersaoApp();
+        Saida(QString::number(versao) + QLatin1Char('\n'));
+        return versao < 0 ? 1 : 0;
+    }
+
+    leCnpjDaLoja(app);
+    const service::TTarefaServidor verificacao =
+        roda(rest, tarefa(service::TipoTarefaServidor::VerificaServidor, app));
+    const QString legenda = service::TextoConclusaoTarefa(verificacao);
+    if (comando == QLatin1String("verificar")) {
+        Saida(legenda + QLatin1Char('\n'));
+        return verificacao.online ? 0 : 1;
+    }
+    SaidaErro(legenda + QLatin1Char('\n'));
+
+    service::TTarefaServidor t;
+    if (comando == QLatin1String("distribuicao")) {
+        t = tarefa(service::TipoTarefaServidor::Distribuicao, app);
+    } else if (comando == QLatin1String("manifestacao")) {
+        t = tarefa(service::TipoTarefaServidor::Manifestacao, app);
+    } else {
+        t = tarefa(service::TipoTarefaServidor::ConsultaChave, app);
+        t.chave = chave;
+    }
+    const service::TTarefaServidor r = roda(rest, t);
+    Saida(service::TextoConclusaoTarefa(r) + QLatin1Char('\n'));
+    return ehErro(r.texto) ? 1 : 0;
+}
+
+RegistraComando
+    registro({QStringLiteral("servidor"),
+              QStringLiteral("fala com o serviço do fabricante e o servidor fiscal (verificar, versao, "
+                             "distribuicao, manifestacao, consultar)"),
+              Ajuda, executa});
+
+} // namespace
+
+} // namespace tarvix::cli

@@ -1,0 +1,129 @@
+#include "servico_fixture.h"
+
+#include "common/funcoes.h"
+#include "common/ini.h"
+#include "data/conexao_adm.h"
+#include "data/database.h"
+#include "data/esquema_erp.h"
+#include "data/manutencao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace tarvix;
+
+namespace {
+
+const QString Bin = QStringLiteral(TARVIX_BIN_DIR);
+
+// A demo folder with one store, and the simulator running as its own program on it.
+class LinhaDeComando : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pasta.escreve(QStringLiteral("VortaCon.ini"),
+                      "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
+        QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
+        data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
+        p.criaSeAusente = true;
+        data::Database loja(p);
+        data::CriaEsquemaLoja(loja);
+        data::VerificaEstruturaBanco(loja);
+        loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
+                                    "'12.345.678/0001-95', 'LOJA CENTRO')"));
+    }
+    void TearDown() override {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            EXPECT_TRUE(sim.waitForFinished(5000)) << "o simulador termina com SIGTERM";
+        }
+    }
+
+    // Starts tarvix-sim and returns the address it prints.
+    QString iniciaSimulador(const QStringList& extra = {}) {
+        sim.start(Bin + QStringLiteral("/tarvix-sim"),
+                  QStringList{QStringLiteral("--pasta"), pasta.caminho()} + extra);
+        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000)) return {};
+        return QString::fromUtf8(sim.readLine()).trimmed();
+    }
+
+    struct Saida {
+        int status = -1;
+        QString out, err;
+    };
+    Saida tarvix(const QStringList& args) {
+        QProcess p;
+        p.start(Bin + QStringLiteral("/tarvix"),
+                QStringList{QStringLiteral("servidor"), QStringLiteral("--pasta"), pasta.caminho()} + args);
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    teste::PastaPrograma pasta;
+    QProcess sim;
+};
+
+} // namespace
+
+TEST_F(LinhaDeComando, SimuladorEServidorJuntos) {
+    const QString url = iniciaSimulador();
+    ASSERT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:"))) << url.toStdString();
+    EXPECT_EQ(common::LeValorIni(QStringLiteral("VortaCon.ini"), QStringLiteral("SERVICO"),
+                                 QStringLiteral("UrlServico"), QString()),
+              url);
+
+    Saida s = tarvix({QStringLiteral("versao")});
+    EXPECT_EQ(s.status, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QString::number(common::VersaoAppNumero()) + QLatin1Char('\n'));
+
+    s = tarvix({QStringLiteral("verificar")});
+    EXPECT_EQ(s.status, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("ZelServer04 - Servidor Fiscal disponível\n"));
+
+    s = tarvix({QStringLiteral("distribuicao")});
+    EXPECT_EQ(s.status, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("Distribuição finalizada.\n"));
+    EXPECT_EQ(s.err.count(QStringLiteral("138 - ")), 3) << s.err.toStdString();
+    EXPECT_TRUE(s.err.contains(QStringLiteral("137 - "))) << s.err.toStdString();
+
+    s = tarvix({QStringLiteral("manifestacao")});
+    EXPECT_EQ(s.out, QStringLiteral(
+                         "135 - Evento registrado e vinculado a NF-e. 6 nota(s) manifestada(s) com Ciência "
+                         "da Operação.\n"));
+
+    data::Database nfe(data::ParametrosDaString(
+        data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao()), data::BancoNFe)));
+    const QString chave =
+        nfe.escalar(QStringLiteral("select chnfe from xml_nfedistribuicao where nsu = 1")).toString();
+    s = tarvix({QStringLiteral("consultar"), chave});
+    EXPECT_EQ(s.status, 0) << s.err.toStdString();
+    EXPECT_EQ(s.out, QStringLiteral("138 - Documento localizado. XML da chave %1 armazenado.\n").arg(chave));
+    EXPECT_EQ(nfe.escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 1);
+}
+
+TEST_F(LinhaDeComando, ServidorForaDoArEEntradasInvalidas) {
+    // No simulator: the address in the installation file leads nowhere.
+    pasta.escreve(QStringLiteral("VortaCon.ini"),
+                  "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\n"
+                  "[SERVICO]\r\nUrlServico=http://127.0.0.1:1/servico\r\n");
+    Saida s = tarvix({QStringLiteral("versao")});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, QStringLiteral("-1\n"));
+    s = tarvix({QStringLiteral("verificar")});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, QStringLiteral("ZelServer04 - Servidor Fiscal indisponível\n"));
+
+    s = tarvix({QStringLiteral("consultar"), QStringLiteral("123")});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_TRUE(s.err.startsWith(QStringLiteral("Chave de acesso inválida: 123"))) << s.err.toStdString();
+    s = tarvix({QStringLiteral("apagar")});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_TRUE(s.err.startsWith(QStringLiteral("Comando desconhecido: apagar"))) << s.err.toStdString();
+
+    QFile::remove(pasta.arquivo(QStringLiteral("dados/loja01.db")));
+    s = tarvix({QStringLiteral("distribuicao")});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_TRUE(s.err.contains(QStringLiteral("Não foi possível conectar ao banco de dados!")))
+        << s.err.toStdString();
+}
