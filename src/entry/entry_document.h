@@ -178,6 +178,7 @@ public:
     QString PastaArquivoXml(const QDate& DataEntrada) const;
 
     data::TDMDados& dm() { return m_dm; }
+    common::Interacao& Interacao() { return m_interacao; }
 
 private:
     using Colunas = std::vector<std::pair<QString, QVariant>>;

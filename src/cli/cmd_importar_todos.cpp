@@ -1,0 +1,110 @@
+#include "cli/comando.h"
+#include "common/erro.h"
+#include "common/formatos.h"
+#include "entry/importacao.h"
+#include "entry/sessao_entrada.h"
+
+namespace tarvix::cli {
+
+namespace {
+const QString Ajuda = QStringLiteral(
+    "Uso: tarvix importar-todos --pasta P [--de dd/mm/aaaa] [--ate dd/mm/aaaa] [--aceitar-diferenca] [--tipo "
+    "N]\n\n"
+    "\"Importar Todos\": cada nota pendente do período cujo XML está disponível no banco de NF-e é carregada "
+    "e\n"
+    "lançada quando as verificações permitem; depois a entrada é conferida (itens, total e movimentação de\n"
+    "estoque). Uma nota com problema não interrompe as demais. Imprime o registro da importação e um "
+    "resumo.\n\n"
+    "Opções:\n"
+    "  --pasta P               pasta do programa\n"
+    "  --de DATA, --ate DATA   período das notas (padrão: os últimos 12 meses até hoje)\n"
+    "  --aceitar-diferenca     responde Sim à pergunta da diferença entre itens e total da nota (padrão: "
+    "Não)\n"
+    "  --tipo N                aplica o tipo de entrada N aos pares CST/CFOP sem tipo no histórico\n\n"
+    "Status: 0 quando todas as notas disponíveis foram lançadas, 2 quando alguma não foi, 1 em erro de uso "
+    "ou de\n"
+    "conexão.\n");
+
+bool leData(const Argumentos& a, const QString& opcao, QDate& data) {
+    if (!a.tem(opcao)) return true;
+    data = common::StrToDate(a.valor(opcao));
+    if (data.isValid()) return true;
+    SaidaErro(QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa).\n").arg(opcao, a.valor(opcao)));
+    return false;
+}
+
+int executa(const QStringList& args) {
+    Argumentos a(args,
+                 {QStringLiteral("--pasta"), QStringLiteral("--de"), QStringLiteral("--ate"),
+                  QStringLiteral("--tipo")},
+                 {QStringLiteral("--aceitar-diferenca")});
+    if (!a.posicionais().isEmpty()) {
+        SaidaErro(QStringLiteral("Argumento inesperado: %1\n\n").arg(a.posicionais().first()) + Ajuda);
+        return 1;
+    }
+    QDate ate = QDate::currentDate();
+    QDate de = ate.addMonths(-12);
+    if (!leData(a, QStringLiteral("--de"), de) || !leData(a, QStringLiteral("--ate"), ate)) return 1;
+    int tipo = 0;
+    if (a.tem(QStringLiteral("--tipo"))) {
+        bool ok = false;
+        tipo = a.valor(QStringLiteral("--tipo")).toInt(&ok);
+        if (!ok || tipo <= 0) {
+            SaidaErro(
+                QStringLiteral("Tipo de entrada inválido: %1\n").arg(a.valor(QStringLiteral("--tipo"))));
+            return 1;
+        }
+    }
+    AplicaPasta(a);
+
+    entry::SessaoEntrada sessao;
+    sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
+    QString erro;
+    if (!sessao.Inicia(erro)) {
+        SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+        return 1;
+    }
+    entry::OpcoesImportacao opcoes;
+    opcoes.de = QDateTime(de, QTime(0, 0));
+    opcoes.ate = QDateTime(ate, QTime(23, 59, 59));
+    opcoes.confirma = false;
+    if (tipo > 0) opcoes.aposCarga = [tipo](entry::EntryDocument& doc) { doc.AplicaTipoSemHistorico(tipo); };
+    opcoes.progresso = [](int posicao, int total) {
+        if (total >= 20 && (posicao + 1) % 10 == 0)
+            SaidaErro(QStringLiteral("%1 de %2 notas...\n").arg(posicao + 1).arg(total));
+    };
+    const entry::ResultadoImportacao r = entry::ImportaTodos(*sessao.dm, *sessao.doc, opcoes);
+
+    for (QString linha : r.MessageLog) {
+        linha.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        Saida(linha + QLatin1Char('\n'));
+    }
+    int disponiveis = 0, falhas = 0;
+    for (const entry::NotaImportada& n : r.notas) {
+        if (!n.disponivel) continue;
+        ++disponiveis;
+        if (n.lancada) continue;
+        ++falhas;
+        if (!n.erro.isEmpty())
+            Saida(QStringLiteral("Nota %1 (%2): %3\n")
+                      .arg(n.numero, n.fornecedor,
+                           QString(n.erro).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    }
+    Saida(QStringLiteral(
+              "Período %1 a %2: %3 notas pendentes, %4 com XML disponível, %5 lançadas, %6 não lançadas.\n")
+              .arg(common::FormatDate(QStringLiteral("dd/mm/yyyy"), de),
+                   common::FormatDate(QStringLiteral("dd/mm/yyyy"), ate))
+              .arg(r.notas.size())
+              .arg(disponiveis)
+              .arg(r.lancadas())
+              .arg(falhas));
+    return falhas > 0 ? 2 : 0;
+}
+
+RegistraComando registro({QStringLiteral("importar-todos"),
+                          QStringLiteral("lança todas as notas pendentes disponíveis de um período"), Ajuda,
+                          executa});
+} // namespace
+
+} // namespace tarvix::cli

@@ -1,0 +1,148 @@
+#include "cli/comando.h"
+#include "common/erro.h"
+#include "common/formatos.h"
+#include "entry/sessao_entrada.h"
+#include "nfe/nfe_model.h"
+
+namespace tarvix::cli {
+
+namespace {
+const QString Ajuda = QStringLiteral(
+    "Uso: tarvix lancar --pasta P [--data-entrada dd/mm/aaaa] [--aceitar-diferenca] [--tipo N] "
+    "ARQUIVO.xml|CHAVE...\n\n"
+    "Carrega cada nota (um arquivo XML, ou a chave de acesso de uma nota guardada no banco de NF-e) na loja "
+    "do\n"
+    "destinatário e lança a entrada quando as verificações passam. Para cada nota imprime o que aconteceu: "
+    "a\n"
+    "entrada lançada com o seu COD_ENTRADA, ou as mensagens que a impediram e os itens pendentes (sem "
+    "produto,\n"
+    "sem CFOP, sem tipo de entrada).\n\n"
+    "Opções:\n"
+    "  --pasta P               pasta do programa (VortaCon.ini, VortaNFE.ini, logs, XMLs)\n"
+    "  --data-entrada DATA     data da entrada (padrão: hoje)\n"
+    "  --aceitar-diferenca     responde Sim à pergunta da diferença entre itens e total da nota (padrão: "
+    "Não)\n"
+    "  --tipo N                aplica o tipo de entrada N aos pares CST/CFOP da nota cujos itens não acharam "
+    "tipo\n"
+    "                          no histórico, como o botão \"Atualizar\" da tela de CFOP\n\n"
+    "Status: 0 quando todas foram lançadas, 2 quando alguma não foi, 1 em erro de uso ou de conexão.\n");
+
+void imprimeMensagens(const QStringList& linhas) {
+    for (const QString& m : linhas) {
+        if (m.isEmpty()) continue;
+        QString t = m;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        Saida(QStringLiteral("  ") + t.replace(QLatin1Char('\n'), QStringLiteral("\n  ")) +
+              QLatin1Char('\n'));
+    }
+}
+
+int executa(const QStringList& args) {
+    Argumentos a(args,
+                 {QStringLiteral("--pasta"), QStringLiteral("--data-entrada"), QStringLiteral("--tipo")},
+                 {QStringLiteral("--aceitar-diferenca")});
+    if (a.posicionais().isEmpty()) {
+        SaidaErro(QStringLiteral("Informe ao menos um arquivo XML ou chave de acesso.\n\n") + Ajuda);
+        return 1;
+    }
+    QDate dataEntrada = QDate::currentDate();
+    if (a.tem(QStringLiteral("--data-entrada"))) {
+        dataEntrada = common::StrToDate(a.valor(QStringLiteral("--data-entrada")));
+        if (!dataEntrada.isValid()) {
+            SaidaErro(QStringLiteral("Data de entrada inválida: %1 (use dd/mm/aaaa).\n")
+                          .arg(a.valor(QStringLiteral("--data-entrada"))));
+            return 1;
+        }
+    }
+    int tipo = 0;
+    if (a.tem(QStringLiteral("--tipo"))) {
+        bool ok = false;
+        tipo = a.valor(QStringLiteral("--tipo")).toInt(&ok);
+        if (!ok || tipo <= 0) {
+            SaidaErro(
+                QStringLiteral("Tipo de entrada inválido: %1\n").arg(a.valor(QStringLiteral("--tipo"))));
+            return 1;
+        }
+    }
+    AplicaPasta(a);
+
+    entry::SessaoEntrada sessao;
+    sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
+    QString erro;
+    if (!sessao.Inicia(erro)) {
+        SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+        return 1;
+    }
+    entry::EntryDocument& doc = *sessao.doc;
+    doc.edDataEntrada = dataEntrada;
+
+    int status = 0;
+    for (const QString& alvo : a.posicionais()) {
+        doc.MessageLog.clear();
+        sessao.interacao.mensagens.clear();
+        nfe::TNFe nota;
+        try {
+            sessao.CarregaNota(alvo, nota);
+            const bool carregada = doc.GravaXml(nota);
+            const QString titulo = QStringLiteral("%1: nota %2 série %3 de %4")
+                                       .arg(alvo, nota.NumeroNF, nota.SerieNF, nota.Emitente.Razao);
+            if (carregada && tipo > 0) {
+                if (doc.Tipos().AchaIndiceCfop(tipo) == 0) {
+                    SaidaErro(QStringLiteral("O tipo %1 não é um tipo de entrada desta loja.\n").arg(tipo));
+                    return 1;
+                }
+                doc.AplicaTipoSemHistorico(tipo);
+            }
+            if (!carregada) {
+                Saida(titulo + QStringLiteral(": não carregada\n"));
+                status = 2;
+            } else if (doc.CaptionGravaNota == QStringLiteral("NFe Lançada")) {
+                Saida(titulo +
+                      QStringLiteral(": já lançada (COD_ENTRADA %1)\n").arg(doc.cdsNota.COD_ENTRADA));
+                status = 2;
+            } else if (!doc.btnGravaNota) {
+                Saida(titulo + QStringLiteral(": não lançada\n"));
+                if (doc.btVinculoPed.Texto == QStringLiteral("Sem Vínculo!") &&
+                    doc.dm().ConfigSistema.VinculoPedidos)
+                    doc.MessageLog << QStringLiteral("A loja exige o vínculo com um pedido de compra.");
+                if (doc.btConfPed.Texto == QStringLiteral("Não Conferido!") &&
+                    doc.dm().ConfigSistema.ConferenciaPedidos)
+                    doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
+                status = 2;
+            } else {
+                const entry::PostingResult r = doc.btnGravaNotaClick();
+                if (r.lancada()) {
+                    Saida(titulo + QStringLiteral(": lançada, COD_ENTRADA %1\n").arg(r.COD_ENTRADA));
+                } else {
+                    Saida(titulo + QStringLiteral(": não lançada\n"));
+                    if (!r.erro.isEmpty() && !doc.MessageLog.join(QLatin1Char('\n')).contains(r.erro))
+                        doc.MessageLog << r.erro;
+                    if (r.codigoItens > 0) doc.MessageLog << sessao.PendenciasItens();
+                    status = 2;
+                }
+            }
+            if (sessao.interacao.perguntas.size() && !sessao.interacao.aceitaDiferenca &&
+                doc.nValorDiferenca > common::Currency())
+                doc.MessageLog
+                    << QStringLiteral(
+                           "Diferença entre os itens e o total da nota: %1 (use --aceitar-diferenca "
+                           "para lançar assim mesmo).")
+                           .arg(doc.lbDif);
+            sessao.interacao.perguntas.clear();
+        } catch (const common::Erro& e) {
+            Saida(alvo + QStringLiteral(": erro\n"));
+            doc.MessageLog << e.texto();
+            status = 2;
+        }
+        imprimeMensagens(sessao.interacao.mensagens);
+        imprimeMensagens(doc.MessageLog);
+    }
+    return status;
+}
+
+RegistraComando registro({QStringLiteral("lancar"),
+                          QStringLiteral("lança notas (arquivos XML ou chaves) como entradas"), Ajuda,
+                          executa});
+} // namespace
+
+} // namespace tarvix::cli

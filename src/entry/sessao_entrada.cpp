@@ -1,0 +1,84 @@
+#include "entry/sessao_entrada.h"
+
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "data/consultas.h"
+#include "data/inicializacao.h"
+#include "nfe/leitor_nfe.h"
+#include "nfe/nfe_model.h"
+
+#include <QFileInfo>
+
+namespace tarvix::entry {
+
+bool InteracaoLote::Pergunta(const QString& texto, const QString& titulo) {
+    perguntas.append(texto);
+    if (texto.startsWith(QStringLiteral("A nota apresenta uma diferença"))) return aceitaDiferenca;
+    if (texto == QStringLiteral("Deseja atualizar dados fiscais da NFe?")) return true;
+    (void)titulo;
+    return false;
+}
+
+SessaoEntrada::SessaoEntrada() {
+    common::DefineInteracaoPadrao(&interacao);
+}
+
+SessaoEntrada::~SessaoEntrada() {
+    doc.reset();
+    dm.reset();
+    common::DefineInteracaoPadrao(nullptr);
+}
+
+bool SessaoEntrada::Inicia(QString& erro) {
+    try {
+        common::IniciaContexto(ctx);
+        dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
+        const data::ResultadoInicializacao r = data::InicializaConexoes(*dm);
+        if (!r.conectado) {
+            erro = r.erroConexao;
+            return false;
+        }
+    } catch (const common::Erro& e) {
+        erro = e.texto();
+        return false;
+    }
+    doc = std::make_unique<EntryDocument>(*dm, interacao);
+    doc->bShowMessage = false;
+    return true;
+}
+
+void SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
+    if (QFileInfo(arquivoOuChave).isFile()) {
+        nfe::CarregaArquivoXML(arquivoOuChave, nota);
+        ctx.NotaAtual.TextXml = nota.TextoXml;
+        return;
+    }
+    const QString chave = common::SoNumeros(arquivoOuChave);
+    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
+        throw common::Erro(
+            QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
+    const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(dm->ConexaoNFE, chave);
+    if (!xml || xml->documento_xml.isEmpty())
+        throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
+    ctx.NotaAtual.TextXml = xml->documento_xml;
+    dm->CarregaTextXML(xml->documento_xml, nota);
+}
+
+QStringList SessaoEntrada::PendenciasItens() const {
+    QStringList r;
+    for (const ItemEntrada& it : doc->cdsItensEnt) {
+        QStringList falta;
+        if (it.COD_PROD == 0) falta << QStringLiteral("sem produto vinculado");
+        if (common::SoNumeros(it.CFOP).isEmpty()) falta << QStringLiteral("sem CFOP");
+        if (it.COD_TIPO == 0) falta << QStringLiteral("sem tipo de entrada");
+        if (falta.isEmpty()) continue;
+        r << QStringLiteral("item %1: %2 (código %3%4, CST %5, CFOP %6): %7")
+                 .arg(it.COD_ITEM_ENTRADA)
+                 .arg(it.DESCRICAO_NOTA, it.CODIGO_PROD_FORNECE,
+                      it.CODIGO_BARRAS.isEmpty() ? QString() : QStringLiteral(", EAN ") + it.CODIGO_BARRAS,
+                      it.ORIGEM_CST + it.CST, it.CFOP_DOC, falta.join(QStringLiteral(", ")));
+    }
+    return r;
+}
+
+} // namespace tarvix::entry

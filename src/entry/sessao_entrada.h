@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/contexto.h"
+#include "common/interacao.h"
+#include "data/dm_dados.h"
+#include "entry/entry_document.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tarvix::nfe {
+class TNFe;
+}
+
+namespace tarvix::entry {
+
+// Answers of a run without a user: the difference question as configured, the update question Yes (the user
+// asked for the update), anything else No. Texts are collected.
+class InteracaoLote : public common::InteracaoColetora {
+public:
+    bool aceitaDiferenca = false;
+    bool Pergunta(const QString& texto, const QString& titulo) override;
+};
+
+// The program's start without windows for the entry commands: settings, connections, store list, upkeep
+// and ERP configuration, then one entry document in collecting mode.
+class SessaoEntrada {
+public:
+    SessaoEntrada();
+    ~SessaoEntrada();
+
+    // False (with `erro`) when the installation cannot be reached.
+    bool Inicia(QString& erro);
+
+    common::Contexto ctx;
+    InteracaoLote interacao;
+    std::unique_ptr<data::TDMDados> dm;
+    std::unique_ptr<EntryDocument> doc;
+
+    // An invoice from a file, or from the NF-e database by its access key. Throws common::Erro.
+    void CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota);
+
+    // What the document still needs, one line per item: no product, no CFOP, no movement type.
+    QStringList PendenciasItens() const;
+};
+
+} // namespace tarvix::entry
