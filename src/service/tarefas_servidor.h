@@ -63,7 +63,8 @@ QString TextoConclusaoTarefa(const TTarefaServidor& t);
 void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
                         const std::function<void(const QString&)>& aoResponder = nullptr);
 
-// The whole pattern: body on the pool, `conclusao` on the thread of `contexto`.
+// The whole pattern: body on the pool, `conclusao` on the thread of `contexto`. `rest` lives for the whole
+// run (the program's one service object) and so outlives the task.
 bool IniciaTarefaServidor(TDMRest& rest, TTarefaServidor t, QObject* contexto,
                           std::function<void(const TTarefaServidor&)> conclusao,
                           std::function<void(const QString&)> aoResponder = nullptr);

@@ -263,3 +263,32 @@ TEST_F(ComandoRest, PortaoOcupadoAlemDoLimiteDaRespostaVazia) {
     EXPECT_EQ(primeira, QStringLiteral("OK"));
     EXPECT_EQ(sim.contagem(QStringLiteral("teste")), 1) << "a segunda nada enviou";
 }
+
+TEST_F(ComandoRest, CredenciaisNaoSeguemDesvioParaOutroServidor) {
+    const QString versao = QStringLiteral("/servico/getdadosfuncao/vortaversaoapp/KTV");
+    auto desvia = [&](const QString& host, const QString& caminho) {
+        sim.defineResposta(QStringLiteral("desvio"),
+                           {302, QString(), QStringLiteral("text/plain"),
+                            QStringLiteral("http://%1:%2").arg(host).arg(sim.porta()) + caminho});
+    };
+    // Without credentials a redirect is followed wherever it goes.
+    desvia(QStringLiteral("localhost"), versao);
+    RestAnswer r = rest->ExecutaComandoRest(rest->Config().BaseFuncao(), QStringLiteral("desvio"),
+                                            QStringList(), QString(), QString(), 10000);
+    EXPECT_TRUE(r.objeto(0).contains(QLatin1String("VERSAO_APP"))) << r.json().toStdString();
+
+    // With credentials: followed on the same server, refused towards another one.
+    const sim::ConfiguracaoSim cfg = sim.configuracao();
+    desvia(QStringLiteral("127.0.0.1"), QStringLiteral("/datasnap/rest/TBexorim/EchoString/ONLINE"));
+    r = rest->ExecutaComandoRest(sim.enderecoFiscal(), QStringLiteral("desvio"), QStringList(), cfg.usuario,
+                                 cfg.senha, 10000);
+    EXPECT_EQ(TRestPadrao::GetResult(r), QStringLiteral("ONLINE"));
+
+    sim.limpaRequisicoes();
+    desvia(QStringLiteral("localhost"), versao);
+    r = rest->ExecutaComandoRest(sim.enderecoFiscal(), QStringLiteral("desvio"), QStringList(), cfg.usuario,
+                                 cfg.senha, 10000, nullptr, 0, 0);
+    EXPECT_TRUE(TRestPadrao::GetResult(r).startsWith(QLatin1String("error: (desvio) REST Request Failed: ")))
+        << r.json().toStdString();
+    EXPECT_EQ(sim.contagem(QStringLiteral("vortaversaoapp")), 0) << "a senha não foi levada a outro servidor";
+}

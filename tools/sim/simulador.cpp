@@ -106,6 +106,7 @@ int Simulador::inicia(int porta) {
             }
             res.status = resposta.status;
             if (resposta.status == 401) res.set_header("WWW-Authenticate", "Basic realm=\"ZelServer04\"");
+            if (!resposta.local.isEmpty()) res.set_header("Location", resposta.local.toStdString());
             res.set_content(resposta.corpo.toStdString(),
                             (resposta.tipo + QStringLiteral("; charset=utf-8")).toStdString());
         };
@@ -248,6 +249,7 @@ Simulador::Resposta Simulador::atende(const Requisicao& r, bool ehFiscal) {
                 falha.status = it->second.status;
                 falha.corpo = it->second.corpo;
                 falha.tipo = it->second.tipo;
+                falha.local = it->second.local;
                 temFalha = true;
             }
         }

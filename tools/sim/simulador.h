@@ -39,6 +39,7 @@ struct RespostaFixa {
     int status = 200;
     QString corpo;
     QString tipo = QStringLiteral("application/json");
+    QString local; // Location header (redirects)
 };
 
 struct ConfiguracaoSim {
@@ -118,6 +119,7 @@ private:
         int status = 200;
         QString corpo;
         QString tipo = QStringLiteral("application/json");
+        QString local;
         bool derrubar = false;
     };
     Resposta atende(const Requisicao& r, bool fiscal);
