@@ -297,3 +297,83 @@ TEST_F(Lancamento, DuasThreadsRecebemCodigosDiferentes) {
               2 * porThread);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO")), 2 * porThread * 3);
 }
+
+TEST_F(Lancamento, LinhasContabeisEProdutoDeItemBonificado) {
+    inst.produto(4, QStringLiteral("7891000400401"));
+    inst.produto(5, QStringLiteral("7891000500507"));
+    inst.historico(4, QStringLiteral("5102"), QStringLiteral("040"), QStringLiteral("2102"), 1);
+    inst.historico(5, QStringLiteral("5910"), QStringLiteral("000"), QStringLiteral("2910"), 6);
+    inst.db().executa(QStringLiteral("UPDATE PRODUTO SET VLR_ULTIMO_CUSTO = 1.5, REDUCAO_BASE_ICMS = 0"));
+    std::vector<ItemTeste> itens = itensPadrao();
+    ItemTeste isento;
+    isento.ean = QStringLiteral("7891000400401");
+    isento.cst = QStringLiteral("40");
+    isento.valor = 100;
+    isento.ipi = 2;
+    ItemTeste bonus;
+    bonus.ean = QStringLiteral("7891000500507");
+    bonus.cfop = QStringLiteral("5910");
+    bonus.valor = 20;
+    itens.push_back(isento);
+    itens.push_back(bonus);
+    nfe::TNFe n = inst.nota(505, itens);
+    n.Produtos[4].ICMS_Reducao_BC = 30; // a base reduction on the bonus item goes to its product
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    doc->cdsItensEnt[1].VLR_ICMSST_RET_DOCUMENTO = 4; // retained ST of the CST 60 item, as typed in
+    doc->cdsItensEnt[1].VLR_ICMS_SUB_DOCUMENTO = 2.5;
+    const PostingResult r = doc->btnGravaNotaClick();
+    ASSERT_TRUE(r.lancada());
+
+    auto contabil = [&](int item, const char* coluna, int entrada = 0) {
+        return inst.db()
+            .escalar(
+                QStringLiteral(
+                    "SELECT %1 FROM ITEMS_ENTRADA_CONTABIL WHERE COD_ENTRADA = ? AND COD_ITEM_ENTRADA = ?")
+                    .arg(QLatin1String(coluna)),
+                data::Valores{entrada ? entrada : r.COD_ENTRADA, item})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(contabil(2, "VLR_ICMS_SUBSTITUIDO"), 4);
+    EXPECT_DOUBLE_EQ(contabil(4, "VLR_ISENTO"), 102); // total 100 + IPI 2, no ST
+    EXPECT_DOUBLE_EQ(contabil(4, "VLR_OUTROS"), 102 - 0 - 102 - 0 - 2);
+    EXPECT_DOUBLE_EQ(contabil(1, "VLR_CONTABIL"), doc->cdsItensEnt[0].VLR_TOTAL);
+    EXPECT_DOUBLE_EQ(contabil(1, "VLR_ISENTO"), 0);
+
+    // The bonus item: entry date and base reduction, not its cost.
+    data::Query p = inst.db().consulta(QStringLiteral("SELECT * FROM PRODUTO WHERE COD_PROD = 5"));
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.dataHora(QStringLiteral("DATA_ULT_ENTRADA")).date(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("REDUCAO_BASE_ICMS")), 30);
+    EXPECT_EQ(p.texto(QStringLiteral("COD_NCM")), QStringLiteral("2202.10.00"));
+    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("VLR_ULTIMO_CUSTO")), 1.5);
+    EXPECT_TRUE(p.nulo(QStringLiteral("DATA_MUDANCA")));
+    EXPECT_DOUBLE_EQ(*doc->cdsNota.VLR_BONIFICACAO, 20);
+
+    // The retained value absent: the document's ST is what was substituted.
+    nfe::TNFe m = inst.nota(506, itensPadrao());
+    auto doc2 = inst.documento();
+    ASSERT_TRUE(doc2->GravaXml(m));
+    doc2->cdsItensEnt[1].VLR_ICMS_SUB_DOCUMENTO = 2.5;
+    const PostingResult r2 = doc2->btnGravaNotaClick();
+    ASSERT_TRUE(r2.lancada());
+    EXPECT_DOUBLE_EQ(contabil(2, "VLR_ICMS_SUBSTITUIDO", r2.COD_ENTRADA), 2.5);
+}
+
+TEST_F(Lancamento, NotaSemValorDeMercadoriaMarcaODanfe) {
+    inst.produto(6, QStringLiteral("7891000600603"));
+    inst.historico(6, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    ItemTeste zero;
+    zero.ean = QStringLiteral("7891000600603");
+    zero.valor = 0;
+    nfe::TNFe n = inst.nota(507, {zero});
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const PostingResult r = doc->btnGravaNotaClick();
+    ASSERT_TRUE(r.lancada());
+    EXPECT_EQ(inst.db()
+                  .escalar(QStringLiteral("SELECT FLG_STS_DANF FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = ?"),
+                           data::Valores{r.COD_ENTRADA})
+                  .toString(),
+              QStringLiteral("11111"));
+}
