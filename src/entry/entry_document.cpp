@@ -61,16 +61,17 @@ const QString ColunasItem = QStringLiteral(
     "VLR_ICMSST_RET_DOCUMENTO, "
     "CHK_MOVE_EST, COD_ESTOQUE, vICMSOp, vICMSDif, pDif FROM ITEMS_ENTRADA ");
 
-QVariant Nulo() {
-    return QVariant();
+// Nulls carry their type: ODBC drivers want one for every bound value.
+template <typename T> QVariant Nulo() {
+    return QVariant(QMetaType::fromType<T>());
 }
 
 template <typename T> QVariant Opcional(const std::optional<T>& v) {
-    return v ? QVariant::fromValue(*v) : QVariant();
+    return v ? QVariant::fromValue(*v) : Nulo<T>();
 }
 
 QVariant TextoOuNulo(const QString& s) {
-    return s.isEmpty() ? QVariant() : QVariant(s);
+    return s.isEmpty() ? Nulo<QString>() : QVariant(s);
 }
 
 QString TextoDe(const std::exception& e) {
@@ -750,15 +751,16 @@ EntryDocument::Colunas EntryDocument::ColunasGravaItens(const ItemEntrada& it) c
         {QStringLiteral("DATA_ENTRADA"), cdsNota.DATA_ENTRADA},
         {QStringLiteral("QUANTIDADE"), it.QTDE_LANCADA},
         {QStringLiteral("VLR_CUSTO"),
-         it.QTDE_LANCADA > 0 ? QVariant(it.VLR_TOTAL / it.QTDE_LANCADA) : Nulo()},
+         it.QTDE_LANCADA > 0 ? QVariant(it.VLR_TOTAL / it.QTDE_LANCADA) : Nulo<double>()},
         {QStringLiteral("VLR_TOTAL"), it.VLR_TOTAL},
         {QStringLiteral("VLR_TOTAL_BRUTO"), it.VLR_CUSTO_LIDO},
         {QStringLiteral("VLR_CUSTOANT"), it.VLR_CUSTOANT},
         {QStringLiteral("VLR_DESC_INDIVIDUAL"), it.VLR_DESC_INDIVIDUAL},
         {QStringLiteral("VLR_DESCONTO"), it.VLR_DESCONTO},
         {QStringLiteral("VLR_OUTRAS_DESPESAS"), it.VLR_OUTRAS_DESPESAS},
-        {QStringLiteral("COD_CFOP"), it.COD_CFOP > 0 ? QVariant(it.COD_CFOP) : Nulo()},
-        {QStringLiteral("FLG_CSOSN"), it.FLG_CSOSN == QLatin1String("T") ? QVariant(it.FLG_CSOSN) : Nulo()},
+        {QStringLiteral("COD_CFOP"), it.COD_CFOP > 0 ? QVariant(it.COD_CFOP) : Nulo<int>()},
+        {QStringLiteral("FLG_CSOSN"),
+         it.FLG_CSOSN == QLatin1String("T") ? QVariant(it.FLG_CSOSN) : Nulo<QString>()},
     };
     return c;
 }
@@ -955,7 +957,7 @@ void EntryDocument::GravaItens(int NumNota) {
             AtualizaProduto(it.COD_PROD, it.QTDE_LANCADA, it.VLR_TOTAL / it.QTDE_LANCADA,
                             it.VLR_FATOR_CONV > 0 ? it.VLR_FATOR_CONV * it.VLR_TOTAL / it.QTDE_LANCADA : 0,
                             it.VLR_RED_BASE_ICMS, it.GRAVA_NCM ? it.COD_NCM : QString(), it.CHK_BONIFICADO,
-                            rotina.Item_MovEst());
+                            it.CHK_MOVE_EST);
         GravaItemContabil(it, cstGravado);
     }
 }
