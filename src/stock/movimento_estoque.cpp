@@ -39,18 +39,13 @@ const QString CondicaoPendente = QStringLiteral(
     "PM.DOCUMENTO_ITEM = VI.ID_ENT_ITEM AND PM.COD_PROD = VI.COD_PROD AND PM.CHK_PROD_ESTOQUE <> 'T' "
     "AND COALESCE(VI.CHK_ESTOQUE,'P') = 'P'");
 
-QString SomaEstoque(const QString& coluna) {
-    const QString origem =
-        QStringLiteral(
-            "FROM PRODUTO_MOVIMENTACAO PM INNER JOIN ITEMS_ENTRADA VI ON PM.DOCUMENTO_NOTA = VI.COD_ENTRADA "
-            "WHERE ") +
-        CondicaoPendente;
-    return QStringLiteral(
-               "UPDATE PRODUTO SET %1 = %1 + (SELECT SUM(CASE WHEN PM.FLG_TIPO_MOV = 'S' THEN "
-               "0-PM.QUANTIDADE WHEN PM.FLG_TIPO_MOV = 'E' THEN PM.QUANTIDADE END) %2 AND PM.COD_PROD = "
-               "PRODUTO.COD_PROD) WHERE COD_PROD IN (SELECT PM.COD_PROD %2)")
-        .arg(coluna, origem);
-}
+// The pending quantities per product (what the ERP's MERGE adds to the stock column).
+const QString SomaPendente = QStringLiteral("SELECT PM.COD_PROD, SUM(CASE WHEN PM.FLG_TIPO_MOV = 'S' THEN "
+                                            "0-PM.QUANTIDADE WHEN PM.FLG_TIPO_MOV = 'E' THEN "
+                                            "PM.QUANTIDADE END) AS QTD_SOMA FROM PRODUTO_MOVIMENTACAO PM "
+                                            "INNER JOIN ITEMS_ENTRADA VI ON PM.DOCUMENTO_NOTA = "
+                                            "VI.COD_ENTRADA WHERE ") +
+                             CondicaoPendente + QStringLiteral(" GROUP BY PM.COD_PROD");
 
 const QString MarcaAplicados =
     QStringLiteral("UPDATE PRODUTO_MOVIMENTACAO SET CHK_PROD_ESTOQUE = 'T' WHERE CHK_PROD_ESTOQUE <> 'T' AND "
@@ -169,7 +164,16 @@ bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabel
                                            ? QStringLiteral("QTDE_DEPOSITO")
                                            : QStringLiteral("QTDE_ESTOQUE_LOJA");
                 try {
-                    Conexao.executa(SomaEstoque(coluna));
+                    std::vector<std::pair<int, QVariant>> somas;
+                    {
+                        data::Query s = Conexao.consulta(SomaPendente);
+                        while (s.next())
+                            somas.emplace_back(s.inteiro(0), s.valor(1));
+                    }
+                    data::Query soma = Conexao.prepara(
+                        QStringLiteral("UPDATE PRODUTO SET %1 = %1 + ? WHERE COD_PROD = ?").arg(coluna));
+                    for (const auto& [produto, quantidade] : somas)
+                        soma.executa(data::Valores{quantidade, produto});
                     Conexao.executa(MarcaAplicados);
                 } catch (const common::ErroBanco& e) {
                     falhaComando(e.texto());
