@@ -409,48 +409,46 @@ void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
     iQtdeProd = Nfe.ProdutoCount();
 }
 
-QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
+QString TDMDados::ChecaImportacao(const QString& chave_nfe, int* entradaSaida) {
+    if (entradaSaida) *entradaSaida = -1;
     if (chave_nfe.isEmpty()) return {};
     const QString prefixo = QStringLiteral("Erro ao verificar nota importada: ");
-    QString mensagem;
+    Query q = Conexao.consulta(
+        QStringLiteral("select cod_entrada, vlr_total from ENTRADA_ESTOQUE where chave_nfe = ?"),
+        Valores{chave_nfe});
+    if (!q.next()) return prefixo + QStringLiteral("Entrada não encontrada!");
+    const int entrada = q.inteiro(QStringLiteral("cod_entrada"));
+    if (entradaSaida) *entradaSaida = entrada;
+    const double totalNota = duasCasas(q.real(QStringLiteral("vlr_total")));
+    Query i =
+        Conexao.consulta(QStringLiteral("select sum(vlr_total) as vlr_total, count(1) as qtde_itens from "
+                                        "ITEMS_ENTRADA where cod_entrada = ") +
+                         QString::number(entrada) + QLatin1Char(' '));
+    i.next();
+    const double totalItens = duasCasas(i.real(QStringLiteral("vlr_total")));
+    const int itens = i.inteiro(QStringLiteral("qtde_itens"));
+    if (std::fabs(totalNota - totalItens) > 0.03)
+        return prefixo + QStringLiteral("valores dos itens não batem com o total da nota!");
+    const Dialect& d = Conexao.dialect();
+    const int movimentos =
+        Conexao
+            .escalar(QStringLiteral(
+                         "select count(1) as qtde_itens from PRODUTO_MOVIMENTACAO where DOCUMENTO_NOTA = ") +
+                     QString::number(entrada) +
+                     QStringLiteral(" and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") +
+                     d.top(1) + QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") +
+                     d.limite(1) + QStringLiteral(") "))
+            .toInt();
+    if (movimentos == itens) return {};
+    return prefixo + QStringLiteral("Existem itens ausentes na Movimentação de Estoque!");
+}
+
+QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
+    if (chave_nfe.isEmpty()) return {};
     int entrada = -1;
-    {
-        Query q = Conexao.consulta(
-            QStringLiteral("select cod_entrada, vlr_total from ENTRADA_ESTOQUE where chave_nfe = ?"),
-            Valores{chave_nfe});
-        if (!q.next()) {
-            mensagem = prefixo + QStringLiteral("Entrada não encontrada!");
-        } else {
-            entrada = q.inteiro(QStringLiteral("cod_entrada"));
-            const double totalNota = duasCasas(q.real(QStringLiteral("vlr_total")));
-            Query i = Conexao.consulta(
-                QStringLiteral("select sum(vlr_total) as vlr_total, count(1) as qtde_itens from "
-                               "ITEMS_ENTRADA where cod_entrada = ") +
-                QString::number(entrada) + QLatin1Char(' '));
-            i.next();
-            const double totalItens = duasCasas(i.real(QStringLiteral("vlr_total")));
-            const int itens = i.inteiro(QStringLiteral("qtde_itens"));
-            if (std::fabs(totalNota - totalItens) > 0.03) {
-                mensagem = prefixo + QStringLiteral("valores dos itens não batem com o total da nota!");
-            } else {
-                const Dialect& d = Conexao.dialect();
-                const int movimentos =
-                    Conexao
-                        .escalar(
-                            QStringLiteral("select count(1) as qtde_itens from PRODUTO_MOVIMENTACAO where "
-                                           "DOCUMENTO_NOTA = ") +
-                            QString::number(entrada) +
-                            QStringLiteral(
-                                " and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") +
-                            d.top(1) +
-                            QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") +
-                            d.limite(1) + QStringLiteral(") "))
-                        .toInt();
-                if (movimentos == itens) return {};
-                mensagem = prefixo + QStringLiteral("Existem itens ausentes na Movimentação de Estoque!");
-            }
-        }
-    }
+    const QString mensagem = ChecaImportacao(chave_nfe, &entrada);
+    if (mensagem.isEmpty()) return {};
+    // An incomplete entry goes away, so that the invoice can be posted again.
     const Dialect& d = Conexao.dialect();
     const QString e = QString::number(entrada);
     auto tenta = [&](const QString& sql, const Valores& v = {}) {

@@ -67,6 +67,8 @@ public:
     QString xml_text(qint64 id);
     void CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe);
     QString VerificarImportacao(const QString& chave_nfe);
+    // The same checks without removing anything; `entrada` gets the entry code (-1 when none).
+    QString ChecaImportacao(const QString& chave_nfe, int* entrada = nullptr);
     QString ExportarXML(const QString& path, const QString& chave);
     QString RetornaNomeFunc(int cod_func);
     void RecalculaICMSNota(int cod_entrada);

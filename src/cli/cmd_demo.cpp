@@ -1,0 +1,116 @@
+#include "cli/comando.h"
+#include "common/erro.h"
+#include "common/formatos.h"
+#include "data/demo.h"
+
+#include <QDir>
+
+namespace tarvix::cli {
+
+namespace {
+const QString Ajuda = QStringLiteral(
+    "Uso: tarvix demo criar PASTA [--lojas N] [--produtos N] [--notas N] [--semente S] [--data dd/mm/aaaa]\n"
+    "                            [--dias N] [--itens N] [--sem-arquivos]\n\n"
+    "Cria em PASTA uma instalação de demonstração completa, sempre a mesma para a mesma semente e data:\n"
+    "  PASTA/VortaCon.ini e PASTA/VortaNFE.ini   configurações da instalação e da estação\n"
+    "  PASTA/dados/*.db                         os bancos das lojas, BancoVortaNFE e Vorta_Lojas (SQLite)\n"
+    "  PASTA/XMLs/                              as NF-e geradas, um arquivo por nota\n"
+    "Uma demonstração anterior na mesma pasta é substituída; uma pasta com outros arquivos é recusada.\n\n"
+    "Opções:\n"
+    "  --lojas N      lojas (1 a 9; padrão 3; mais de uma: instalação multi-loja)\n"
+    "  --produtos N   produtos de cada loja (padrão 3000)\n"
+    "  --notas N      notas na distribuição (padrão 240)\n"
+    "  --semente S    semente dos dados (padrão 1)\n"
+    "  --data D       data da nota mais recente (padrão: hoje)\n"
+    "  --dias N       dias cobertos pelas notas até a data (padrão 30)\n"
+    "  --itens N      itens por nota no máximo (padrão 30)\n"
+    "  --sem-arquivos não grava os XMLs em PASTA/XMLs\n");
+
+int inteiro(const Argumentos& a, const QString& opcao, int padrao) {
+    if (!a.tem(opcao)) return padrao;
+    bool ok = false;
+    const int v = a.valor(opcao).toInt(&ok);
+    if (!ok) throw common::Erro(QStringLiteral("Valor inválido para %1: %2").arg(opcao, a.valor(opcao)));
+    return v;
+}
+
+int executa(const QStringList& args) {
+    Argumentos a(args,
+                 {QStringLiteral("--lojas"), QStringLiteral("--produtos"), QStringLiteral("--notas"),
+                  QStringLiteral("--semente"), QStringLiteral("--data"), QStringLiteral("--dias"),
+                  QStringLiteral("--itens")},
+                 {QStringLiteral("--sem-arquivos")});
+    if (a.posicionais().size() != 2 || a.posicionais()[0] != QLatin1String("criar")) {
+        SaidaErro(QStringLiteral("Informe: tarvix demo criar PASTA\n\n") + Ajuda);
+        return 1;
+    }
+    data::OpcoesDemo o;
+    o.lojas = inteiro(a, QStringLiteral("--lojas"), o.lojas);
+    o.produtos = inteiro(a, QStringLiteral("--produtos"), o.produtos);
+    o.notas = inteiro(a, QStringLiteral("--notas"), o.notas);
+    o.diasPeriodo = inteiro(a, QStringLiteral("--dias"), o.diasPeriodo);
+    o.itensMaximo = inteiro(a, QStringLiteral("--itens"), o.itensMaximo);
+    if (a.tem(QStringLiteral("--semente"))) {
+        bool ok = false;
+        o.semente = a.valor(QStringLiteral("--semente")).toULongLong(&ok);
+        if (!ok)
+            throw common::Erro(
+                QStringLiteral("Semente inválida: %1").arg(a.valor(QStringLiteral("--semente"))));
+    }
+    if (a.tem(QStringLiteral("--data"))) {
+        o.dataBase = common::StrToDate(a.valor(QStringLiteral("--data")));
+        if (!o.dataBase.isValid())
+            throw common::Erro(
+                QStringLiteral("Data inválida: %1 (use dd/mm/aaaa)").arg(a.valor(QStringLiteral("--data"))));
+    }
+    o.gravaArquivos = !a.tem(QStringLiteral("--sem-arquivos"));
+    // Progress on standard error: one line per step, the count refreshed in place.
+    QString etapaAtual;
+    o.progresso = [&](const QString& etapa, int feito, int total) {
+        if (etapa != etapaAtual) {
+            if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
+            etapaAtual = etapa;
+        }
+        if (feito == total || feito % 200 == 0)
+            SaidaErro(QStringLiteral("\r%1: %2 de %3").arg(etapa).arg(feito).arg(total));
+    };
+    const data::ResumoDemo r = data::CriaDemo(a.posicionais()[1], o);
+    if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
+    const QString pasta = QDir::toNativeSeparators(QDir::cleanPath(r.pasta));
+    QString t = QStringLiteral("Demonstração criada em %1\n").arg(pasta);
+    t += QStringLiteral("  Lojas: %1 (%2 principal%3)\n")
+             .arg(r.bancos.size())
+             .arg(r.bancos.value(0))
+             .arg(r.bancos.size() > 1 ? QStringLiteral(", ") + r.bancos.mid(1).join(QStringLiteral(", "))
+                                      : QString());
+    t += QStringLiteral("  Produtos: %1 por loja; fornecedores: %2\n").arg(r.produtos).arg(r.fornecedores);
+    t += QStringLiteral(
+             "  Notas: %1 (%2 disponíveis, %3 aguardando, %4 indisponíveis, %5 canceladas); %6 já lançadas\n")
+             .arg(r.notas)
+             .arg(r.disponiveis)
+             .arg(r.aguardando)
+             .arg(r.indisponiveis)
+             .arg(r.canceladas)
+             .arg(r.lancadas);
+    t += QStringLiteral("  Itens de nota sem produto cadastrado: %1\n").arg(r.itensSemProduto);
+    t += QStringLiteral("  Histórico: %1 entradas anteriores; pedidos de compra: %2; conferências: %3\n")
+             .arg(r.historico)
+             .arg(r.pedidos)
+             .arg(r.conferencias);
+    if (r.arquivos > 0)
+        t += QStringLiteral("  Arquivos XML: %1 em %2\n")
+                 .arg(r.arquivos)
+                 .arg(QDir::toNativeSeparators(pasta + QStringLiteral("/XMLs")));
+    t +=
+        QStringLiteral("\nPróximos passos:\n  tarvix banco atualizar --pasta %1\n  tarvix notas --pasta %1\n")
+            .arg(pasta);
+    Saida(t);
+    return 0;
+}
+
+RegistraComando registro({QStringLiteral("demo"),
+                          QStringLiteral("cria uma instalação de demonstração (demo criar PASTA)"), Ajuda,
+                          executa});
+} // namespace
+
+} // namespace tarvix::cli

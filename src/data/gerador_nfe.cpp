@@ -1,0 +1,507 @@
+#include "data/gerador_nfe.h"
+
+#include "nfe/chave_acesso.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QXmlStreamWriter>
+#include <cmath>
+#include <map>
+
+namespace tarvix::data {
+
+namespace {
+
+double r2(double v) {
+    return std::round(v * 100.0 + (v >= 0 ? 1e-7 : -1e-7)) / 100.0;
+}
+QString f2(double v) {
+    return QString::number(r2(v), 'f', 2);
+}
+QString f4(double v) {
+    return QString::number(v, 'f', 4);
+}
+
+const QString Ns = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+void campo(QXmlStreamWriter& w, const char* nome, const QString& valor) {
+    w.writeTextElement(QLatin1String(nome), valor);
+}
+
+void endereco(QXmlStreamWriter& w, const char* grupo, const ParteNFe& p) {
+    w.writeStartElement(QLatin1String(grupo));
+    campo(w, "xLgr", p.xLgr);
+    campo(w, "nro", p.nro.isEmpty() ? QStringLiteral("S/N") : p.nro);
+    campo(w, "xBairro", p.xBairro);
+    campo(w, "cMun", p.cMun);
+    campo(w, "xMun", p.xMun);
+    campo(w, "UF", p.UF);
+    campo(w, "CEP", p.CEP);
+    campo(w, "cPais", QStringLiteral("1058"));
+    campo(w, "xPais", QStringLiteral("BRASIL"));
+    if (!p.fone.isEmpty()) campo(w, "fone", p.fone);
+    w.writeEndElement();
+}
+
+void documento(QXmlStreamWriter& w, const QString& numero) {
+    if (numero.size() == 11)
+        campo(w, "CPF", numero);
+    else
+        campo(w, "CNPJ", numero);
+}
+
+bool simples(const QString& cst) {
+    return cst.size() == 3;
+}
+
+} // namespace
+
+int DigitoGtin(const QString& corpo) {
+    int soma = 0;
+    int peso = 3;
+    for (int i = corpo.size() - 1; i >= 0; --i) {
+        const QChar c = corpo[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        soma += (c.unicode() - '0') * peso;
+        peso = peso == 3 ? 1 : 3;
+    }
+    return (10 - soma % 10) % 10;
+}
+
+namespace {
+int digitoMod11(const QString& s, int pesoMax) {
+    int soma = 0;
+    int peso = 2;
+    for (int i = s.size() - 1; i >= 0; --i) {
+        soma += (s[i].unicode() - '0') * peso;
+        peso = peso == pesoMax ? 2 : peso + 1;
+    }
+    const int r = soma % 11;
+    return r < 2 ? 0 : 11 - r;
+}
+} // namespace
+
+QString CompletaCNPJ(const QString& doze) {
+    QString s = doze;
+    s += QString::number(digitoMod11(s, 9));
+    s += QString::number(digitoMod11(s, 9));
+    return s;
+}
+
+QString CompletaCPF(const QString& nove) {
+    QString s = nove;
+    for (int k = 0; k < 2; ++k) {
+        int soma = 0;
+        for (int i = 0; i < s.size(); ++i)
+            soma += (s[i].unicode() - '0') * (s.size() + 1 - i);
+        const int r = soma % 11;
+        s += QString::number(r < 2 ? 0 : 11 - r);
+    }
+    return s;
+}
+
+int CodigoUF(const QString& uf) {
+    static const std::map<QString, int> codigos = {
+        {QStringLiteral("RO"), 11}, {QStringLiteral("AC"), 12}, {QStringLiteral("AM"), 13},
+        {QStringLiteral("RR"), 14}, {QStringLiteral("PA"), 15}, {QStringLiteral("AP"), 16},
+        {QStringLiteral("TO"), 17}, {QStringLiteral("MA"), 21}, {QStringLiteral("PI"), 22},
+        {QStringLiteral("CE"), 23}, {QStringLiteral("RN"), 24}, {QStringLiteral("PB"), 25},
+        {QStringLiteral("PE"), 26}, {QStringLiteral("AL"), 27}, {QStringLiteral("SE"), 28},
+        {QStringLiteral("BA"), 29}, {QStringLiteral("MG"), 31}, {QStringLiteral("ES"), 32},
+        {QStringLiteral("RJ"), 33}, {QStringLiteral("SP"), 35}, {QStringLiteral("PR"), 41},
+        {QStringLiteral("SC"), 42}, {QStringLiteral("RS"), 43}, {QStringLiteral("MS"), 50},
+        {QStringLiteral("MT"), 51}, {QStringLiteral("GO"), 52}, {QStringLiteral("DF"), 53}};
+    const auto it = codigos.find(uf.toUpper());
+    return it == codigos.end() ? 0 : it->second;
+}
+
+QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmitente, int modelo, int serie,
+                         int nNF, int tpEmis, int cNF) {
+    const QString corpo = QStringLiteral("%1%2%3%4%5%6%7%8")
+                              .arg(cUF, 2, 10, QLatin1Char('0'))
+                              .arg(emissao.toString(QStringLiteral("yyMM")))
+                              .arg(cnpjEmitente.rightJustified(14, QLatin1Char('0')))
+                              .arg(modelo, 2, 10, QLatin1Char('0'))
+                              .arg(serie, 3, 10, QLatin1Char('0'))
+                              .arg(nNF, 9, 10, QLatin1Char('0'))
+                              .arg(tpEmis)
+                              .arg(cNF, 8, 10, QLatin1Char('0'));
+    return corpo + QString::number(nfe::DigitoChave(corpo));
+}
+
+NFeGerada GeraNFe(const NotaNFe& nota) {
+    NFeGerada g;
+    const int cUF = CodigoUF(nota.emitente.UF);
+    g.chave =
+        MontaChaveAcesso(cUF, nota.dhEmi.date(), nota.emitente.CNPJ, 55, nota.serie, nota.nNF, 1, nota.cNF);
+
+    // Items first: freight shares, taxes and totals.
+    std::vector<ItemNFe> itens = nota.itens;
+    if (nota.vFrete > 0 && !itens.empty()) {
+        double soma = 0;
+        for (const ItemNFe& i : itens)
+            soma += r2(i.qCom * i.vUnCom);
+        double resto = r2(nota.vFrete);
+        for (size_t k = 0; k < itens.size(); ++k) {
+            const double parte =
+                k + 1 == itens.size() ? resto : r2(nota.vFrete * r2(itens[k].qCom * itens[k].vUnCom) / soma);
+            itens[k].vFrete = parte;
+            resto = r2(resto - parte);
+        }
+    }
+    double vSeg = 0, vOutro = 0;
+    for (const ItemNFe& i : itens) {
+        NFeGerada::Valores v;
+        v.vProd = r2(i.qCom * i.vUnCom);
+        v.vFrete = r2(i.vFrete);
+        const double base = r2(v.vProd - i.vDesc + i.vFrete + i.vSeg + i.vOutro);
+        v.vIPI = i.pIPI > 0 ? r2(v.vProd * i.pIPI / 100) : 0;
+        const QString& c = i.CST;
+        if (c == QLatin1String("00") || c == QLatin1String("10") || c == QLatin1String("20") ||
+            c == QLatin1String("90") || c == QLatin1String("900")) {
+            v.vBC = r2(base * (1 - i.pRedBC / 100));
+            v.vICMS = r2(v.vBC * i.pICMS / 100);
+            if (i.pFCP > 0 && c == QLatin1String("00")) v.vFCP = r2(v.vBC * i.pFCP / 100);
+        }
+        if (c == QLatin1String("10")) {
+            v.vBCST = r2((base + v.vIPI) * (1 + i.pMVAST / 100));
+            v.vICMSST = std::max(0.0, r2(v.vBCST * i.pICMSST / 100 - v.vICMS));
+        }
+        if (c == QLatin1String("60") || c == QLatin1String("500")) {
+            v.vBCSTRet = r2(v.vProd * 1.35);
+            v.vICMSSTRet = r2(v.vBCSTRet * i.pST / 100 * 0.6);
+        }
+        if (!simples(c) && i.pisCofinsTributado) {
+            v.vPIS = r2((v.vProd - i.vDesc) * 0.0165);
+            v.vCOFINS = r2((v.vProd - i.vDesc) * 0.076);
+        }
+        v.custo = r2(v.vProd - i.vDesc + v.vFrete + i.vSeg + i.vOutro + v.vIPI + v.vICMSST);
+        if (i.indTot == 1) g.vProd += v.vProd;
+        g.vDesc += i.vDesc;
+        g.vFrete += v.vFrete;
+        vSeg += i.vSeg;
+        vOutro += i.vOutro;
+        g.vBC += v.vBC;
+        g.vICMS += v.vICMS;
+        g.vBCST += v.vBCST;
+        g.vST += v.vICMSST;
+        g.vFCP += v.vFCP;
+        g.vIPI += v.vIPI;
+        g.vPIS += v.vPIS;
+        g.vCOFINS += v.vCOFINS;
+        g.itens.push_back(v);
+    }
+    for (double* t : {&g.vProd, &g.vDesc, &g.vFrete, &vSeg, &vOutro, &g.vBC, &g.vICMS, &g.vBCST, &g.vST,
+                      &g.vFCP, &g.vIPI, &g.vPIS, &g.vCOFINS})
+        *t = r2(*t);
+    g.vNF = r2(g.vProd - g.vDesc + g.vST + g.vFrete + vSeg + vOutro + g.vIPI);
+
+    // The NFe element.
+    QByteArray nfeBytes;
+    {
+        QXmlStreamWriter w(&nfeBytes);
+        w.writeStartElement(QStringLiteral("NFe"));
+        w.writeDefaultNamespace(Ns);
+        w.writeStartElement(QStringLiteral("infNFe"));
+        w.writeAttribute(QStringLiteral("Id"), QStringLiteral("NFe") + g.chave);
+        w.writeAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+
+        const QString emissao =
+            nota.dhEmi.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+        w.writeStartElement(QStringLiteral("ide"));
+        campo(w, "cUF", QString::number(cUF));
+        campo(w, "cNF", QStringLiteral("%1").arg(nota.cNF, 8, 10, QLatin1Char('0')));
+        campo(w, "natOp", nota.natOp);
+        campo(w, "mod", QStringLiteral("55"));
+        campo(w, "serie", QString::number(nota.serie));
+        campo(w, "nNF", QString::number(nota.nNF));
+        campo(w, "dhEmi", emissao);
+        campo(w, "dhSaiEnt", emissao);
+        campo(w, "tpNF", QString::number(nota.tpNF));
+        campo(w, "idDest",
+              nota.emitente.UF == nota.destinatario.UF ? QStringLiteral("1") : QStringLiteral("2"));
+        campo(w, "cMunFG", nota.emitente.cMun);
+        campo(w, "tpImp", QStringLiteral("1"));
+        campo(w, "tpEmis", QStringLiteral("1"));
+        campo(w, "cDV", g.chave.right(1));
+        campo(w, "tpAmb", QStringLiteral("1"));
+        campo(w, "finNFe", QStringLiteral("1"));
+        campo(w, "indFinal", QStringLiteral("0"));
+        campo(w, "indPres", QStringLiteral("9"));
+        campo(w, "procEmi", QStringLiteral("0"));
+        campo(w, "verProc", QStringLiteral("Tarvix Demo 1.0"));
+        w.writeEndElement();
+
+        w.writeStartElement(QStringLiteral("emit"));
+        documento(w, nota.emitente.CNPJ);
+        campo(w, "xNome", nota.emitente.xNome);
+        if (!nota.emitente.xFant.isEmpty()) campo(w, "xFant", nota.emitente.xFant);
+        endereco(w, "enderEmit", nota.emitente);
+        campo(w, "IE", nota.emitente.IE.isEmpty() ? QStringLiteral("ISENTO") : nota.emitente.IE);
+        campo(w, "CRT", QString::number(nota.emitente.CRT));
+        w.writeEndElement();
+
+        w.writeStartElement(QStringLiteral("dest"));
+        documento(w, nota.destinatario.CNPJ);
+        campo(w, "xNome", nota.destinatario.xNome);
+        endereco(w, "enderDest", nota.destinatario);
+        campo(w, "indIEDest", QStringLiteral("1"));
+        campo(w, "IE", nota.destinatario.IE);
+        w.writeEndElement();
+
+        for (size_t k = 0; k < itens.size(); ++k) {
+            const ItemNFe& i = itens[k];
+            const NFeGerada::Valores& v = g.itens[k];
+            w.writeStartElement(QStringLiteral("det"));
+            w.writeAttribute(QStringLiteral("nItem"), QString::number(k + 1));
+            w.writeStartElement(QStringLiteral("prod"));
+            campo(w, "cProd", i.cProd);
+            campo(w, "cEAN", i.cEAN);
+            campo(w, "xProd", i.xProd);
+            campo(w, "NCM", i.NCM);
+            if (!i.CEST.isEmpty()) campo(w, "CEST", i.CEST);
+            campo(w, "CFOP", i.CFOP);
+            campo(w, "uCom", i.uCom);
+            campo(w, "qCom", f4(i.qCom));
+            campo(w, "vUnCom", QString::number(i.vUnCom, 'f', 4));
+            campo(w, "vProd", f2(v.vProd));
+            campo(w, "cEANTrib", i.cEAN);
+            campo(w, "uTrib", i.uCom);
+            campo(w, "qTrib", f4(i.qCom));
+            campo(w, "vUnTrib", QString::number(i.vUnCom, 'f', 4));
+            if (v.vFrete > 0) campo(w, "vFrete", f2(v.vFrete));
+            if (i.vSeg > 0) campo(w, "vSeg", f2(i.vSeg));
+            if (i.vDesc > 0) campo(w, "vDesc", f2(i.vDesc));
+            if (i.vOutro > 0) campo(w, "vOutro", f2(i.vOutro));
+            campo(w, "indTot", QString::number(i.indTot));
+            if (!i.xPed.isEmpty()) {
+                campo(w, "xPed", i.xPed);
+                if (i.nItemPed > 0) campo(w, "nItemPed", QString::number(i.nItemPed));
+            }
+            w.writeEndElement(); // prod
+
+            w.writeStartElement(QStringLiteral("imposto"));
+            campo(w, "vTotTrib", f2(v.vICMS + v.vICMSST + v.vIPI + v.vPIS + v.vCOFINS));
+            w.writeStartElement(QStringLiteral("ICMS"));
+            const QString& c = i.CST;
+            const QString orig = QString::number(i.orig);
+            if (simples(c)) {
+                const QString grupo = c == QLatin1String("101")   ? QStringLiteral("ICMSSN101")
+                                      : c == QLatin1String("500") ? QStringLiteral("ICMSSN500")
+                                      : c == QLatin1String("900") ? QStringLiteral("ICMSSN900")
+                                                                  : QStringLiteral("ICMSSN102");
+                w.writeStartElement(grupo);
+                campo(w, "orig", orig);
+                campo(w, "CSOSN", c);
+                if (c == QLatin1String("101")) {
+                    campo(w, "pCredSN", f4(i.pCredSN));
+                    campo(w, "vCredICMSSN", f2(v.vProd * i.pCredSN / 100));
+                } else if (c == QLatin1String("500")) {
+                    campo(w, "vBCSTRet", f2(v.vBCSTRet));
+                    campo(w, "pST", f4(i.pST));
+                    campo(w, "vICMSSubstituto", f2(v.vBCSTRet * i.pST / 100 - v.vICMSSTRet));
+                    campo(w, "vICMSSTRet", f2(v.vICMSSTRet));
+                } else if (c == QLatin1String("900")) {
+                    campo(w, "modBC", QStringLiteral("3"));
+                    campo(w, "vBC", f2(v.vBC));
+                    campo(w, "pICMS", f4(i.pICMS));
+                    campo(w, "vICMS", f2(v.vICMS));
+                }
+            } else {
+                const QString grupo = c == QLatin1String("41") || c == QLatin1String("50")
+                                          ? QStringLiteral("ICMS40")
+                                          : QStringLiteral("ICMS") + c;
+                w.writeStartElement(grupo);
+                campo(w, "orig", orig);
+                campo(w, "CST", c);
+                if (c == QLatin1String("00") || c == QLatin1String("10") || c == QLatin1String("20") ||
+                    c == QLatin1String("90")) {
+                    campo(w, "modBC", QStringLiteral("3"));
+                    if (c == QLatin1String("20") || (c == QLatin1String("90") && i.pRedBC > 0))
+                        campo(w, "pRedBC", f4(i.pRedBC));
+                    campo(w, "vBC", f2(v.vBC));
+                    campo(w, "pICMS", f4(i.pICMS));
+                    campo(w, "vICMS", f2(v.vICMS));
+                    if (v.vFCP > 0) {
+                        campo(w, "pFCP", f4(i.pFCP));
+                        campo(w, "vFCP", f2(v.vFCP));
+                    }
+                }
+                if (c == QLatin1String("10")) {
+                    campo(w, "modBCST", QStringLiteral("4"));
+                    campo(w, "pMVAST", f4(i.pMVAST));
+                    campo(w, "vBCST", f2(v.vBCST));
+                    campo(w, "pICMSST", f4(i.pICMSST));
+                    campo(w, "vICMSST", f2(v.vICMSST));
+                }
+                if (c == QLatin1String("60")) {
+                    campo(w, "vBCSTRet", f2(v.vBCSTRet));
+                    campo(w, "pST", f4(i.pST));
+                    campo(w, "vICMSSubstituto", f2(v.vBCSTRet * i.pST / 100 - v.vICMSSTRet));
+                    campo(w, "vICMSSTRet", f2(v.vICMSSTRet));
+                }
+            }
+            w.writeEndElement(); // group
+            w.writeEndElement(); // ICMS
+
+            w.writeStartElement(QStringLiteral("IPI"));
+            campo(w, "cEnq", QStringLiteral("999"));
+            if (i.pIPI > 0) {
+                w.writeStartElement(QStringLiteral("IPITrib"));
+                campo(w, "CST", QStringLiteral("50"));
+                campo(w, "vBC", f2(v.vProd));
+                campo(w, "pIPI", f4(i.pIPI));
+                campo(w, "vIPI", f2(v.vIPI));
+            } else {
+                w.writeStartElement(QStringLiteral("IPINT"));
+                campo(w, "CST", QStringLiteral("53"));
+            }
+            w.writeEndElement();
+            w.writeEndElement(); // IPI
+
+            for (const bool pis : {true, false}) {
+                w.writeStartElement(pis ? QStringLiteral("PIS") : QStringLiteral("COFINS"));
+                const QString p = pis ? QStringLiteral("PIS") : QStringLiteral("COFINS");
+                if (simples(c)) {
+                    w.writeStartElement(p + QStringLiteral("Outr"));
+                    campo(w, "CST", QStringLiteral("99"));
+                    campo(w, "vBC", f2(0));
+                    w.writeTextElement(QStringLiteral("p") + p, f4(0));
+                    w.writeTextElement(QStringLiteral("v") + p, f2(0));
+                } else if (i.pisCofinsTributado) {
+                    w.writeStartElement(p + QStringLiteral("Aliq"));
+                    campo(w, "CST", QStringLiteral("01"));
+                    campo(w, "vBC", f2(v.vProd - i.vDesc));
+                    w.writeTextElement(QStringLiteral("p") + p, f4(pis ? 1.65 : 7.6));
+                    w.writeTextElement(QStringLiteral("v") + p, f2(pis ? v.vPIS : v.vCOFINS));
+                } else {
+                    w.writeStartElement(p + QStringLiteral("NT"));
+                    campo(w, "CST", QStringLiteral("04"));
+                }
+                w.writeEndElement();
+                w.writeEndElement();
+            }
+            w.writeEndElement(); // imposto
+            w.writeEndElement(); // det
+        }
+
+        w.writeStartElement(QStringLiteral("total"));
+        w.writeStartElement(QStringLiteral("ICMSTot"));
+        campo(w, "vBC", f2(g.vBC));
+        campo(w, "vICMS", f2(g.vICMS));
+        campo(w, "vICMSDeson", f2(0));
+        campo(w, "vFCP", f2(g.vFCP));
+        campo(w, "vBCST", f2(g.vBCST));
+        campo(w, "vST", f2(g.vST));
+        campo(w, "vFCPST", f2(0));
+        campo(w, "vFCPSTRet", f2(0));
+        campo(w, "vProd", f2(g.vProd));
+        campo(w, "vFrete", f2(g.vFrete));
+        campo(w, "vSeg", f2(vSeg));
+        campo(w, "vDesc", f2(g.vDesc));
+        campo(w, "vII", f2(0));
+        campo(w, "vIPI", f2(g.vIPI));
+        campo(w, "vIPIDevol", f2(0));
+        campo(w, "vPIS", f2(g.vPIS));
+        campo(w, "vCOFINS", f2(g.vCOFINS));
+        campo(w, "vOutro", f2(vOutro));
+        campo(w, "vNF", f2(g.vNF));
+        w.writeEndElement();
+        w.writeEndElement();
+
+        w.writeStartElement(QStringLiteral("transp"));
+        campo(w, "modFrete", QString::number(nota.modFrete));
+        if (!nota.transporta.CNPJ.isEmpty()) {
+            w.writeStartElement(QStringLiteral("transporta"));
+            documento(w, nota.transporta.CNPJ);
+            campo(w, "xNome", nota.transporta.xNome);
+            if (!nota.transporta.IE.isEmpty()) campo(w, "IE", nota.transporta.IE);
+            campo(w, "xEnder", nota.transporta.xLgr);
+            campo(w, "xMun", nota.transporta.xMun);
+            campo(w, "UF", nota.transporta.UF);
+            w.writeEndElement();
+        }
+        if (nota.qVol > 0) {
+            w.writeStartElement(QStringLiteral("vol"));
+            campo(w, "qVol", QString::number(nota.qVol));
+            campo(w, "esp", QStringLiteral("CAIXA"));
+            campo(w, "pesoL", QString::number(nota.pesoL, 'f', 3));
+            campo(w, "pesoB", QString::number(nota.pesoB, 'f', 3));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+
+        if (nota.parcelas > 0 && g.vNF > 0) {
+            w.writeStartElement(QStringLiteral("cobr"));
+            w.writeStartElement(QStringLiteral("fat"));
+            campo(w, "nFat", QString::number(nota.nNF));
+            campo(w, "vOrig", f2(g.vNF));
+            campo(w, "vDesc", f2(0));
+            campo(w, "vLiq", f2(g.vNF));
+            w.writeEndElement();
+            double resto = g.vNF;
+            for (int p = 1; p <= nota.parcelas; ++p) {
+                const double valor = p == nota.parcelas ? r2(resto) : r2(g.vNF / nota.parcelas);
+                resto = r2(resto - valor);
+                w.writeStartElement(QStringLiteral("dup"));
+                campo(w, "nDup", QStringLiteral("%1").arg(p, 3, 10, QLatin1Char('0')));
+                campo(w, "dVenc", nota.dhEmi.date().addDays(28 * p).toString(QStringLiteral("yyyy-MM-dd")));
+                campo(w, "vDup", f2(valor));
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        w.writeStartElement(QStringLiteral("pag"));
+        w.writeStartElement(QStringLiteral("detPag"));
+        const bool semPagamento = nota.parcelas <= 0 || g.vNF <= 0;
+        campo(w, "tPag", semPagamento ? QStringLiteral("90") : QStringLiteral("15"));
+        campo(w, "vPag", semPagamento ? f2(0) : f2(g.vNF));
+        w.writeEndElement();
+        w.writeEndElement();
+        if (!nota.infCpl.isEmpty()) {
+            w.writeStartElement(QStringLiteral("infAdic"));
+            campo(w, "infCpl", nota.infCpl);
+            w.writeEndElement();
+        }
+        if (!nota.xPed.isEmpty()) {
+            w.writeStartElement(QStringLiteral("compra"));
+            campo(w, "xPed", nota.xPed);
+            w.writeEndElement();
+        }
+        w.writeEndElement(); // infNFe
+        w.writeEndElement(); // NFe
+    }
+
+    const QByteArray digest = QCryptographicHash::hash(nfeBytes, QCryptographicHash::Sha1).toBase64();
+    const QString nProt = nota.nProt.isEmpty() ? QStringLiteral("1%1%2%3")
+                                                     .arg(cUF, 2, 10, QLatin1Char('0'))
+                                                     .arg(nota.dhEmi.date().toString(QStringLiteral("yy")))
+                                                     .arg(g.chave.mid(25, 9) + g.chave.mid(35, 1))
+                                               : nota.nProt;
+    QByteArray prot;
+    {
+        QXmlStreamWriter w(&prot);
+        w.writeStartElement(QStringLiteral("protNFe"));
+        w.writeAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        w.writeStartElement(QStringLiteral("infProt"));
+        w.writeAttribute(QStringLiteral("Id"), QStringLiteral("ID") + nProt);
+        campo(w, "tpAmb", QStringLiteral("1"));
+        campo(w, "verAplic", QStringLiteral("SP_NFE_PL009_V4"));
+        campo(w, "chNFe", g.chave);
+        campo(w, "dhRecbto",
+              nota.dhEmi.addSecs(7).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                  QStringLiteral("-03:00"));
+        campo(w, "nProt", nProt);
+        campo(w, "digVal", QString::fromLatin1(digest));
+        campo(w, "cStat", QStringLiteral("100"));
+        campo(w, "xMotivo", QStringLiteral("Autorizado o uso da NF-e"));
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    g.xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
+            QStringLiteral("\" versao=\"4.00\">") + QString::fromUtf8(nfeBytes) + QString::fromUtf8(prot) +
+            QStringLiteral("</nfeProc>");
+    return g;
+}
+
+} // namespace tarvix::data
