@@ -1,0 +1,187 @@
+#include "common/contexto.h"
+#include "common/erro.h"
+#include "data/demo.h"
+#include "data/dm_dados.h"
+#include "data/inicializacao.h"
+#include "entry/entry_document.h"
+#include "entry/importacao.h"
+#include "entry/sessao_entrada.h"
+
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tarvix;
+
+namespace {
+
+data::OpcoesDemo Opcoes() {
+    data::OpcoesDemo o;
+    o.lojas = 2;
+    o.produtos = 400;
+    o.notas = 40;
+    o.semente = 7;
+    o.dataBase = QDate(2026, 11, 30);
+    o.itensMaximo = 8;
+    return o;
+}
+
+// A demo installation started as the program starts.
+struct Demo : ::testing::Test {
+    teste::PastaPrograma programa;
+    data::ResumoDemo resumo;
+    std::unique_ptr<entry::SessaoEntrada> sessao;
+
+    void SetUp() override {
+        resumo = data::CriaDemo(programa.caminho(), Opcoes());
+        sessao = std::make_unique<entry::SessaoEntrada>();
+        QString erro;
+        ASSERT_TRUE(sessao->Inicia(erro)) << erro.toStdString();
+    }
+    entry::OpcoesImportacao periodo() {
+        entry::OpcoesImportacao o;
+        o.de = QDateTime(QDate(2026, 10, 1), QTime(0, 0));
+        o.ate = QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59));
+        o.confirma = false;
+        return o;
+    }
+    int entradas() {
+        int total = 0;
+        for (const QString& banco : resumo.bancos) {
+            data::ParametrosConexao p;
+            p.servidor = programa.arquivo(QStringLiteral("dados"));
+            p.banco = banco;
+            data::Database db(p);
+            total += db.escalar(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE")).toInt();
+        }
+        return total;
+    }
+};
+
+} // namespace
+
+TEST_F(Demo, ImportaTodosLancaAsNotasProntasEUmaNotaRuimNaoPara) {
+    // One stored XML is broken: that invoice fails, the run goes on.
+    data::Database& nfe = sessao->dm->ConexaoNFE;
+    const QString chaveRuim =
+        nfe.escalar(QStringLiteral("SELECT MIN(chave_nfe) FROM xml_documento")).toString();
+    nfe.executa(
+        QStringLiteral("UPDATE xml_documento SET documento_xml = '<nfeProc><NFe>' WHERE chave_nfe = ?"),
+        data::Valores{chaveRuim});
+
+    const int antes = entradas();
+    int progresso = 0;
+    entry::OpcoesImportacao o = periodo();
+    o.progresso = [&](int, int) { ++progresso; };
+    const entry::ResultadoImportacao r = entry::ImportaTodos(*sessao->dm, *sessao->doc, o);
+    ASSERT_TRUE(r.confirmada);
+    EXPECT_EQ(progresso, int(r.notas.size()));
+    int disponiveis = 0;
+    bool viuRuim = false;
+    for (const entry::NotaImportada& n : r.notas) {
+        if (!n.disponivel) continue;
+        ++disponiveis;
+        if (n.chave == chaveRuim) {
+            viuRuim = true;
+            EXPECT_FALSE(n.lancada);
+            EXPECT_FALSE(n.erro.isEmpty());
+        }
+        if (n.lancada) {
+            EXPECT_GT(n.COD_ENTRADA, 0);
+            EXPECT_TRUE(n.verificacao.isEmpty());
+        } else if (n.erro.isEmpty()) {
+            // What stopped it is in the log, and the check found no entry.
+            EXPECT_EQ(n.verificacao,
+                      QStringLiteral("Erro ao verificar nota importada: Entrada não encontrada!"));
+        }
+    }
+    EXPECT_TRUE(viuRuim);
+    EXPECT_GT(r.lancadas(), 0);
+    EXPECT_LT(r.lancadas(), disponiveis);
+    EXPECT_EQ(entradas(), antes + r.lancadas());
+    // The log: one block per available invoice, each ended by an empty line; no boxes were shown.
+    EXPECT_EQ(r.MessageLog.count(QString()), disponiveis);
+    EXPECT_TRUE(r.MessageLog.first().startsWith(QStringLiteral("Importando XML da nota ")));
+    EXPECT_TRUE(r.MessageLog.contains(QStringLiteral("NF-e importada com sucesso!")));
+    EXPECT_TRUE(sessao->interacao.mensagens.isEmpty());
+    EXPECT_TRUE(sessao->doc->bShowMessage);
+
+    // A second run posts nothing.
+    const entry::ResultadoImportacao r2 = entry::ImportaTodos(*sessao->dm, *sessao->doc, periodo());
+    EXPECT_EQ(r2.lancadas(), 0);
+    EXPECT_EQ(entradas(), antes + r.lancadas());
+}
+
+TEST_F(Demo, TipoParaOsParesSemHistoricoLancaMais) {
+    const entry::ResultadoImportacao sem = entry::ImportaTodos(*sessao->dm, *sessao->doc, periodo());
+    entry::OpcoesImportacao o = periodo();
+    o.aposCarga = [](entry::EntryDocument& doc) { doc.AplicaTipoSemHistorico(1); };
+    const entry::ResultadoImportacao com = entry::ImportaTodos(*sessao->dm, *sessao->doc, o);
+    EXPECT_GT(com.lancadas(), 0);
+    for (const entry::NotaImportada& n : com.notas)
+        if (n.lancada) EXPECT_TRUE(n.verificacao.isEmpty());
+    // The first run posted what history alone allowed; the type decision lets the waiting ones through.
+    EXPECT_GT(sem.lancadas(), 0);
+}
+
+TEST_F(Demo, PerguntaDeConfirmacao) {
+    sessao->interacao.respostaPadrao = false;
+    entry::OpcoesImportacao o = periodo();
+    o.confirma = true;
+    const entry::ResultadoImportacao r = entry::ImportaTodos(*sessao->dm, *sessao->doc, o);
+    EXPECT_FALSE(r.confirmada);
+    EXPECT_TRUE(r.notas.empty());
+    EXPECT_EQ(sessao->interacao.perguntas,
+              QStringList{QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?")});
+}
+
+// The command line as a user runs it, on a demo folder.
+TEST_F(Demo, LinhaDeComando) {
+    const QString tarvix = QStringLiteral(TARVIX_BIN_DIR "/tarvix");
+    auto roda = [&](const QStringList& args, QString* saida = nullptr) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(tarvix, args);
+        p.waitForFinished(120000);
+        if (saida) *saida = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    };
+    const QString pasta = programa.caminho();
+    QString saida;
+    const int status =
+        roda({QStringLiteral("importar-todos"), QStringLiteral("--pasta"), pasta, QStringLiteral("--de"),
+              QStringLiteral("01/10/2026"), QStringLiteral("--ate"), QStringLiteral("30/11/2026")},
+             &saida);
+    EXPECT_EQ(status, 2) << saida.toStdString(); // some invoices wait for a decision
+    EXPECT_TRUE(saida.contains(QStringLiteral("NF-e importada com sucesso!")));
+    EXPECT_TRUE(saida.contains(QStringLiteral(" lançadas, "))) << saida.toStdString();
+
+    // A posted invoice's file: already posted, status 2; an unknown key: an error for that argument.
+    const QString chave =
+        sessao->dm->ConexaoNFE.escalar(QStringLiteral("SELECT MIN(chave_nfe) FROM xml_documento")).toString();
+    const int lancar = roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, chave}, &saida);
+    EXPECT_TRUE(lancar == 0 || lancar == 2) << saida.toStdString();
+    const int denovo = roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, chave}, &saida);
+    if (lancar == 0) {
+        EXPECT_EQ(denovo, 2);
+        EXPECT_TRUE(saida.contains(QStringLiteral("já lançada (COD_ENTRADA "))) << saida.toStdString();
+    }
+    EXPECT_EQ(
+        roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, QStringLiteral("123")}, &saida), 2);
+    EXPECT_TRUE(saida.contains(QStringLiteral("não é uma chave de acesso"))) << saida.toStdString();
+    EXPECT_EQ(roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta}, &saida), 1);
+    EXPECT_EQ(roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta,
+                    QStringLiteral("--data-entrada"), QStringLiteral("31/02/2026"), chave},
+                   &saida),
+              1);
+    EXPECT_EQ(roda({QStringLiteral("lancar"), QStringLiteral("--pasta"),
+                    programa.arquivo(QStringLiteral("nada")), chave},
+                   &saida),
+              1);
+    EXPECT_EQ(roda({QStringLiteral("verificar"), QStringLiteral("--pasta"), pasta, QStringLiteral("--todas"),
+                    QStringLiteral("--somente-verificar")},
+                   &saida),
+              0)
+        << saida.toStdString();
+}
