@@ -142,6 +142,11 @@ QString MensagemVerificaItens(int codigo) {
     }
 }
 
+QString FormataNCM(const QString& ncm) {
+    const QString d = common::SoNumeros(ncm, 8);
+    return d.mid(0, 4) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.mid(6, 2);
+}
+
 double ArredondaContabil(double valor) {
     return std::nearbyint(valor / 0.01) * 0.01;
 }
@@ -318,8 +323,7 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         it.VLR_SEGURO = P.ValorSeguro;
         it.VLR_OUTRAS_DESPESAS = P.ValorOutro;
         it.CODIGO_PROD_FORNECE = P.Codigo;
-        const QString ncm = common::SoNumeros(P.NCM, 8);
-        it.COD_NCM = ncm.mid(0, 4) + QLatin1Char('.') + ncm.mid(4, 2) + QLatin1Char('.') + ncm.mid(6, 2);
+        it.COD_NCM = FormataNCM(P.NCM);
         it.CEST = common::SoNumeros(P.CEST);
         it.VLR_BASE_ICMS = it.VLR_BASE_ICMS_DOCUMENTO = P.ICMS_Valor_BC;
         it.VLR_ALIQ_ICMS = it.VLR_ALIQ_ICMS_DOCUMENTO = P.ICMS_Perc_ICMS;

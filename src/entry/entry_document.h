@@ -87,7 +87,10 @@ struct PostingResult {
 int VerificaItens(const ItensEntrada& itens, int* indice = nullptr);
 QString MensagemVerificaItens(int codigo);
 
-// Packaging cost rounding of the accounting row: the platform's round to two digits, ties to even.
+// "22021000" -> "2202.10.00" (digits only, at least eight).
+QString FormataNCM(const QString& ncm);
+
+// Rounding of the accounting row's values: the platform's round to two digits, ties to even.
 double ArredondaContabil(double valor);
 
 // The goods-entry document being prepared from one invoice: loading (GravaXml), valuation, the checks and

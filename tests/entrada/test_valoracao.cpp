@@ -1,3 +1,4 @@
+#include "entry/entry_document.h"
 #include "entry/valoracao.h"
 
 #include "support/test_support.h"
@@ -153,4 +154,15 @@ TEST(Valoracao, SemItensNaoHaBonificacao) {
     const ResultadoValoracao r = ValorizaItens(n, itens);
     EXPECT_FALSE(n.VLR_BONIFICACAO.has_value());
     EXPECT_EQ(r.nValorDiferenca, Currency::FromDouble(10));
+}
+
+TEST(Formatos, NcmEArredondamentoContabil) {
+    EXPECT_EQ(FormataNCM(QStringLiteral("22021000")), QStringLiteral("2202.10.00"));
+    EXPECT_EQ(FormataNCM(QStringLiteral("2202.10.00")), QStringLiteral("2202.10.00"));
+    EXPECT_EQ(FormataNCM(QStringLiteral("123")), QStringLiteral("0000.01.23"));
+    // Two decimals, ties to even on the scaled value.
+    EXPECT_DOUBLE_EQ(ArredondaContabil(100.004), 100);
+    EXPECT_DOUBLE_EQ(ArredondaContabil(0.125), 0.12);
+    EXPECT_DOUBLE_EQ(ArredondaContabil(0.375), 0.38);
+    EXPECT_DOUBLE_EQ(ArredondaContabil(-0.125), -0.12);
 }
