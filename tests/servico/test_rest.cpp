@@ -21,7 +21,7 @@ protected:
     }
     void responde(const QString& corpo, int status = 200,
                   const QString& tipo = QStringLiteral("application/json")) {
-        sim.defineResposta(QStringLiteral("teste"), {status, corpo, tipo, QString()});
+        sim.defineResposta(QStringLiteral("teste"), {status, corpo, tipo});
     }
 };
 

@@ -36,9 +36,12 @@ struct Falhas {
 
 // A fixed answer for one function, replacing its normal behaviour.
 struct RespostaFixa {
-    int status = 200;
+    RespostaFixa(int status_ = 200, QString corpo_ = {}, QString tipo_ = QStringLiteral("application/json"),
+                 QString local_ = {})
+        : status(status_), corpo(std::move(corpo_)), tipo(std::move(tipo_)), local(std::move(local_)) {}
+    int status;
     QString corpo;
-    QString tipo = QStringLiteral("application/json");
+    QString tipo;
     QString local; // Location header (redirects)
 };
 
