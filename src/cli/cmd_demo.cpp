@@ -4,6 +4,7 @@
 #include "data/demo.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace tarvix::cli {
 
@@ -71,7 +72,8 @@ int executa(const QStringList& args) {
             if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
             etapaAtual = etapa;
         }
-        if (feito == total || feito % 200 == 0)
+        const int passo = std::max(1, total / 10);
+        if (feito == total || feito % passo == 0)
             SaidaErro(QStringLiteral("\r%1: %2 de %3").arg(etapa).arg(feito).arg(total));
     };
     const data::ResumoDemo r = data::CriaDemo(a.posicionais()[1], o);

@@ -114,12 +114,46 @@ QString TextoDataSqlite(const QDate& data) {
     return data.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+namespace {
+// "yyyy-MM-dd[ HH:mm:ss]" as SQLite keeps it, read without the general parser (lists read many of them).
+bool leIsoRapido(const QString& s, QDateTime& r) {
+    const int n = int(s.size());
+    if (n != 10 && n != 19) return false;
+    auto dig = [&](int i) { return s[i].unicode() - '0'; };
+    auto num = [&](int i, int k) {
+        int v = 0;
+        for (int j = i; j < i + k; ++j) {
+            const int d = dig(j);
+            if (d < 0 || d > 9) return -1;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    if (s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return false;
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    if (!d.isValid()) return false;
+    if (n == 10) {
+        r = d.startOfDay();
+        return true;
+    }
+    if ((s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')) || s[13] != QLatin1Char(':') ||
+        s[16] != QLatin1Char(':'))
+        return false;
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!t.isValid()) return false;
+    r = QDateTime(d, t);
+    return true;
+}
+} // namespace
+
 QDateTime LeDataHora(const QVariant& valor) {
     if (valor.isNull() || !valor.isValid()) return {};
     if (valor.typeId() == QMetaType::QDateTime) return valor.toDateTime();
     if (valor.typeId() == QMetaType::QDate) return valor.toDate().startOfDay();
     QString s = valor.toString().trimmed();
     if (s.isEmpty()) return {};
+    QDateTime rapido;
+    if (leIsoRapido(s, rapido)) return rapido;
     if (s.size() > 10 && s[10] == QLatin1Char(' ')) s[10] = QLatin1Char('T');
     QDateTime d = QDateTime::fromString(s, Qt::ISODateWithMs);
     if (!d.isValid()) d = QDateTime::fromString(s, Qt::ISODate);

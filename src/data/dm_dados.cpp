@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringConverter>
@@ -556,43 +559,60 @@ void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
         n.loja_nome = loja->Fantasia;
         if (!n.chnfe.isEmpty()) porBanco[loja->NomeBanco].push_back(i);
     }
-    constexpr int Lote = 500;
+    // SQL Server takes at most 2100 values in a statement; Qt binds long lists slowly.
+    const int lote = 500;
     for (const auto& [banco, indices] : porBanco) {
         try {
             const QString tabela = Conexao.dialect().sqlServer()
                                        ? Conexao.dialect().nomeQualificado(ValidaNomeBanco(banco),
                                                                            QStringLiteral("entrada_estoque"))
                                        : Conexao.tabelaDe(banco, QStringLiteral("entrada_estoque"));
-            std::map<QString, std::vector<size_t>> porChave;
-            for (size_t i : indices)
-                porChave[notas[i].chnfe].push_back(i);
+            QHash<QString, std::vector<size_t>> porChave;
+            porChave.reserve(qsizetype(indices.size()));
             QStringList chaves;
-            for (const auto& kv : porChave)
-                chaves << kv.first;
-            for (int ini = 0; ini < chaves.size(); ini += Lote) {
-                const QStringList parte = chaves.mid(ini, Lote);
-                QStringList marcas;
+            for (size_t i : indices) {
+                auto& lista = porChave[notas[i].chnfe];
+                if (lista.empty()) chaves << notas[i].chnfe;
+                lista.push_back(i);
+            }
+            // SQLite: the keys travel as one bound JSON list; SQL Server: lists of bound values.
+            const bool json = Conexao.dialect().sqlite();
+            const int porVez = json ? int(chaves.size()) : lote;
+            for (int ini = 0; ini < chaves.size(); ini += porVez) {
+                const int n = std::min<int>(porVez, int(chaves.size()) - ini);
+                QString filtro;
                 Valores valores;
-                for (const QString& c : parte) {
-                    marcas << QStringLiteral("?");
-                    valores << c;
+                if (json) {
+                    filtro = QStringLiteral("(select value from json_each(?))");
+                    valores << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chaves.mid(ini, n)))
+                                                     .toJson(QJsonDocument::Compact));
+                } else {
+                    filtro.reserve(n * 2 + 2);
+                    filtro += QLatin1Char('(');
+                    for (int k = 0; k < n; ++k) {
+                        filtro += k ? QStringLiteral(",?") : QStringLiteral("?");
+                        valores << chaves[ini + k];
+                    }
+                    filtro += QLatin1Char(')');
                 }
                 Query q = Conexao.consulta(
                     QStringLiteral("select chave_nfe, cod_entrada, data_entrada, cod_forn from ") + tabela +
-                        QStringLiteral(" where chave_nfe in (") + marcas.join(QLatin1Char(',')) +
-                        QStringLiteral(") order by cod_entrada"),
+                        QStringLiteral(" where chave_nfe in ") + filtro,
                     valores);
-                std::map<QString, bool> vista;
+                // No ORDER BY: it would make the database walk the whole table in code order. A key posted
+                // twice keeps its lowest entry code.
                 while (q.next()) {
-                    const QString chave = q.texto(0);
-                    if (vista[chave]) continue; // the first entry of a key, as the row-by-row lookup took
-                    vista[chave] = true;
-                    const auto it = porChave.find(chave);
-                    if (it == porChave.end()) continue;
-                    for (size_t i : it->second) {
-                        notas[i].cod_entrada = q.inteiro(1);
-                        notas[i].data_entrada = LeDataHora(q.valor(2));
-                        notas[i].cod_forn = q.inteiro(3);
+                    const auto it = porChave.constFind(q.texto(0));
+                    if (it == porChave.constEnd()) continue;
+                    const int entrada = q.inteiro(1);
+                    const int atual = notas[it->front()].cod_entrada;
+                    if (atual > 0 && atual <= entrada) continue;
+                    const QDateTime data = LeDataHora(q.valor(2));
+                    const int forn = q.inteiro(3);
+                    for (size_t i : *it) {
+                        notas[i].cod_entrada = entrada;
+                        notas[i].data_entrada = data;
+                        notas[i].cod_forn = forn;
                     }
                 }
             }
