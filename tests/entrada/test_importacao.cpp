@@ -120,7 +120,9 @@ TEST_F(Demo, TipoParaOsParesSemHistoricoLancaMais) {
     const entry::ResultadoImportacao com = entry::ImportaTodos(*sessao->dm, *sessao->doc, o);
     EXPECT_GT(com.lancadas(), 0);
     for (const entry::NotaImportada& n : com.notas)
-        if (n.lancada) EXPECT_TRUE(n.verificacao.isEmpty());
+        if (n.lancada) {
+            EXPECT_TRUE(n.verificacao.isEmpty());
+        }
     // The first run posted what history alone allowed; the type decision lets the waiting ones through.
     EXPECT_GT(sem.lancadas(), 0);
 }
