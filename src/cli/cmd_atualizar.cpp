@@ -27,6 +27,8 @@ int executa(const QStringList& args) {
         SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
         return 1;
     }
+    for (const QString& aviso : sessao.avisos)
+        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
     entry::EntryDocument& doc = *sessao.doc;
     const QString alvo = a.posicionais().first();
     int status = 2;

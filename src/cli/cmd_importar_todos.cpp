@@ -64,6 +64,8 @@ int executa(const QStringList& args) {
         SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
         return 1;
     }
+    for (const QString& aviso : sessao.avisos)
+        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
     entry::OpcoesImportacao opcoes;
     opcoes.de = QDateTime(de, QTime(0, 0));
     opcoes.ate = QDateTime(ate, QTime(23, 59, 59));

@@ -36,6 +36,8 @@ int executa(const QStringList& args) {
         SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
         return 1;
     }
+    for (const QString& aviso : sessao.avisos)
+        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
     data::TDMDados& dm = *sessao.dm;
     try {
         common::TConfigSistema& cfg = sessao.ctx.ConfigSistema;

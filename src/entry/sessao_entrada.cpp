@@ -42,6 +42,8 @@ bool SessaoEntrada::Inicia(QString& erro) {
         erro = e.texto();
         return false;
     }
+    avisos = interacao.mensagens;
+    interacao.mensagens.clear();
     doc = std::make_unique<EntryDocument>(*dm, interacao);
     doc->bShowMessage = false;
     return true;

@@ -30,8 +30,9 @@ public:
     SessaoEntrada();
     ~SessaoEntrada();
 
-    // False (with `erro`) when the installation cannot be reached.
+    // False (with `erro`) when the installation cannot be reached. Warnings of the start stay in `avisos`.
     bool Inicia(QString& erro);
+    QStringList avisos;
 
     common::Contexto ctx;
     InteracaoLote interacao;
