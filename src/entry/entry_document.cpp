@@ -852,19 +852,21 @@ EntryDocument::Colunas EntryDocument::MoveDadosItens(const ItemEntrada& it, stoc
 }
 
 void EntryDocument::InsereComCache(const QString& tabela, const Colunas& colunas) {
-    QStringList nomes;
+    // Only the optional columns at the end of the mappings vary: the count and the last names make the key.
+    QString chave = tabela + QLatin1Char('|') + QString::number(colunas.size());
+    for (size_t i = colunas.size() > 4 ? colunas.size() - 4 : 0; i < colunas.size(); ++i)
+        chave += QLatin1Char('|') + colunas[i].first;
     Valores valores;
-    nomes.reserve(int(colunas.size()));
-    for (const auto& [nome, valor] : colunas) {
-        nomes << nome;
-        valores << valor;
-    }
-    const QString chave = tabela + QLatin1Char('|') + nomes.join(QLatin1Char(','));
+    valores.reserve(qsizetype(colunas.size()));
+    for (const auto& c : colunas)
+        valores << c.second;
     auto it = m_insercoes.find(chave);
     if (it == m_insercoes.end()) {
-        QStringList marcas;
-        for (int i = 0; i < nomes.size(); ++i)
+        QStringList nomes, marcas;
+        for (const auto& c : colunas) {
+            nomes << c.first;
             marcas << QStringLiteral("?");
+        }
         const QString sql =
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
@@ -892,7 +894,10 @@ void EntryDocument::AtualizaProduto(int Produto, double Quantidade, double Custo
     sql += QStringLiteral(" WHERE COD_PROD=?");
     v << Produto;
     try {
-        m_dm.Conexao.executa(sql, v);
+        auto it = m_insercoes.find(sql);
+        if (it == m_insercoes.end())
+            it = m_insercoes.emplace(sql, std::make_unique<Query>(m_dm.Conexao.prepara(sql))).first;
+        it->second->executa(v);
     } catch (const Erro& e) {
         ExibeMensagem(e.texto());
     }

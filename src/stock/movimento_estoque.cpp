@@ -91,14 +91,14 @@ bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabel
                 // Three decimals, as the ERP's quantity columns.
                 p.quantidade = std::round(q.real(0) * 1000.0) / 1000.0;
                 p.codProd = q.inteiro(1);
-                p.docNota = q.inteiro64(QStringLiteral("DOC_NOTA"));
-                p.docItem = q.inteiro64(QStringLiteral("DOC_ITEM"));
-                const QDateTime entrada = q.dataHora(QStringLiteral("DATA_ENTRADA"));
-                const QDateTime hora = q.dataHora(QStringLiteral("HORA"));
+                p.docNota = q.valor(2).toLongLong();
+                p.docItem = q.valor(3).toLongLong();
+                const QDateTime entrada = data::LeDataHora(q.valor(4));
+                const QDateTime hora = data::LeDataHora(q.valor(5));
                 p.data = QDateTime(entrada.date(), hora.isValid() ? hora.time() : QTime(0, 0));
-                p.tipoMov = q.texto(QStringLiteral("FLG_TIPO_MOV"));
-                p.cancelado = q.texto(QStringLiteral("FLG_CANCELADO")) == QLatin1String("T");
-                p.codEstoque = q.inteiro(QStringLiteral("COD_ESTOQUE"));
+                p.tipoMov = q.texto(6);
+                p.cancelado = q.texto(7) == QLatin1String("T");
+                p.codEstoque = q.inteiro(8);
                 pendentes.push_back(p);
             }
         }
