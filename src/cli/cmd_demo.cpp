@@ -5,6 +5,12 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tarvix::cli {
 
@@ -26,6 +32,14 @@ const QString Ajuda = QStringLiteral(
     "  --dias N       dias cobertos pelas notas até a data (padrão 30)\n"
     "  --itens N      itens por nota no máximo (padrão 30)\n"
     "  --sem-arquivos não grava os XMLs em PASTA/XMLs\n");
+
+bool terminal() {
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(fileno(stderr));
+#endif
+}
 
 int inteiro(const Argumentos& a, const QString& opcao, int padrao) {
     if (!a.tem(opcao)) return padrao;
@@ -65,17 +79,18 @@ int executa(const QStringList& args) {
                 QStringLiteral("Data inválida: %1 (use dd/mm/aaaa)").arg(a.valor(QStringLiteral("--data"))));
     }
     o.gravaArquivos = !a.tem(QStringLiteral("--sem-arquivos"));
-    // Progress on standard error: one line per step, the count refreshed in place.
+    // Progress on a terminal: one line per step, the count refreshed in place.
     QString etapaAtual;
-    o.progresso = [&](const QString& etapa, int feito, int total) {
-        if (etapa != etapaAtual) {
-            if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
-            etapaAtual = etapa;
-        }
-        const int passo = std::max(1, total / 10);
-        if (feito == total || feito % passo == 0)
-            SaidaErro(QStringLiteral("\r%1: %2 de %3").arg(etapa).arg(feito).arg(total));
-    };
+    if (terminal())
+        o.progresso = [&](const QString& etapa, int feito, int total) {
+            if (etapa != etapaAtual) {
+                if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
+                etapaAtual = etapa;
+            }
+            const int passo = std::max(1, total / 10);
+            if (feito == total || feito % passo == 0)
+                SaidaErro(QStringLiteral("\r%1: %2 de %3").arg(etapa).arg(feito).arg(total));
+        };
     const data::ResumoDemo r = data::CriaDemo(a.posicionais()[1], o);
     if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
     const QString pasta = QDir::toNativeSeparators(QDir::cleanPath(r.pasta));
@@ -94,6 +109,8 @@ int executa(const QStringList& args) {
              .arg(r.indisponiveis)
              .arg(r.canceladas)
              .arg(r.lancadas);
+    t += QStringLiteral("  Estrutura do ERP atualizada em cada banco de loja: %1 alterações\n")
+             .arg(r.alteracoesEstrutura);
     t += QStringLiteral("  Itens de nota sem produto cadastrado: %1\n").arg(r.itensSemProduto);
     t += QStringLiteral("  Histórico: %1 entradas anteriores; pedidos de compra: %2; conferências: %3\n")
              .arg(r.historico)

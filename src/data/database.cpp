@@ -26,20 +26,32 @@ QString ParametrosConexao::descricao() const {
 
 // ---------------------------------------------------------------- Query
 
+int Query::indice(const QString& coluna) const {
+    if (!m_indices) {
+        m_indices = std::make_shared<QHash<QString, int>>();
+        const QSqlRecord r = m_q.record();
+        for (int i = 0; i < r.count(); ++i)
+            m_indices->insert(r.fieldName(i).toLower(), i);
+    }
+    return m_indices->value(coluna.toLower(), -1);
+}
+
 QVariant Query::valor(const QString& coluna) const {
-    const int i = m_q.record().indexOf(coluna);
+    const int i = indice(coluna);
     if (i < 0) return {};
     return m_q.value(i);
 }
 
 void Query::executa(const Valores& valores) {
     m_db->verificaThread();
+    m_indices.reset();
     m_db->liga(m_q, valores);
     if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError().text());
 }
 
 void Query::executa(const ValoresNomeados& valores) {
     m_db->verificaThread();
+    m_indices.reset();
     m_db->liga(m_q, valores);
     if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError().text());
 }

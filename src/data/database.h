@@ -3,6 +3,7 @@
 #include "data/dialect.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -75,9 +76,12 @@ public:
 private:
     friend class Database;
     Query(Database* db, QSqlQuery q, QString sql) : m_db(db), m_q(std::move(q)), m_sql(std::move(sql)) {}
+    int indice(const QString& coluna) const;
     Database* m_db;
     QSqlQuery m_q;
     QString m_sql;
+    // Column positions by lower-case name, built on the first read by name.
+    mutable std::shared_ptr<QHash<QString, int>> m_indices;
 };
 
 // One connection over QtSql that throws common::ErroBanco (statement + driver text) on any failure.

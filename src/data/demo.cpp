@@ -1426,6 +1426,7 @@ void Construtor::gravaLoja(int loja) {
     if (!r.falhas.isEmpty())
         throw Erro(
             QStringLiteral("Falha ao preparar %1: %2").arg(l.banco, r.falhas.join(QStringLiteral("; "))));
+    m_resumo.alteracoesEstrutura = std::max(m_resumo.alteracoesEstrutura, int(r.alteracoes.size()));
     Transaction t(*db);
     db->executa(
         QStringLiteral(

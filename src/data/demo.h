@@ -35,7 +35,8 @@ struct ResumoDemo {
     int pedidos = 0;
     int conferencias = 0;
     int arquivos = 0;
-    int itensSemProduto = 0; // invoice items that no product, barcode or link finds
+    int itensSemProduto = 0;     // invoice items that no product, barcode or link finds
+    int alteracoesEstrutura = 0; // changes our schema upkeep made to each new store database
 };
 
 // Database name of demo store n (1-based): "VortaLoja01", ...
