@@ -177,7 +177,7 @@ bool TDMDados::CarregaMultiEmpresa() {
 
 void TDMDados::CarregaConfig() {
     try {
-        Conexao.abre();
+        if (!Conexao.aberto()) Conexao.abre();
     } catch (const Erro& e) {
         common::Mensagem(e.texto());
     }
