@@ -460,10 +460,38 @@ QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
         } catch (const Erro&) {
         }
     };
-    tenta(QStringLiteral("delete from PRODUTO_MOVIMENTACAO where DOCUMENTO_NOTA = ") + e +
-          QStringLiteral(" and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") + d.top(1) +
-          QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") + d.limite(1) +
-          QStringLiteral(") "));
+    const QString doEntrada =
+        QStringLiteral(" where DOCUMENTO_NOTA = ") + e +
+        QStringLiteral(" and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") + d.top(1) +
+        QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") + d.limite(1) +
+        QStringLiteral(") ");
+    // The quantities these ledger rows already added to the products go back out with them; otherwise
+    // posting the invoice again would count its stock twice.
+    try {
+        Transaction t(Conexao);
+        const QString coluna =
+            Conexao.escalar(QStringLiteral("select estoque from configuracao")).toString() ==
+                    QLatin1String("T")
+                ? QStringLiteral("QTDE_DEPOSITO")
+                : QStringLiteral("QTDE_ESTOQUE_LOJA");
+        std::vector<std::pair<QVariant, QVariant>> aplicados;
+        {
+            Query q = Conexao.consulta(
+                QStringLiteral("select COD_PROD, sum(case when FLG_TIPO_MOV = 'S' then 0 - QUANTIDADE when "
+                               "FLG_TIPO_MOV = 'E' then QUANTIDADE else 0 end) from PRODUTO_MOVIMENTACAO") +
+                doEntrada +
+                QStringLiteral("and CHK_PROD_ESTOQUE = 'T' and COD_PROD is not null group by COD_PROD"));
+            while (q.next())
+                aplicados.emplace_back(q.valor(0), q.valor(1));
+        }
+        for (const auto& [produto, quantidade] : aplicados)
+            Conexao.executa(
+                QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) - ? where COD_PROD = ?").arg(coluna),
+                Valores{quantidade, produto});
+        Conexao.executa(QStringLiteral("delete from PRODUTO_MOVIMENTACAO") + doEntrada);
+        t.commit();
+    } catch (const Erro&) {
+    }
     tenta(QStringLiteral("delete from ITEMS_ENTRADA where cod_entrada = ") + e + QLatin1Char(' '));
     tenta(QStringLiteral("delete from ENTRADA_ESTOQUE where chave_nfe = ?"), Valores{chave_nfe});
     return mensagem;

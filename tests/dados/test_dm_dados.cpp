@@ -466,3 +466,27 @@ TEST_F(Loja, NomeDoFuncionario) {
     EXPECT_EQ(dm->RetornaNomeFunc(4), QString());
     EXPECT_THROW(dm->TrocaCatalogo(dm->ConexaoAux, QStringLiteral("x'y")), common::ErroBanco);
 }
+
+TEST_F(Loja, VerificarImportacaoTakesAppliedStockBackOut) {
+    Database& db = dm->Conexao;
+    const QString chave = QStringLiteral("35240611222333000181550010000001004");
+    gravaEntrada(db, 4, chave, 90.00, {60.00, 40.00}, 0); // values differ: the entry goes
+    db.executa(
+        QStringLiteral("UPDATE PRODUTO SET QTDE_ESTOQUE_LOJA = 15, QTDE_DEPOSITO = 7 WHERE COD_PROD = 1"));
+    const QString mov = QStringLiteral(
+        "INSERT INTO PRODUTO_MOVIMENTACAO (DOCUMENTO_NOTA, DOCUMENTO_ITEM, ORIGEM_TELA, ORIGEM_TABELA, "
+        "FLG_TIPO_MOV, "
+        "COD_PROD, QUANTIDADE, CHK_PROD_ESTOQUE) VALUES (4, ?, 'BEXORIM DANFE', 37, ?, 1, ?, ?)");
+    db.executa(mov, Valores{1, QStringLiteral("E"), 10, QStringLiteral("T")});
+    db.executa(mov, Valores{2, QStringLiteral("E"), 3, QStringLiteral("T")});
+    db.executa(mov, Valores{2, QStringLiteral("S"), 3, QStringLiteral("F")}); // reversal never applied
+    db.executa(mov, Valores{3, QStringLiteral("E"), 4, QStringLiteral("F")}); // never applied either
+
+    EXPECT_FALSE(dm->VerificarImportacao(chave).isEmpty());
+    EXPECT_EQ(conta(db, QStringLiteral("PRODUTO_MOVIMENTACAO"), 4), 0);
+    EXPECT_DOUBLE_EQ(
+        db.escalar(QStringLiteral("SELECT QTDE_ESTOQUE_LOJA FROM PRODUTO WHERE COD_PROD = 1")).toDouble(),
+        2.0);
+    EXPECT_DOUBLE_EQ(
+        db.escalar(QStringLiteral("SELECT QTDE_DEPOSITO FROM PRODUTO WHERE COD_PROD = 1")).toDouble(), 7.0);
+}
