@@ -1,4 +1,5 @@
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "entry/sessao_entrada.h"
 #include "nfe/nfe_model.h"
@@ -22,13 +23,7 @@ int executa(const QStringList& args) {
     }
     AplicaPasta(a);
     entry::SessaoEntrada sessao;
-    QString erro;
-    if (!sessao.Inicia(erro)) {
-        SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
-        return 1;
-    }
-    for (const QString& aviso : sessao.avisos)
-        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (!IniciaSessao(sessao, a)) return 1;
     entry::EntryDocument& doc = *sessao.doc;
     const QString alvo = a.posicionais().first();
     int status = 2;

@@ -1,4 +1,5 @@
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "entry/importacao.h"
@@ -26,11 +27,8 @@ const QString Ajuda = QStringLiteral(
     "conexão.\n");
 
 bool leData(const Argumentos& a, const QString& opcao, QDate& data) {
-    if (!a.tem(opcao)) return true;
-    data = common::StrToDate(a.valor(opcao));
-    if (data.isValid()) return true;
-    SaidaErro(QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa).\n").arg(opcao, a.valor(opcao)));
-    return false;
+    return LeData(a, opcao, data,
+                  QStringLiteral("Data inválida em ") + opcao + QStringLiteral(": %1 (use dd/mm/aaaa).\n"));
 }
 
 int executa(const QStringList& args) {
@@ -46,26 +44,11 @@ int executa(const QStringList& args) {
     QDate de = ate.addMonths(-12);
     if (!leData(a, QStringLiteral("--de"), de) || !leData(a, QStringLiteral("--ate"), ate)) return 1;
     int tipo = 0;
-    if (a.tem(QStringLiteral("--tipo"))) {
-        bool ok = false;
-        tipo = a.valor(QStringLiteral("--tipo")).toInt(&ok);
-        if (!ok || tipo <= 0) {
-            SaidaErro(
-                QStringLiteral("Tipo de entrada inválido: %1\n").arg(a.valor(QStringLiteral("--tipo"))));
-            return 1;
-        }
-    }
+    if (!LeTipo(a, tipo)) return 1;
     AplicaPasta(a);
 
     entry::SessaoEntrada sessao;
-    sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
-    QString erro;
-    if (!sessao.Inicia(erro)) {
-        SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
-        return 1;
-    }
-    for (const QString& aviso : sessao.avisos)
-        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (!IniciaSessao(sessao, a)) return 1;
     entry::OpcoesImportacao opcoes;
     opcoes.de = QDateTime(de, QTime(0, 0));
     opcoes.ate = QDateTime(ate, QTime(23, 59, 59));

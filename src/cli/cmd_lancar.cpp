@@ -1,6 +1,6 @@
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
-#include "common/formatos.h"
 #include "entry/sessao_entrada.h"
 #include "nfe/nfe_model.h"
 
@@ -46,35 +46,15 @@ int executa(const QStringList& args) {
         return 1;
     }
     QDate dataEntrada = QDate::currentDate();
-    if (a.tem(QStringLiteral("--data-entrada"))) {
-        dataEntrada = common::StrToDate(a.valor(QStringLiteral("--data-entrada")));
-        if (!dataEntrada.isValid()) {
-            SaidaErro(QStringLiteral("Data de entrada inválida: %1 (use dd/mm/aaaa).\n")
-                          .arg(a.valor(QStringLiteral("--data-entrada"))));
-            return 1;
-        }
-    }
+    if (!LeData(a, QStringLiteral("--data-entrada"), dataEntrada,
+                QStringLiteral("Data de entrada inválida: %1 (use dd/mm/aaaa).\n")))
+        return 1;
     int tipo = 0;
-    if (a.tem(QStringLiteral("--tipo"))) {
-        bool ok = false;
-        tipo = a.valor(QStringLiteral("--tipo")).toInt(&ok);
-        if (!ok || tipo <= 0) {
-            SaidaErro(
-                QStringLiteral("Tipo de entrada inválido: %1\n").arg(a.valor(QStringLiteral("--tipo"))));
-            return 1;
-        }
-    }
+    if (!LeTipo(a, tipo)) return 1;
     AplicaPasta(a);
 
     entry::SessaoEntrada sessao;
-    sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
-    QString erro;
-    if (!sessao.Inicia(erro)) {
-        SaidaErro(erro.replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
-        return 1;
-    }
-    for (const QString& aviso : sessao.avisos)
-        SaidaErro(QString(aviso).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (!IniciaSessao(sessao, a)) return 1;
     entry::EntryDocument& doc = *sessao.doc;
     doc.edDataEntrada = dataEntrada;
 

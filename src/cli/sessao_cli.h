@@ -1,0 +1,29 @@
+#pragma once
+
+#include "cli/comando.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tarvix::entry {
+class SessaoEntrada;
+}
+
+namespace tarvix::cli {
+
+// Option reading and session start shared by the entry commands (lancar, importar-todos, atualizar,
+// vincular). On failure each prints its message to standard error and returns false: the command exits 1.
+
+// "--tipo N": 0 when absent; N must be a positive whole number.
+bool LeTipo(const Argumentos& a, int& tipo);
+
+// A dd/mm/aaaa option; `data` keeps its default when the option is absent. `erro` is the message for an
+// invalid date, with %1 standing for the value given.
+bool LeData(const Argumentos& a, const QString& opcao, QDate& data, const QString& erro);
+
+// Starts the session; "--aceitar-diferenca", when the command takes it, answers Yes to the question about a
+// difference between the items and the invoice total. The failure, or else each start-up warning, goes to
+// standard error.
+bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a);
+
+} // namespace tarvix::cli
