@@ -19,20 +19,6 @@
 
 namespace tarvix::service {
 
-struct TRestPadrao::Envio {
-    QString url;
-    QString funcao;
-    QByteArray metodo;
-    QByteArray corpo;
-    bool temCorpo = false;
-    QString user;
-    QString pass;
-    int waiting = 0;
-    int timeout = 0;
-    int retry = -1;
-    QList<QPair<QByteArray, QByteArray>> cabecalhos;
-};
-
 namespace {
 
 QString semBarraFinal(const QString& s) {
@@ -62,6 +48,26 @@ QList<QPair<QByteArray, QByteArray>> cabecalhosDe(const QJsonObject* jo) {
 }
 
 } // namespace
+
+// One request: what both command forms share is set here, the address, method and body by each form.
+struct TRestPadrao::Envio {
+    Envio(const QString& funcao_, const QString& user_, const QString& pass_, int waiting_,
+          const QJsonObject* joHeader, int timeout_, int retry_)
+        : funcao(funcao_), user(user_), pass(pass_), waiting(waiting_), timeout(timeout_), retry(retry_),
+          cabecalhos(cabecalhosDe(joHeader)) {}
+
+    QString url;
+    QString funcao;
+    QByteArray metodo;
+    QByteArray corpo;
+    bool temCorpo = false;
+    QString user;
+    QString pass;
+    int waiting = 0;
+    int timeout = 0;
+    int retry = -1;
+    QList<QPair<QByteArray, QByteArray>> cabecalhos;
+};
 
 TRestPadrao::TRestPadrao(common::TAplicacao& aplicacao, TConfigServico config)
     : m_aplicacao(aplicacao), m_config(std::move(config)) {
@@ -101,21 +107,26 @@ bool TRestPadrao::EnderecoSeguro(const QString& endereco) {
     return nomeHost.match(host).hasMatch();
 }
 
-QString TRestPadrao::HostOverride() const {
+template <typename T> T TRestPadrao::protegido(const T& campo) const {
     QMutexLocker l(&m_dados);
-    return m_hostOverride;
+    return campo;
+}
+template <typename T> void TRestPadrao::grava(T& campo, const T& valor) {
+    QMutexLocker l(&m_dados);
+    campo = valor;
+}
+
+QString TRestPadrao::HostOverride() const {
+    return protegido(m_hostOverride);
 }
 void TRestPadrao::setHostOverride(const QString& host) {
-    QMutexLocker l(&m_dados);
-    m_hostOverride = host;
+    grava(m_hostOverride, host);
 }
 QString TRestPadrao::RESTUser() const {
-    QMutexLocker l(&m_dados);
-    return m_user;
+    return protegido(m_user);
 }
 QString TRestPadrao::RESTPass() const {
-    QMutexLocker l(&m_dados);
-    return m_pass;
+    return protegido(m_pass);
 }
 void TRestPadrao::setCredenciais(const QString& user, const QString& pass) {
     QMutexLocker l(&m_dados);
@@ -123,16 +134,13 @@ void TRestPadrao::setCredenciais(const QString& user, const QString& pass) {
     m_pass = pass;
 }
 QString TRestPadrao::RESTClass() const {
-    QMutexLocker l(&m_dados);
-    return m_classe;
+    return protegido(m_classe);
 }
 void TRestPadrao::setRESTClass(const QString& classe) {
-    QMutexLocker l(&m_dados);
-    m_classe = classe;
+    grava(m_classe, classe);
 }
 TConfigServico TRestPadrao::Config() const {
-    QMutexLocker l(&m_dados);
-    return m_config;
+    return protegido(m_config);
 }
 void TRestPadrao::setConfig(const TConfigServico& config) {
     QMutexLocker l(&m_dados);
@@ -169,8 +177,7 @@ RestAnswer TRestPadrao::ExecutaComandoRest(const QString& URL, const QString& fu
                                            const QStringList& params, const QString& username,
                                            const QString& password, int waiting, const QJsonObject* joHeader,
                                            int pTimeout, int pRetry) {
-    Envio e;
-    e.funcao = funcao;
+    Envio e(funcao, username, password, waiting, joHeader, pTimeout, pRetry);
     // Parameters travel as path segments; encoding keeps a value from changing the path it is put into.
     QStringList segmentos;
     for (const QString& p : params)
@@ -178,12 +185,6 @@ RestAnswer TRestPadrao::ExecutaComandoRest(const QString& URL, const QString& fu
     e.url = NormalizaBase(URL) + QLatin1Char('/') + semBarraFinal(funcao) + QLatin1Char('/') +
             segmentos.join(QLatin1Char('/'));
     e.metodo = "GET";
-    e.user = username;
-    e.pass = password;
-    e.waiting = waiting;
-    e.timeout = pTimeout;
-    e.retry = pRetry;
-    e.cabecalhos = cabecalhosDe(joHeader);
     return executa(e);
 }
 
@@ -191,19 +192,12 @@ RestAnswer TRestPadrao::ExecutaComandoRest(const QString& URL, const QString& fu
                                            const QJsonValue& params, const QString& username,
                                            const QString& password, int waiting, const QJsonObject* joHeader,
                                            int pTimeout, int pRetry, const QString& pMethod) {
-    Envio e;
-    e.funcao = funcao;
+    Envio e(funcao, username, password, waiting, joHeader, pTimeout, pRetry);
     e.url = NormalizaBase(URL) + QLatin1Char('/') + semBarraFinal(funcao) + QLatin1Char('/');
     const QString metodo = pMethod.toUpper();
     e.metodo = metodo == QLatin1String("PUT") ? "PUT" : metodo == QLatin1String("DELETE") ? "DELETE" : "POST";
     e.corpo = JsonOrdenado(params, nullptr);
     e.temCorpo = true;
-    e.user = username;
-    e.pass = password;
-    e.waiting = waiting;
-    e.timeout = pTimeout;
-    e.retry = pRetry;
-    e.cabecalhos = cabecalhosDe(joHeader);
     return executa(e);
 }
 

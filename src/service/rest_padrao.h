@@ -93,6 +93,9 @@ private:
     void saiGate();
     void RESTRequest1AfterExecute(const QByteArray& corpo, const QString& charset);
     RestAnswer normaliza() const;
+    // A copy of / a new value for a field under the module's lock.
+    template <typename T> T protegido(const T& campo) const;
+    template <typename T> void grava(T& campo, const T& valor);
 
     common::TAplicacao& m_aplicacao;
 

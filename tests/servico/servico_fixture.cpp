@@ -2,6 +2,12 @@
 
 #include "common/arquivos.h"
 #include "common/erro.h"
+#include "data/conexao_adm.h"
+#include "data/database.h"
+#include "data/esquema_erp.h"
+#include "data/manutencao.h"
+
+#include <QDir>
 
 namespace tarvix::teste {
 
@@ -39,6 +45,19 @@ std::vector<sim::Requisicao> ServicoTeste::requisicoes(const QString& funcao) co
 void ServicoTeste::descobreServidor() {
     rest->BuscarConfiguracoesServidor();
     ASSERT_EQ(rest->EnderecoServidor(), sim.enderecoFiscal());
+}
+
+void CriaPastaDemoUmaLoja(PastaPrograma& pasta) {
+    pasta.escreve(QStringLiteral("VortaCon.ini"),
+                  "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
+    QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
+    data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
+    p.criaSeAusente = true;
+    data::Database loja(p);
+    data::CriaEsquemaLoja(loja);
+    data::VerificaEstruturaBanco(loja);
+    loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
+                                "'12.345.678/0001-95', 'LOJA CENTRO')"));
 }
 
 Ambiente::Ambiente(const char* nome, const QByteArray& valor)

@@ -33,6 +33,10 @@ protected:
     std::unique_ptr<service::TDMRest> rest;
 };
 
+// Demo folder in the program folder `pasta`: "VortaCon.ini" on SQLite, the store database "loja01" with its
+// schema and the one store row (code 1, CnpjLoja, "LOJA CENTRO").
+void CriaPastaDemoUmaLoja(PastaPrograma& pasta);
+
 // Sets an environment variable for the life of the object.
 class Ambiente {
 public:

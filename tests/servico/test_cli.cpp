@@ -7,7 +7,6 @@
 #include "data/esquema_erp.h"
 #include "data/manutencao.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -20,18 +19,7 @@ const QString Bin = QStringLiteral(TARVIX_BIN_DIR);
 // A demo folder with one store, and the simulator running as its own program on it.
 class LinhaDeComando : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pasta.escreve(QStringLiteral("VortaCon.ini"),
-                      "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
-        QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
-        data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
-        p.criaSeAusente = true;
-        data::Database loja(p);
-        data::CriaEsquemaLoja(loja);
-        data::VerificaEstruturaBanco(loja);
-        loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
-                                    "'12.345.678/0001-95', 'LOJA CENTRO')"));
-    }
+    void SetUp() override { teste::CriaPastaDemoUmaLoja(pasta); }
     void TearDown() override {
         if (sim.state() != QProcess::NotRunning) {
             sim.terminate();

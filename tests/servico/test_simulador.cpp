@@ -12,8 +12,6 @@
 #include "data/esquema_erp.h"
 #include "data/manutencao.h"
 
-#include <QDir>
-
 using namespace tarvix;
 using namespace tarvix::service;
 
@@ -50,16 +48,7 @@ private:
 class SimuladorComBanco : public teste::ServicoTeste {
 protected:
     void preparaSimulador() override {
-        pasta.escreve(QStringLiteral("VortaCon.ini"),
-                      "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
-        QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
-        data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
-        p.criaSeAusente = true;
-        data::Database loja(p);
-        data::CriaEsquemaLoja(loja);
-        data::VerificaEstruturaBanco(loja);
-        loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
-                                    "'12.345.678/0001-95', 'LOJA CENTRO')"));
+        teste::CriaPastaDemoUmaLoja(pasta);
         sim.configura([this](sim::ConfiguracaoSim& c) {
             c.pasta = pasta.caminho();
             c.documentos = 3;

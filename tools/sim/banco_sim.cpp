@@ -213,90 +213,81 @@ QString comandoConferencia(const data::ParametrosConexao& p, const QString& banc
     }
 }
 
-QString BancoSim::iniciaConferencia(const QString& banco, const QString& chave) {
+template <class F> QString BancoSim::naConferencia(const QString& banco, const QString& chave, F&& f) {
     std::lock_guard l(m_mutex);
+    // Checked before the name goes into a file path.
     if (!NomeBancoValido(banco)) return QStringLiteral("Banco de dados inválido: %1").arg(banco);
-    const data::ParametrosConexao nfeDb = parametros(data::BancoNFe, false);
-    return comandoConferencia(
-        parametros(banco, false), banco, chave, [&](data::Database& db, ContagemEstados e) {
-            if (e.total > 0) return QStringLiteral("Conferência já iniciada para a nota %1.").arg(chave);
-            QString xml;
-            {
-                data::Database n(nfeDb);
-                xml = n.escalar(QStringLiteral("select documento_xml from xml_documento where chave_nfe = ?"),
-                                {chave})
-                          .toString();
-            }
-            if (xml.isEmpty()) return QStringLiteral("XML da nota %1 não encontrado no servidor.").arg(chave);
-            nfe::TNFe nota;
-            nfe::CarregaTextXML(xml, nota);
-            data::Transaction t(db);
-            const QDateTime agora = QDateTime::currentDateTime();
-            for (const nfe::TProduto& p : nota.Produtos)
-                db.executa(
-                    QStringLiteral(
-                        "insert into NFE_CONFERENCIA_CEGA (DATA_CONF, CHAVE_NFE, NUM_ITEM, COD_PROD_XML, "
-                        "COD_BARRAS_XML, DESCRICAO_XML, UN_XML, QTDE_XML, QTDE_CONFERIDA, FLG_STATUS, "
-                        "COD_FUNC) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 'A', ?)"),
-                    {agora, chave, p.NumItem, p.Codigo.left(60), p.CodigoEAN.left(50), p.Descricao.left(100),
-                     p.UnidadeCompra.left(10), p.Quantidade, QVariant(QMetaType(QMetaType::Double)),
-                     QVariant(QMetaType(QMetaType::Int))});
-            t.commit();
-            return QStringLiteral("777");
-        });
+    return comandoConferencia(parametros(banco, false), banco, chave, std::forward<F>(f));
+}
+
+QString BancoSim::iniciaConferencia(const QString& banco, const QString& chave) {
+    return naConferencia(banco, chave, [&](data::Database& db, ContagemEstados e) {
+        if (e.total > 0) return QStringLiteral("Conferência já iniciada para a nota %1.").arg(chave);
+        QString xml;
+        {
+            data::Database n(parametros(data::BancoNFe, false));
+            xml = n.escalar(QStringLiteral("select documento_xml from xml_documento where chave_nfe = ?"),
+                            {chave})
+                      .toString();
+        }
+        if (xml.isEmpty()) return QStringLiteral("XML da nota %1 não encontrado no servidor.").arg(chave);
+        nfe::TNFe nota;
+        nfe::CarregaTextXML(xml, nota);
+        data::Transaction t(db);
+        const QDateTime agora = QDateTime::currentDateTime();
+        for (const nfe::TProduto& p : nota.Produtos)
+            db.executa(QStringLiteral(
+                           "insert into NFE_CONFERENCIA_CEGA (DATA_CONF, CHAVE_NFE, NUM_ITEM, COD_PROD_XML, "
+                           "COD_BARRAS_XML, DESCRICAO_XML, UN_XML, QTDE_XML, QTDE_CONFERIDA, FLG_STATUS, "
+                           "COD_FUNC) values (?, ?, ?, ?, ?, ?, ?, ?, ?, 'A', ?)"),
+                       {agora, chave, p.NumItem, p.Codigo.left(60), p.CodigoEAN.left(50),
+                        p.Descricao.left(100), p.UnidadeCompra.left(10), p.Quantidade,
+                        QVariant(QMetaType(QMetaType::Double)), QVariant(QMetaType(QMetaType::Int))});
+        t.commit();
+        return QStringLiteral("777");
+    });
 }
 
 QString BancoSim::reabreConferencia(const QString& banco, const QString& chave) {
-    std::lock_guard l(m_mutex);
-    if (!NomeBancoValido(banco)) return QStringLiteral("Banco de dados inválido: %1").arg(banco);
-    return comandoConferencia(
-        parametros(banco, false), banco, chave, [&](data::Database& db, ContagemEstados e) {
-            if (e.total == 0) return QStringLiteral("Conferência não encontrada para a nota %1.").arg(chave);
-            if (e.confirmadas > 0)
-                return QStringLiteral("A conferência da nota %1 já foi confirmada.").arg(chave);
-            if (e.finalizadas == 0)
-                return QStringLiteral("A conferência da nota %1 não está finalizada.").arg(chave);
-            db.executa(QStringLiteral("update NFE_CONFERENCIA_CEGA set FLG_STATUS = 'A' where CHAVE_NFE = ?"),
-                       {chave});
-            return QStringLiteral("777");
-        });
+    return naConferencia(banco, chave, [&](data::Database& db, ContagemEstados e) {
+        if (e.total == 0) return QStringLiteral("Conferência não encontrada para a nota %1.").arg(chave);
+        if (e.confirmadas > 0)
+            return QStringLiteral("A conferência da nota %1 já foi confirmada.").arg(chave);
+        if (e.finalizadas == 0)
+            return QStringLiteral("A conferência da nota %1 não está finalizada.").arg(chave);
+        db.executa(QStringLiteral("update NFE_CONFERENCIA_CEGA set FLG_STATUS = 'A' where CHAVE_NFE = ?"),
+                   {chave});
+        return QStringLiteral("777");
+    });
 }
 
 QString BancoSim::confirmaConferencia(const QString& banco, const QString& chave) {
-    std::lock_guard l(m_mutex);
-    if (!NomeBancoValido(banco)) return QStringLiteral("Banco de dados inválido: %1").arg(banco);
-    return comandoConferencia(
-        parametros(banco, false), banco, chave, [&](data::Database& db, ContagemEstados e) {
-            if (e.total == 0) return QStringLiteral("Conferência não encontrada para a nota %1.").arg(chave);
-            if (e.confirmadas == e.total)
-                return QStringLiteral("A conferência da nota %1 já foi confirmada.").arg(chave);
-            db.executa(QStringLiteral("update NFE_CONFERENCIA_CEGA set FLG_STATUS = 'C' where CHAVE_NFE = ?"),
-                       {chave});
-            return QStringLiteral("777");
-        });
+    return naConferencia(banco, chave, [&](data::Database& db, ContagemEstados e) {
+        if (e.total == 0) return QStringLiteral("Conferência não encontrada para a nota %1.").arg(chave);
+        if (e.confirmadas == e.total)
+            return QStringLiteral("A conferência da nota %1 já foi confirmada.").arg(chave);
+        db.executa(QStringLiteral("update NFE_CONFERENCIA_CEGA set FLG_STATUS = 'C' where CHAVE_NFE = ?"),
+                   {chave});
+        return QStringLiteral("777");
+    });
 }
 
 QString BancoSim::contaConferencia(const QString& banco, const QString& chave, bool diferenca) {
-    std::lock_guard l(m_mutex);
-    if (!NomeBancoValido(banco)) return QStringLiteral("Banco de dados inválido: %1").arg(banco);
-    return comandoConferencia(
-        parametros(banco, false), banco, chave, [&](data::Database& db, ContagemEstados e) {
-            if (e.abertas == 0)
-                return QStringLiteral("Nenhuma conferência aberta para a nota %1.").arg(chave);
-            data::Transaction t(db);
+    return naConferencia(banco, chave, [&](data::Database& db, ContagemEstados e) {
+        if (e.abertas == 0) return QStringLiteral("Nenhuma conferência aberta para a nota %1.").arg(chave);
+        data::Transaction t(db);
+        db.executa(QStringLiteral("update NFE_CONFERENCIA_CEGA set QTDE_CONFERIDA = QTDE_XML, COD_FUNC = 1, "
+                                  "FLG_STATUS = 'F', DATA_CONF = ? where CHAVE_NFE = ?"),
+                   {QDateTime::currentDateTime(), chave});
+        if (diferenca)
             db.executa(
-                QStringLiteral("update NFE_CONFERENCIA_CEGA set QTDE_CONFERIDA = QTDE_XML, COD_FUNC = 1, "
-                               "FLG_STATUS = 'F', DATA_CONF = ? where CHAVE_NFE = ?"),
-                {QDateTime::currentDateTime(), chave});
-            if (diferenca)
-                db.executa(QStringLiteral(
-                               "update NFE_CONFERENCIA_CEGA set QTDE_CONFERIDA = QTDE_XML - 1 where "
+                QStringLiteral("update NFE_CONFERENCIA_CEGA set QTDE_CONFERIDA = QTDE_XML - 1 where "
                                "CHAVE_NFE = ? and NUM_ITEM = (select min(NUM_ITEM) from NFE_CONFERENCIA_CEGA "
                                "where CHAVE_NFE = ?)"),
-                           {chave, chave});
-            t.commit();
-            return QStringLiteral("777");
-        });
+                {chave, chave});
+        t.commit();
+        return QStringLiteral("777");
+    });
 }
 
 } // namespace tarvix::sim

@@ -51,6 +51,8 @@ private:
     data::ParametrosConexao parametros(const QString& banco, bool criar) const;
 
     void leConfig();
+    // One conference command on the store database `banco`, under the lock (see comandoConferencia).
+    template <class F> QString naConferencia(const QString& banco, const QString& chave, F&& f);
 
     QString m_pasta;
     data::ConfigConexao m_cfg;

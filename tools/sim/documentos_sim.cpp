@@ -1,5 +1,6 @@
 #include "sim/documentos_sim.h"
 
+#include "data/gerador_nfe.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
@@ -196,30 +197,14 @@ DocumentoSim gera(const LojaSim& loja, int i, const QDate& hoje) {
     return d;
 }
 
-int digitoMod11(const QString& numeros, int pesoMaximo) {
-    int soma = 0, peso = 2;
-    for (qsizetype i = numeros.size() - 1; i >= 0; --i) {
-        soma += numeros[i].digitValue() * peso;
-        peso = peso == pesoMaximo ? 2 : peso + 1;
-    }
-    const int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 } // namespace
 
 QString CompletaCNPJ(const QString& base12) {
-    QString c = base12;
-    c += QString::number(digitoMod11(c, 9));
-    c += QString::number(digitoMod11(c, 9));
-    return c;
+    return data::CompletaCNPJ(base12);
 }
 
 QString CompletaEAN13(const QString& base12) {
-    int soma = 0;
-    for (int i = 0; i < 12; ++i)
-        soma += base12[i].digitValue() * (i % 2 ? 3 : 1);
-    return base12 + QString::number((10 - soma % 10) % 10);
+    return base12 + QString::number(data::DigitoGtin(base12));
 }
 
 QList<DocumentoSim> GeraDocumentos(const QList<LojaSim>& lojas, int quantidade, const QDate& hoje) {

@@ -48,6 +48,15 @@ QString parametro(const Requisicao& r, int i) {
     return i < r.parametros.size() ? r.parametros[i] : QString();
 }
 
+// The documents the simulated tax authority holds for the stores of `cnpj` ("" for every store): made up for
+// the configured "today", or read from the XML folder when one is set.
+QList<DocumentoSim> documentosSefaz(BancoSim& banco, const ConfiguracaoSim& cfg, const QString& cnpj) {
+    const QList<LojaSim> lojas = banco.lojas(cnpj);
+    const QDate hoje = cfg.hoje.isValid() ? cfg.hoje : QDate::currentDate();
+    return cfg.pastaXmls.isEmpty() ? GeraDocumentos(lojas, cfg.documentos, hoje)
+                                   : LeDocumentosPasta(cfg.pastaXmls, lojas);
+}
+
 } // namespace
 
 Simulador::Simulador(ConfiguracaoSim cfg) : m_cfg(std::move(cfg)) {}
@@ -377,10 +386,7 @@ Simulador::Resposta Simulador::distribuicao(const QString& cnpjPedido) {
     }
     try {
         const ConfiguracaoSim cfg = configuracao();
-        const QList<LojaSim> lojas = m_banco->lojas(cnpj);
-        const QDate hoje = cfg.hoje.isValid() ? cfg.hoje : QDate::currentDate();
-        const QList<DocumentoSim> docs = cfg.pastaXmls.isEmpty() ? GeraDocumentos(lojas, cfg.documentos, hoje)
-                                                                 : LeDocumentosPasta(cfg.pastaXmls, lojas);
+        const QList<DocumentoSim> docs = documentosSefaz(*m_banco, cfg, cnpj);
         int entregues = 0;
         for (const DocumentoSim& d : docs) {
             if (entregues >= qMax(cfg.lote, 1)) break;
@@ -436,11 +442,7 @@ Simulador::Resposta Simulador::consultaChave(const QString& chave) {
         return res;
     }
     try {
-        const ConfiguracaoSim cfg = configuracao();
-        const QList<LojaSim> lojas = m_banco->lojas(QString());
-        const QDate hoje = cfg.hoje.isValid() ? cfg.hoje : QDate::currentDate();
-        const QList<DocumentoSim> docs = cfg.pastaXmls.isEmpty() ? GeraDocumentos(lojas, cfg.documentos, hoje)
-                                                                 : LeDocumentosPasta(cfg.pastaXmls, lojas);
+        const QList<DocumentoSim> docs = documentosSefaz(*m_banco, configuracao(), QString());
         for (const DocumentoSim& d : docs) {
             if (d.chave != chave) continue;
             const BancoSim::Situacao s = m_banco->situacao(chave);
