@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <set>
 
 namespace tarvix::entry {
 
@@ -1011,6 +1012,20 @@ PostingResult EntryDocument::btnGravaNotaClick() {
         btnGravaNota = true;
         resultado.codigoItens = codigo;
         return resultado;
+    }
+
+    // Item numbers key the entry's items; an XML outside the layout may repeat them.
+    {
+        std::set<int> numeros;
+        for (const auto& it : cdsItensEnt) {
+            if (numeros.insert(it.COD_ITEM_ENTRADA).second) continue;
+            ExibeMensagem(
+                QStringLiteral("O XML tem mais de um item com o número %1 (nItem); a nota está fora do "
+                               "leiaute da NF-e e não pode ser lançada.")
+                    .arg(it.COD_ITEM_ENTRADA));
+            btnGravaNota = true;
+            return resultado;
+        }
     }
 
     data::Database& db = m_dm.Conexao;

@@ -377,3 +377,18 @@ TEST_F(Lancamento, NotaSemValorDeMercadoriaMarcaODanfe) {
                   .toString(),
               QStringLiteral("11111"));
 }
+
+TEST_F(Lancamento, ItensComNumeroRepetidoSaoRecusadosComMensagemClara) {
+    nfe::TNFe n = inst.nota(505, itensPadrao());
+    n.Produtos[2].NumItem = n.Produtos[1].NumItem; // outside the layout: nItem repeats
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    inst.interacao.mensagens.clear();
+    const PostingResult r = doc->btnGravaNotaClick();
+    EXPECT_FALSE(r.lancada());
+    ASSERT_EQ(inst.interacao.mensagens.size(), 1);
+    EXPECT_TRUE(inst.interacao.mensagens[0].startsWith(
+        QStringLiteral("O XML tem mais de um item com o número %1 (nItem)").arg(n.Produtos[1].NumItem)));
+    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
+}
