@@ -1,6 +1,7 @@
 #include "cli/comando.h"
 #include "common/erro.h"
 #include "common/formatos.h"
+#include "common/funcoes.h"
 #include "data/demo.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ namespace tarvix::cli {
 namespace {
 const QString Ajuda = QStringLiteral(
     "Uso: tarvix demo criar PASTA [--lojas N] [--produtos N] [--notas N] [--semente S] [--data dd/mm/aaaa]\n"
-    "                            [--dias N] [--itens N] [--sem-arquivos]\n\n"
+    "                            [--dias N] [--itens N] [--cnpj CNPJ[,CNPJ...]] [--sem-arquivos]\n\n"
     "Cria em PASTA uma instalação de demonstração completa, sempre a mesma para a mesma semente e data:\n"
     "  PASTA/VortaCon.ini e PASTA/VortaNFE.ini   configurações da instalação e da estação\n"
     "  PASTA/dados/*.db                         os bancos das lojas, BancoVortaNFE e Vorta_Lojas (SQLite)\n"
@@ -31,6 +32,8 @@ const QString Ajuda = QStringLiteral(
     "  --data D       data da nota mais recente (padrão: hoje)\n"
     "  --dias N       dias cobertos pelas notas até a data (padrão 30)\n"
     "  --itens N      itens por nota no máximo (padrão 30)\n"
+    "  --cnpj C[,C]   CNPJ da loja principal e das seguintes, na ordem (para lançar notas reais\n"
+    "                 destinadas a essas lojas); as demais lojas recebem CNPJs inventados\n"
     "  --sem-arquivos não grava os XMLs em PASTA/XMLs\n");
 
 bool terminal() {
@@ -53,7 +56,7 @@ int executa(const QStringList& args) {
     Argumentos a(args,
                  {QStringLiteral("--lojas"), QStringLiteral("--produtos"), QStringLiteral("--notas"),
                   QStringLiteral("--semente"), QStringLiteral("--data"), QStringLiteral("--dias"),
-                  QStringLiteral("--itens")},
+                  QStringLiteral("--itens"), QStringLiteral("--cnpj")},
                  {QStringLiteral("--sem-arquivos")});
     if (a.posicionais().size() != 2 || a.posicionais()[0] != QLatin1String("criar")) {
         SaidaErro(QStringLiteral("Informe: tarvix demo criar PASTA\n\n") + Ajuda);
@@ -77,6 +80,18 @@ int executa(const QStringList& args) {
         if (!o.dataBase.isValid())
             throw common::Erro(
                 QStringLiteral("Data inválida: %1 (use dd/mm/aaaa)").arg(a.valor(QStringLiteral("--data"))));
+    }
+    if (a.tem(QStringLiteral("--cnpj"))) {
+        for (const QString& c :
+             a.valor(QStringLiteral("--cnpj")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (common::SoNumeros(c).size() != 14)
+                throw common::Erro(QStringLiteral("CNPJ inválido: %1 (são 14 dígitos)").arg(c.trimmed()));
+            o.cnpjs.append(common::SoNumeros(c));
+        }
+        if (o.cnpjs.size() > o.lojas)
+            throw common::Erro(QStringLiteral("Foram informados %1 CNPJs para %2 loja(s); use --lojas.")
+                                   .arg(o.cnpjs.size())
+                                   .arg(o.lojas));
     }
     o.gravaArquivos = !a.tem(QStringLiteral("--sem-arquivos"));
     // Progress on a terminal: one line per step, the count refreshed in place.

@@ -883,7 +883,9 @@ void Construtor::criaLojas() {
         LojaDemo l;
         l.id = i + 1;
         l.banco = NomeBancoDemo(i + 1);
-        l.cnpj = CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+        l.cnpj = i < m_o.cnpjs.size()
+                     ? common::SoNumeros(m_o.cnpjs[i])
+                     : CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         l.razao = QStringLiteral("SUPERMERCADOS TARVIX LTDA");
         l.fantasia = QString::fromLatin1(fantasias[size_t(i)]);
         l.ie = m_r.digitos(12);

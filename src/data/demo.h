@@ -16,6 +16,7 @@ struct OpcoesDemo {
     int diasPeriodo = 30;      // the invoices spread over this many days up to dataBase
     int itensMaximo = 30;      // items per invoice at most
     bool gravaArquivos = true; // the invoices also as files in PASTA/XMLs
+    QStringList cnpjs;         // CNPJs of the first stores (14 digits); the others are made up
     // Progress of the long steps: a short text, done, total.
     std::function<void(const QString&, int, int)> progresso;
 };

@@ -287,3 +287,25 @@ TEST(DemoPasta, RecusaPastaAlheiaESubstituiDemoAnterior) {
                                  QStringLiteral("MultiLoja"), {}),
               QStringLiteral("0"));
 }
+
+TEST(DemoPasta, LojasComCnpjInformadoRecebemAsNotas) {
+    QTemporaryDir d;
+    OpcoesDemo o = pequena();
+    o.notas = 6;
+    o.cnpjs = {QStringLiteral("50188150000149")};
+    CriaDemo(d.path(), o);
+    auto lojas = abre(d.path(), BancoLojas);
+    EXPECT_EQ(
+        common::SoNumeros(
+            lojas->escalar(QStringLiteral("SELECT CNPJ FROM LOJA WHERE CHK_PRINCIPAL = 'T'")).toString()),
+        QStringLiteral("50188150000149"));
+    auto loja = abre(d.path(), NomeBancoDemo(1));
+    EXPECT_EQ(common::SoNumeros(loja->escalar(QStringLiteral("SELECT CNPJ FROM LOJA")).toString()),
+              QStringLiteral("50188150000149"));
+    // The second store keeps a made-up CNPJ of its own.
+    EXPECT_NE(common::SoNumeros(lojas
+                                    ->escalar(QStringLiteral("SELECT CNPJ FROM LOJA WHERE NOME_BANCO = ?"),
+                                              Valores{NomeBancoDemo(2)})
+                                    .toString()),
+              QStringLiteral("50188150000149"));
+}
