@@ -1,5 +1,6 @@
 #include "common/erro.h"
 #include "nfe/leitor_nfe.h"
+#include "nfe/xml_plano.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -57,4 +58,45 @@ TEST(EntradaRuim, EntityBombFailsFast) {
     relogio.start();
     EXPECT_FALSE(erroDe(Dado(QStringLiteral("xml_invalido/billion_laughs.xml"))).isEmpty());
     EXPECT_LT(relogio.elapsed(), 5000); // a guard against hanging, not a speed target
+}
+
+// Truncated, flipped and spliced copies of a real invoice: each one reads or is refused with ErroLeitura.
+TEST(EntradaRuim, DamagedCopiesNeverCrash) {
+    const QByteArray original = tarvix::teste::LeDado(QStringLiteral("nfe/nota_completa.xml"));
+    ASSERT_FALSE(original.isEmpty());
+    quint32 estado = 12345;
+    auto proximo = [&estado](quint32 limite) {
+        estado = estado * 1664525u + 1013904223u;
+        return (estado >> 8) % limite;
+    };
+    const char lixo[] = {'<', '>', '&', '/', '"', '=', '\0', '\xff', '\xc3', ' ', 'x'};
+    for (int i = 0; i < 400; ++i) {
+        QByteArray x = original;
+        switch (i % 4) {
+        case 0:
+            x.truncate(int(proximo(quint32(x.size()))));
+            break;
+        case 1:
+            for (int k = 0; k < 5; ++k)
+                x[int(proximo(quint32(x.size())))] = lixo[proximo(sizeof lixo)];
+            break;
+        case 2: {
+            const int de = int(proximo(quint32(x.size()))), ate = int(proximo(quint32(x.size())));
+            x.insert(de, original.mid(ate, 200));
+            break;
+        }
+        default:
+            x.remove(int(proximo(quint32(x.size()))), int(proximo(300)));
+        }
+        try {
+            TNFe n;
+            CarregaTextXML(QString::fromUtf8(x), n);
+        } catch (const ErroLeitura&) {
+        }
+        try {
+            DocumentoPlano d = AchataXml(x, QStringLiteral("copia"));
+            (void)d;
+        } catch (const ErroLeitura&) {
+        }
+    }
 }
