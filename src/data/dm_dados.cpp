@@ -407,7 +407,7 @@ QString TDMDados::xml_text(qint64 id) {
 void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
     iQtdeProd = 0;
     nfe::OpcoesLeitura opcoes;
-    opcoes.copiaIni = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
+    if (GravaNfexml) opcoes.copiaIni = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
     nfe::CarregaTextXML(sXml, Nfe, opcoes);
     iQtdeProd = Nfe.ProdutoCount();
 }

@@ -34,6 +34,9 @@ public:
     std::vector<TLojaCds> cdsLojas;
     bool ExecCalcFields = false;
     int iQtdeProd = 0;
+    // The desk program leaves the flattened copy "Nfexml.txt" beside itself for inspection; batch and
+    // command-line runs turn it off.
+    bool GravaNfexml = true;
     // What the upkeep did to each store database in this run (start-up, CarregaMultiEmpresa).
     std::vector<ResultadoManutencao> Manutencoes;
 

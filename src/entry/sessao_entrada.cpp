@@ -33,6 +33,7 @@ bool SessaoEntrada::Inicia(QString& erro) {
     try {
         common::IniciaContexto(ctx);
         dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
+        dm->GravaNfexml = false; // no inspection copy from headless runs
         const data::ResultadoInicializacao r = data::InicializaConexoes(*dm);
         if (!r.conectado) {
             erro = r.erroConexao;

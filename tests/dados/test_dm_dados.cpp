@@ -1,4 +1,5 @@
 #include "common/erro.h"
+#include "common/ini.h"
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/dm_dados.h"
@@ -489,4 +490,20 @@ TEST_F(Loja, VerificarImportacaoTakesAppliedStockBackOut) {
         2.0);
     EXPECT_DOUBLE_EQ(
         db.escalar(QStringLiteral("SELECT QTDE_DEPOSITO FROM PRODUTO WHERE COD_PROD = 1")).toDouble(), 7.0);
+}
+
+TEST_F(Loja, CarregaTextXMLLeavesTheInspectionCopyOnlyWhenAsked) {
+    const QString xml =
+        QString::fromUtf8(tarvix::teste::LeDado(QStringLiteral("nfe/exemplo_trabalhado.xml")));
+    const QString copia = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
+    QFile::remove(copia);
+    dm->GravaNfexml = false;
+    nfe::TNFe a;
+    dm->CarregaTextXML(xml, a);
+    EXPECT_EQ(dm->iQtdeProd, 1);
+    EXPECT_FALSE(QFile::exists(copia));
+    dm->GravaNfexml = true;
+    nfe::TNFe b;
+    dm->CarregaTextXML(xml, b);
+    EXPECT_TRUE(QFile::exists(copia));
 }
