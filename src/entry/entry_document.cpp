@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -393,6 +394,10 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         ++QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
     }
+    // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
+    std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
+        return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;
+    });
 
     const ResultadoValoracao r = ValorizaItens(cdsNota, cdsItensEnt);
     TotalBonificado = r.TotalBonificado;
@@ -755,18 +760,17 @@ EntryDocument::Colunas EntryDocument::ColunasGravaItens(const ItemEntrada& it) c
         {QStringLiteral("COD_GRUPO_FINANC"), it.COD_GRUPO_FINANC},
         {QStringLiteral("DATA_ENTRADA"), cdsNota.DATA_ENTRADA},
         {QStringLiteral("QUANTIDADE"), it.QTDE_LANCADA},
-        {QStringLiteral("VLR_CUSTO"),
-         it.QTDE_LANCADA > 0 ? QVariant(it.VLR_TOTAL / it.QTDE_LANCADA) : Nulo<double>()},
         {QStringLiteral("VLR_TOTAL"), it.VLR_TOTAL},
         {QStringLiteral("VLR_TOTAL_BRUTO"), it.VLR_CUSTO_LIDO},
         {QStringLiteral("VLR_CUSTOANT"), it.VLR_CUSTOANT},
         {QStringLiteral("VLR_DESC_INDIVIDUAL"), it.VLR_DESC_INDIVIDUAL},
         {QStringLiteral("VLR_DESCONTO"), it.VLR_DESCONTO},
         {QStringLiteral("VLR_OUTRAS_DESPESAS"), it.VLR_OUTRAS_DESPESAS},
-        {QStringLiteral("COD_CFOP"), it.COD_CFOP > 0 ? QVariant(it.COD_CFOP) : Nulo<int>()},
-        {QStringLiteral("FLG_CSOSN"),
-         it.FLG_CSOSN == QLatin1String("T") ? QVariant(it.FLG_CSOSN) : Nulo<QString>()},
     };
+    // Columns left unset stay out of the insert, so that the ERP's column defaults apply to them.
+    if (it.QTDE_LANCADA > 0) c.emplace_back(QStringLiteral("VLR_CUSTO"), it.VLR_TOTAL / it.QTDE_LANCADA);
+    if (it.COD_CFOP > 0) c.emplace_back(QStringLiteral("COD_CFOP"), it.COD_CFOP);
+    if (it.FLG_CSOSN == QLatin1String("T")) c.emplace_back(QStringLiteral("FLG_CSOSN"), it.FLG_CSOSN);
     return c;
 }
 
@@ -853,10 +857,11 @@ EntryDocument::Colunas EntryDocument::MoveDadosItens(const ItemEntrada& it, stoc
 }
 
 void EntryDocument::InsereComCache(const QString& tabela, const Colunas& colunas) {
-    // Only the optional columns at the end of the mappings vary: the count and the last names make the key.
-    QString chave = tabela + QLatin1Char('|') + QString::number(colunas.size());
-    for (size_t i = colunas.size() > 4 ? colunas.size() - 4 : 0; i < colunas.size(); ++i)
-        chave += QLatin1Char('|') + colunas[i].first;
+    // Optional columns come and go from row to row: every name is part of the key.
+    QString chave = tabela;
+    chave.reserve(tabela.size() + qsizetype(colunas.size()) * 24);
+    for (const auto& c : colunas)
+        chave += QLatin1Char('|') + c.first;
     Valores valores;
     valores.reserve(qsizetype(colunas.size()));
     for (const auto& c : colunas)
@@ -881,8 +886,10 @@ void EntryDocument::AtualizaProduto(int Produto, double Quantidade, double Custo
                                     bool chk_movimentaEstoque) {
     if (m_dm.ConfigSistema.NaoAtualizarProduto || Quantidade <= 0) return;
     const QDate hoje = QDate::currentDate();
+    // The ERP's statement carries the numbers as literals of 15 significant digits; bound values keep that.
+    auto numero = [](double valor) { return common::SQLNumero(valor).toDouble(); };
     QString sql = QStringLiteral("UPDATE PRODUTO SET DATA_ULT_ENTRADA=?, REDUCAO_BASE_ICMS=?");
-    Valores v{hoje, RedBase};
+    Valores v{hoje, numero(RedBase)};
     if (!CodNCM.isEmpty()) {
         sql += QStringLiteral(", COD_NCM=?");
         v << ComoLiteralErp(CodNCM);
@@ -890,7 +897,7 @@ void EntryDocument::AtualizaProduto(int Produto, double Quantidade, double Custo
     // Bonus items and items that do not move stock leave the cost alone.
     if (!chk_bonificado && chk_movimentaEstoque) {
         sql += QStringLiteral(", DATA_MUDANCA=?, VLR_ULTIMO_CUSTO=?, CUSTO_EMB=?");
-        v << hoje << Custo << CustoEmb;
+        v << hoje << numero(Custo) << numero(CustoEmb);
     }
     sql += QStringLiteral(" WHERE COD_PROD=?");
     v << Produto;
@@ -1124,10 +1131,10 @@ PostingResult EntryDocument::btnGravaNotaClick() {
 }
 
 void EntryDocument::GravaTextoNFE() {
-    const QString origem = common::PastaAplicacao() + QStringLiteral("Texto_Nfe.txt");
-    if (!QFileInfo::exists(origem) || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
     const QString pasta = common::PastaAplicacao() + QStringLiteral("KTVS");
     QDir().mkpath(pasta);
+    const QString origem = common::PastaAplicacao() + QStringLiteral("Texto_Nfe.txt");
+    if (!QFileInfo::exists(origem) || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
     const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".txt");
     QFile::remove(destino);
     QFile::copy(origem, destino);

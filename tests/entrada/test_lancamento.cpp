@@ -2,9 +2,12 @@
 
 #include "common/formatos.h"
 #include "entry/entry_document.h"
+#include "stock/man_tipo_mov.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -53,6 +56,24 @@ struct Lancamento : ::testing::Test {
         return {a, b, c};
     }
 };
+
+// Rebuilds `tabela` (rows kept) with a column default for each of `padroes`, as the ERP's own tables have.
+void ComPadroes(data::Database& db, const QString& tabela,
+                const std::vector<std::pair<QString, QString>>& padroes) {
+    QString sql =
+        db.escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                   data::Valores{tabela})
+            .toString();
+    for (const auto& [coluna, padrao] : padroes) {
+        const QRegularExpression def(QStringLiteral("\\b(%1\\s+\\w+(\\(\\d+\\))?)").arg(coluna));
+        ASSERT_TRUE(sql.contains(def)) << coluna.toStdString();
+        sql.replace(def, QStringLiteral("\\1 DEFAULT ") + padrao);
+    }
+    db.executa(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ANTIGA").arg(tabela));
+    db.executa(sql);
+    db.executa(QStringLiteral("INSERT INTO %1 SELECT * FROM %1_ANTIGA").arg(tabela));
+    db.executa(QStringLiteral("DROP TABLE %1_ANTIGA").arg(tabela));
+}
 
 } // namespace
 
@@ -152,8 +173,8 @@ TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
     // Products: last cost per unit, packaging cost, dates; the NCM only where the product had none.
     data::Query p = inst.db().consulta(QStringLiteral("SELECT * FROM PRODUTO ORDER BY COD_PROD"));
     ASSERT_TRUE(p.next());
-    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("VLR_ULTIMO_CUSTO")), doc->cdsItensEnt[0].VLR_TOTAL / 24);
-    EXPECT_DOUBLE_EQ(p.real(QStringLiteral("CUSTO_EMB")), 12 * doc->cdsItensEnt[0].VLR_TOTAL / 24);
+    EXPECT_NEAR(p.real(QStringLiteral("VLR_ULTIMO_CUSTO")), doc->cdsItensEnt[0].VLR_TOTAL / 24, 1e-12);
+    EXPECT_NEAR(p.real(QStringLiteral("CUSTO_EMB")), 12 * doc->cdsItensEnt[0].VLR_TOTAL / 24, 1e-12);
     EXPECT_EQ(p.dataHora(QStringLiteral("DATA_ULT_ENTRADA")).date(), QDate::currentDate());
     EXPECT_EQ(p.texto(QStringLiteral("COD_NCM")), QStringLiteral("2202.10.00"));
     EXPECT_DOUBLE_EQ(p.real(QStringLiteral("QTDE_ESTOQUE_LOJA")), 24);
@@ -391,4 +412,118 @@ TEST_F(Lancamento, ItensComNumeroRepetidoSaoRecusadosComMensagemClara) {
         QStringLiteral("O XML tem mais de um item com o número %1 (nItem)").arg(n.Produtos[1].NumItem)));
     EXPECT_TRUE(doc->btnGravaNota);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
+}
+
+TEST_F(Lancamento, ColunasNaoInformadasFicamComOPadraoDoErp) {
+    // Columns the posting leaves unset keep the ERP's defaults instead of being written as NULL.
+    stock::TManTipoMov::Atualiza_Itens_Entrada(inst.db());
+    ComPadroes(inst.db(), QStringLiteral("ITEMS_ENTRADA"),
+               {{QStringLiteral("COD_CFOP"), QStringLiteral("99")},
+                {QStringLiteral("FLG_CSOSN"), QStringLiteral("'N'")},
+                {QStringLiteral("CST_IPI"), QStringLiteral("'XX'")}});
+    nfe::TNFe n = inst.nota(508, itensPadrao());
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_EQ(doc->cdsItensEnt[0].COD_CFOP, 3);
+    doc->cdsItensEnt[1].COD_CFOP = 0;
+    doc->cdsItensEnt[2].FLG_CSOSN = QStringLiteral("T");
+    const PostingResult r = doc->btnGravaNotaClick();
+    ASSERT_TRUE(r.lancada()) << r.erro.toStdString();
+
+    struct Caso {
+        int item;
+        const char* coluna;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {1, "COD_CFOP", QStringLiteral("3")},  {2, "COD_CFOP", QStringLiteral("99")},
+        {1, "FLG_CSOSN", QStringLiteral("N")}, {3, "FLG_CSOSN", QStringLiteral("T")},
+        {1, "CST_IPI", QStringLiteral("50")},  {2, "CST_IPI", QStringLiteral("XX")},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(inst.db()
+                      .escalar(QStringLiteral("SELECT %1 FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? AND "
+                                              "COD_ITEM_ENTRADA = ?")
+                                   .arg(QLatin1String(c.coluna)),
+                               data::Valores{r.COD_ENTRADA, c.item})
+                      .toString(),
+                  c.esperado)
+            << "item " << c.item << ' ' << c.coluna;
+}
+
+TEST_F(Lancamento, ProdutoRecebeOsNumerosComoOLiteralDoErp) {
+    // The ERP's product update writes its numbers as literals of 15 significant digits.
+    inst.produto(7, QStringLiteral("7891000700709"), QStringLiteral("UN"), 7);
+    inst.historico(7, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    ItemTeste caixa;
+    caixa.ean = QStringLiteral("7891000700709");
+    caixa.quantidade = 3; // boxes of 7: cost 10 / 21, box 10 / 3
+    caixa.valor = 10;
+    nfe::TNFe n = inst.nota(509, {caixa});
+    n.Produtos[0].ICMS_Reducao_BC = 100.0 / 3;
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const PostingResult r = doc->btnGravaNotaClick();
+    ASSERT_TRUE(r.lancada()) << r.erro.toStdString();
+
+    const entry::ItemEntrada& it = doc->cdsItensEnt[0];
+    const double custo = it.VLR_TOTAL / it.QTDE_LANCADA;
+    struct Caso {
+        const char* coluna;
+        double valor;
+    };
+    const Caso casos[] = {{"VLR_ULTIMO_CUSTO", custo},
+                          {"CUSTO_EMB", it.VLR_FATOR_CONV * it.VLR_TOTAL / it.QTDE_LANCADA},
+                          {"REDUCAO_BASE_ICMS", it.VLR_RED_BASE_ICMS}};
+    for (const Caso& c : casos) {
+        const double literal = QString::number(c.valor, 'g', 15).toDouble();
+        ASSERT_NE(literal, c.valor) << c.coluna; // the case would show nothing otherwise
+        EXPECT_EQ(
+            inst.db()
+                .escalar(
+                    QStringLiteral("SELECT %1 FROM PRODUTO WHERE COD_PROD = 7").arg(QLatin1String(c.coluna)))
+                .toDouble(),
+            literal)
+            << c.coluna;
+    }
+    // The item row keeps the full cost.
+    EXPECT_EQ(inst.db()
+                  .escalar(QStringLiteral("SELECT VLR_CUSTO FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? AND "
+                                          "COD_ITEM_ENTRADA = 1"),
+                           data::Valores{r.COD_ENTRADA})
+                  .toDouble(),
+              custo);
+}
+
+TEST_F(Lancamento, CopiaDoTextoDaNota) {
+    const QString origem = inst.programa.arquivo(QStringLiteral("Texto_Nfe.txt"));
+    const QString pasta = inst.programa.arquivo(QStringLiteral("KTVS"));
+    struct Caso {
+        bool comOrigem;
+        QString chave;
+        bool copia;
+    };
+    const QString chave = teste::ChaveTeste(510);
+    const Caso casos[] = {
+        {true, chave, true},
+        {false, chave, false},
+        {true, QStringLiteral("NFe") + chave, false},
+    };
+    auto doc = inst.documento();
+    for (const Caso& c : casos) {
+        QDir(pasta).removeRecursively();
+        QFile::remove(origem);
+        if (c.comOrigem) {
+            QFile f(origem);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("texto");
+        }
+        doc->cdsNota.CHAVE_ACESSO = c.chave;
+        doc->GravaTextoNFE();
+        // The folder is there whether or not there was something to copy.
+        EXPECT_TRUE(QFileInfo(pasta).isDir()) << c.chave.toStdString();
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files),
+                  c.copia ? QStringList{c.chave + QStringLiteral(".txt")} : QStringList{})
+            << c.comOrigem << ' ' << c.chave.toStdString();
+    }
 }
