@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -394,10 +393,6 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         ++QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
     }
-    // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
-    std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
-        return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;
-    });
 
     const ResultadoValoracao r = ValorizaItens(cdsNota, cdsItensEnt);
     TotalBonificado = r.TotalBonificado;
