@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -393,6 +394,10 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         ++QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
     }
+    // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
+    std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
+        return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;
+    });
 
     const ResultadoValoracao r = ValorizaItens(cdsNota, cdsItensEnt);
     TotalBonificado = r.TotalBonificado;

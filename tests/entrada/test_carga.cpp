@@ -51,6 +51,7 @@ TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
     inst.produto(3, QStringLiteral("7891000000033"), QStringLiteral("KG"), 1);
     inst.produto(4, QStringLiteral("7891000000044"), QStringLiteral("UN"), 0);
     inst.produto(5, QStringLiteral("7891000000055"), QStringLiteral("UN"), 1);
+    inst.produto(6, QStringLiteral("7891000000066"), QStringLiteral("UN"), 100);
     // The supplier's own unit and factor for product 5 win over the product's.
     inst.db().executa(
         QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO, FLG_UNIDADE_COMPRA, "
@@ -60,7 +61,9 @@ TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
     ASSERT_TRUE(doc->GravaXml(inst.nota(
         11, {item(QStringLiteral("7891000000011"), 1.5, 18), item(QStringLiteral("7891000000022"), 2.5, 5),
              item(QStringLiteral("7891000000033"), 2.5, 5), item(QStringLiteral("7891000000044"), 3, 6),
-             item(QStringLiteral("7891000000055"), 2, 12)})));
+             item(QStringLiteral("7891000000055"), 2, 12),
+             // 0.29 x 100 is 28.999... in binary: the rounding comes before the truncation.
+             item(QStringLiteral("7891000000066"), 0.29, 29)})));
     const auto& it = doc->cdsItensEnt;
     EXPECT_DOUBLE_EQ(it[0].QTDE_LANCADA, 18);
     EXPECT_DOUBLE_EQ(it[1].QTDE_LANCADA, 2);
@@ -68,8 +71,32 @@ TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
     EXPECT_DOUBLE_EQ(it[3].QTDE_LANCADA, 3);
     EXPECT_DOUBLE_EQ(it[4].QTDE_LANCADA, 12);
     EXPECT_EQ(it[4].FLG_UNIDADE_COMPRA, QStringLiteral("FD"));
+    EXPECT_DOUBLE_EQ(it[5].QTDE_LANCADA, 29);
     EXPECT_DOUBLE_EQ(it[0].VLR_CUSTO_UN, 1);
-    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/5"));
+    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/6"));
+}
+
+TEST_F(Carga, ItensNaOrdemDoNumeroDoItem) {
+    // An XML whose det elements are out of order still shows, values and totals the items by number.
+    nfe::TNFe n =
+        inst.nota(19,
+                  {item(QStringLiteral("7891000000011"), 1, 60), item(QStringLiteral("7891000000022"), 1, 40),
+                   item(QStringLiteral("7891000000033"), 1, 20)},
+                  12);
+    n.Produtos[0].NumItem = 3;
+    n.Produtos[1].NumItem = 1;
+    n.Produtos[2].NumItem = 2;
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const auto& it = doc->cdsItensEnt;
+    ASSERT_EQ(it.size(), 3u);
+    const double lidos[] = {40, 20, 60};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(it[size_t(i)].COD_ITEM_ENTRADA, i + 1);
+        EXPECT_DOUBLE_EQ(it[size_t(i)].VLR_CUSTO_LIDO, lidos[i]);
+        EXPECT_NEAR(it[size_t(i)].Rateio, lidos[i] / 10, 1e-9);
+    }
+    EXPECT_EQ(doc->nValorDiferenca, common::Currency());
 }
 
 TEST_F(Carga, ItensSemProdutoNoIndicador) {
