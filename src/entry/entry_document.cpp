@@ -1149,7 +1149,14 @@ QString EntryDocument::PastaArquivoXml(const QDate& DataEntrada) const {
 void EntryDocument::MoveArquivoXml(const QDate& DataEntrada) {
     const QString pasta = PastaArquivoXml(DataEntrada);
     QDir().mkpath(pasta);
-    m_dm.ExportarXML(pasta, cdsNota.CHAVE_ACESSO);
+    if (!m_dm.ExportarXML(pasta, cdsNota.CHAVE_ACESSO).isEmpty()) return;
+    // An invoice read from a file is not in the NF-e database: file the file itself, so that every
+    // posted entry keeps its XML.
+    const QString arquivo = m_dm.ConfigSistema.ArquivoEncontrado;
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile() || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
+    const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".xml");
+    QFile::remove(destino);
+    QFile::copy(arquivo, destino);
 }
 
 // ---------------------------------------------------------------- updating a posted entry

@@ -51,8 +51,10 @@ bool SessaoEntrada::Inicia(QString& erro) {
 }
 
 void SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
+    ctx.ConfigSistema.ArquivoEncontrado.clear();
     if (QFileInfo(arquivoOuChave).isFile()) {
         nfe::CarregaArquivoXML(arquivoOuChave, nota);
+        ctx.ConfigSistema.ArquivoEncontrado = QFileInfo(arquivoOuChave).absoluteFilePath();
         ctx.NotaAtual.TextXml = nota.TextoXml;
         return;
     }

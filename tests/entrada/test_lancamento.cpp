@@ -527,3 +527,17 @@ TEST_F(Lancamento, CopiaDoTextoDaNota) {
             << c.comOrigem << ' ' << c.chave.toStdString();
     }
 }
+
+TEST_F(Lancamento, NotaLidaDeArquivoArquivaOProprioArquivo) {
+    nfe::TNFe n = inst.nota(506, itensPadrao()); // not stored in the NF-e database
+    const QByteArray conteudo = "<nfeProc><!-- o arquivo como veio do fornecedor --></nfeProc>";
+    inst.programa.escreve(QStringLiteral("entrada/nota506.xml"), conteudo);
+    inst.ctx.ConfigSistema.ArquivoEncontrado = inst.programa.arquivo(QStringLiteral("entrada/nota506.xml"));
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
+    QFile arquivado(doc->PastaArquivoXml(doc->cdsNota.DATA_ENTRADA) + QStringLiteral("/") + n.Chave +
+                    QStringLiteral(".xml"));
+    ASSERT_TRUE(arquivado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivado.readAll(), conteudo);
+}
