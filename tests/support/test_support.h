@@ -12,7 +12,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace tarvix::teste {
 
-// Fixture file under tests/data.
+// Fixture file under tests/fixtures.
 QString Dado(const QString& nome);
 QByteArray LeDado(const QString& nome);
 // Folder of the public third-party samples, or empty when absent (tests then skip).
