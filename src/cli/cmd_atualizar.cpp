@@ -32,7 +32,7 @@ int executa(const QStringList& args) {
         sessao.CarregaNota(alvo, nota);
         if (!doc.GravaXml(nota)) {
             Saida(alvo + QStringLiteral(": não carregada\n"));
-        } else if (!doc.btAtualizaNota) {
+        } else if (!doc.Estado.PodeAtualizar) {
             Saida(alvo + QStringLiteral(": a nota não está lançada; use \"tarvix lancar\".\n"));
         } else if (doc.btAtualizaNotaClick()) {
             Saida(alvo + QStringLiteral(": entrada %1 atualizada\n").arg(doc.cdsNota.COD_ENTRADA));

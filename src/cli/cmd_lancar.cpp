@@ -78,16 +78,16 @@ int executa(const QStringList& args) {
             if (!carregada) {
                 Saida(titulo + QStringLiteral(": não carregada\n"));
                 status = 2;
-            } else if (doc.CaptionGravaNota == QStringLiteral("NFe Lançada")) {
+            } else if (doc.Estado.Lancamento == entry::SituacaoLancamento::Lancada) {
                 Saida(titulo +
                       QStringLiteral(": já lançada (COD_ENTRADA %1)\n").arg(doc.cdsNota.COD_ENTRADA));
                 status = 2;
-            } else if (!doc.btnGravaNota) {
+            } else if (!doc.Estado.PodeGravar) {
                 Saida(titulo + QStringLiteral(": não lançada\n"));
-                if (doc.btVinculoPed.Texto == QStringLiteral("Sem Vínculo!") &&
+                if (doc.Estado.Vinculo == entry::SituacaoVinculo::SemVinculo &&
                     doc.dm().ConfigSistema.VinculoPedidos)
                     doc.MessageLog << QStringLiteral("A loja exige o vínculo com um pedido de compra.");
-                if (doc.btConfPed.Texto == QStringLiteral("Não Conferido!") &&
+                if (doc.Estado.Conferencia == entry::SituacaoConferencia::NaoConferida &&
                     doc.dm().ConfigSistema.ConferenciaPedidos)
                     doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
                 status = 2;
@@ -99,17 +99,18 @@ int executa(const QStringList& args) {
                     Saida(titulo + QStringLiteral(": não lançada\n"));
                     if (!r.erro.isEmpty() && !doc.MessageLog.join(QLatin1Char('\n')).contains(r.erro))
                         doc.MessageLog << r.erro;
-                    if (r.codigoItens > 0) doc.MessageLog << sessao.PendenciasItens();
+                    if (r.pendencia != entry::PendenciaItens::Nenhuma)
+                        doc.MessageLog << sessao.PendenciasItens();
                     status = 2;
                 }
             }
             if (sessao.interacao.perguntas.size() && !sessao.interacao.aceitaDiferenca &&
-                doc.nValorDiferenca > common::Currency())
+                doc.Estado.nValorDiferenca > common::Currency())
                 doc.MessageLog
                     << QStringLiteral(
                            "Diferença entre os itens e o total da nota: %1 (use --aceitar-diferenca "
                            "para lançar assim mesmo).")
-                           .arg(doc.lbDif);
+                           .arg(entry::Legendas(doc.Estado).Diferenca);
             sessao.interacao.perguntas.clear();
         } catch (const common::Erro& e) {
             Saida(alvo + QStringLiteral(": erro\n"));

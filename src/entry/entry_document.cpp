@@ -100,48 +100,49 @@ bool SoDigitos(const QString& s) {
 
 // ---------------------------------------------------------------- checks
 
-int VerificaItens(const ItensEntrada& itens, int* indice) {
+PendenciaItens VerificaItens(const ItensEntrada& itens, int* indice) {
     for (size_t i = 0; i < itens.size(); ++i) {
         const ItemEntrada& it = itens[i];
-        int codigo = 0;
+        PendenciaItens pendencia = PendenciaItens::Nenhuma;
         if (it.COD_PROD == 0)
-            codigo = 1;
+            pendencia = PendenciaItens::SemProduto;
         else if (common::SoNumeros(it.CFOP).isEmpty())
-            codigo = 2;
+            pendencia = PendenciaItens::SemCfop;
         else if (it.COD_TIPO == 0)
-            codigo = 3;
+            pendencia = PendenciaItens::SemTipo;
         else if (it.FLG_UNIDADE_VENDA == QLatin1String("UN") &&
                  std::fabs(it.QTDE_LANCADA - std::trunc(it.QTDE_LANCADA)) >= 0.005)
-            codigo = 4;
+            pendencia = PendenciaItens::FracionadoEmUnidade;
         else if (it.QTDE_LANCADA <= 0)
-            codigo = 5;
-        if (codigo) {
+            pendencia = PendenciaItens::QuantidadeZero;
+        if (pendencia != PendenciaItens::Nenhuma) {
             if (indice) *indice = int(i);
-            return codigo;
+            return pendencia;
         }
     }
-    return 0;
+    return PendenciaItens::Nenhuma;
 }
 
-QString MensagemVerificaItens(int codigo) {
-    switch (codigo) {
-    case 1:
+QString MensagemVerificaItens(PendenciaItens pendencia) {
+    switch (pendencia) {
+    case PendenciaItens::SemProduto:
         return QStringLiteral("Existem itens não vinculados nota!");
-    case 2:
+    case PendenciaItens::SemCfop:
         return QStringLiteral(
             "Informe o CFOP em todos os itens!\rUtilize o botão \"CFOP\" para informar em lote.");
-    case 3:
+    case PendenciaItens::SemTipo:
         return QStringLiteral(
             "Informe o tipo de entrada em todos os itens!\rUtilize o botão \"CFOP\" para informar em lote.");
-    case 4:
+    case PendenciaItens::FracionadoEmUnidade:
         return QStringLiteral("Existem produtos vendidos em unidade com quantidade fracionada!\rVerifique o "
                               "fator de conversão.");
-    case 5:
+    case PendenciaItens::QuantidadeZero:
         return QStringLiteral("Existem produtos lançados com quantidade zero. Favor verificar o fator de "
                               "conversão dos produtos.");
-    default:
-        return {};
+    case PendenciaItens::Nenhuma:
+        break;
     }
+    return {};
 }
 
 QString FormataNCM(const QString& ncm) {
@@ -212,13 +213,11 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         const auto loja = cfg.Empresas->Empresas[size_t(i)];
         if (!ConectaLoja(loja)) return false;
         cfg.Empresas->CNPJConectado = loja->CNPJ;
-        lbEmpMulti = loja->Fantasia + QStringLiteral(" - ") + loja->CNPJ;
-        nomeBancoConectado = loja->NomeBanco;
+        Estado.Loja = {loja->NomeBanco, loja->CNPJ, loja->Fantasia};
     } else {
         const auto& principal = cfg.EmpresaPrincipal;
         if (principal && principal->CNPJ == cnpj) {
-            lbEmpMulti = principal->Fantasia + QStringLiteral(" - ") + cnpj;
-            nomeBancoConectado = principal->NomeBanco;
+            Estado.Loja = {principal->NomeBanco, cnpj, principal->Fantasia};
         } else {
             ExibeMensagem(QStringLiteral("Este XML é referente a outra empresa:\rCNPJ: ") + cnpj +
                           QStringLiteral("\r") + empresa.Razao);
@@ -303,10 +302,9 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
     cdsNota.PEDIDO = Nfe.Pedido;
 
     // 3. Items.
-    QtdeItensNota = QtdeItensSemVinculo = 0;
+    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
-    nValorDiferenca = Currency();
-    pnVinc = false;
+    Estado.nValorDiferenca = Currency();
     cdsItensEnt.clear();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
@@ -386,12 +384,9 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
         m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
         it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
         AtualizaDadosProduto(it);
-        if (it.COD_PROD == 0) {
-            ++QtdeItensSemVinculo;
-            pnVinc = true;
-        }
+        if (it.COD_PROD == 0) ++Estado.QtdeItensSemVinculo;
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
-        ++QtdeItensNota;
+        ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
     }
     // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
@@ -403,9 +398,7 @@ bool EntryDocument::GravaXml(const nfe::TNFe& Nfe) {
     TotalBonificado = r.TotalBonificado;
     ValorTotalItens = r.ValorTotalItens;
     ValorDiferencaNota = r.ValorDiferencaNota;
-    nValorDiferenca = r.nValorDiferenca;
-    lbDif = TextoDiferenca(nValorDiferenca);
-    lbProdSemVinc = QStringLiteral("%1/%2").arg(QtdeItensSemVinculo).arg(QtdeItensNota);
+    Estado.nValorDiferenca = r.nValorDiferenca;
     ItemAtual = 0;
     PaginaProdutos = false;
     AtualizaSituacaoNota();
@@ -479,14 +472,14 @@ bool EntryDocument::VerificaNota(const QString& CodFornecedor, const QString& Do
 }
 
 void EntryDocument::AtualizaSituacaoNota() {
-    btnGravaNota = true;
-    btAtualizaNota = false;
+    Estado.PodeGravar = true;
+    Estado.PodeAtualizar = false;
     if (VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) {
-        CaptionGravaNota = QStringLiteral("NFe Lançada");
-        btAtualizaNota = true;
-        btnGravaNota = false;
+        Estado.Lancamento = SituacaoLancamento::Lancada;
+        Estado.PodeAtualizar = true;
+        Estado.PodeGravar = false;
     } else {
-        CaptionGravaNota = QStringLiteral("Gravar NFe");
+        Estado.Lancamento = SituacaoLancamento::Pendente;
     }
     VerificaVinculoPedido();
     VerificaConferencia();
@@ -499,11 +492,11 @@ void EntryDocument::VerificaVinculoPedido() {
                      Valores{cdsNota.CHAVE_ACESSO})
             .isValid();
     if (vinculado || (m_dm.ConfigSistema.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
-        btVinculoPed = {QStringLiteral("Vinculado!"), true};
+        Estado.Vinculo = SituacaoVinculo::Vinculado;
         return;
     }
-    btVinculoPed = {QStringLiteral("Sem Vínculo!"), false};
-    if (m_dm.ConfigSistema.VinculoPedidos) btnGravaNota = false;
+    Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    if (m_dm.ConfigSistema.VinculoPedidos) Estado.PodeGravar = false;
 }
 
 bool EntryDocument::VinculaPedidoAutomatico() {
@@ -535,11 +528,11 @@ void EntryDocument::VerificaConferencia() {
     const int total = linha ? q.inteiro(0) : 0;
     const int conferidos = linha ? q.inteiro(1) : 0;
     if (total > 0 && total == conferidos) {
-        btConfPed = {QStringLiteral("Conferido!"), true};
+        Estado.Conferencia = SituacaoConferencia::Conferida;
         return;
     }
-    btConfPed = {QStringLiteral("Não Conferido!"), false};
-    if (m_dm.ConfigSistema.ConferenciaPedidos) btnGravaNota = false;
+    Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    if (m_dm.ConfigSistema.ConferenciaPedidos) Estado.PodeGravar = false;
 }
 
 // ---------------------------------------------------------------- item editing
@@ -620,8 +613,6 @@ void EntryDocument::GravaVincItem(const QString& CNPJ, const QString& Barras, co
     } catch (const Erro& e) {
         ExibeMensagem(QStringLiteral("Erro ao vincular produto!\r") + e.texto());
     }
-    lbProdSemVinc = QStringLiteral("%1/%2").arg(QtdeItensSemVinculo).arg(QtdeItensNota);
-    if (QtdeItensSemVinculo == 0) pnVinc = false;
 }
 
 // ---------------------------------------------------------------- suppliers
@@ -991,7 +982,7 @@ PostingResult EntryDocument::btnGravaNotaClick() {
         return resultado;
     }
     // This question is asked also during a batch import.
-    if (nValorDiferenca > Currency() &&
+    if (Estado.nValorDiferenca > Currency() &&
         !m_interacao.Pergunta(
             QStringLiteral(
                 "A nota apresenta uma diferença entre a totalização dos itens e o valor total informado na "
@@ -1000,10 +991,10 @@ PostingResult EntryDocument::btnGravaNotaClick() {
             QStringLiteral("NFE")))
         return resultado;
 
-    btnGravaNota = false;
+    Estado.PodeGravar = false;
     if (cdsNota.COD_FORN == 0) {
         ExibeMensagem(QStringLiteral("Fornecedor não cadastrado!"));
-        btnGravaNota = true;
+        Estado.PodeGravar = true;
         return resultado;
     }
     if (VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) {
@@ -1011,13 +1002,13 @@ PostingResult EntryDocument::btnGravaNotaClick() {
         return resultado;
     }
     int indice = 0;
-    const int codigo = VerificaItens(cdsItensEnt, &indice);
-    if (codigo > 0) {
+    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
+    if (pendencia != PendenciaItens::Nenhuma) {
         ItemAtual = indice;
-        ExibeMensagem(MensagemVerificaItens(codigo));
+        ExibeMensagem(MensagemVerificaItens(pendencia));
         PaginaProdutos = true;
-        btnGravaNota = true;
-        resultado.codigoItens = codigo;
+        Estado.PodeGravar = true;
+        resultado.pendencia = pendencia;
         return resultado;
     }
 
@@ -1030,7 +1021,7 @@ PostingResult EntryDocument::btnGravaNotaClick() {
                 QStringLiteral("O XML tem mais de um item com o número %1 (nItem); a nota está fora do "
                                "leiaute da NF-e e não pode ser lançada.")
                     .arg(it.COD_ITEM_ENTRADA));
-            btnGravaNota = true;
+            Estado.PodeGravar = true;
             return resultado;
         }
     }
@@ -1113,7 +1104,7 @@ PostingResult EntryDocument::btnGravaNotaClick() {
         case Etapa::Itens:
             // An item or its movement-type rules failed: the caller shows the error; nothing was kept, so
             // the document may be posted again once the cause is fixed.
-            btnGravaNota = true;
+            Estado.PodeGravar = true;
             break;
         }
         return resultado;
@@ -1166,14 +1157,14 @@ bool EntryDocument::btAtualizaNotaClick() {
                               QStringLiteral("NFE")))
         return false;
     int indice = 0;
-    const int codigo = VerificaItens(cdsItensEnt, &indice);
-    if (codigo > 0) {
+    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
+    if (pendencia != PendenciaItens::Nenhuma) {
         ItemAtual = indice;
-        ExibeMensagem(MensagemVerificaItens(codigo));
+        ExibeMensagem(MensagemVerificaItens(pendencia));
         PaginaProdutos = true;
         return false;
     }
-    btAtualizaNota = false;
+    Estado.PodeAtualizar = false;
     stock::TManTipoMov::Atualiza_Itens_Entrada(m_dm.Conexao);
     const bool ok = AtualizaNota(cdsNota.COD_ENTRADA);
     try {

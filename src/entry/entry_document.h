@@ -3,6 +3,7 @@
 #include "common/currency.h"
 #include "common/interacao.h"
 #include "entry/documento_entrada.h"
+#include "entry/estado_entrada.h"
 #include "entry/valoracao.h"
 #include "stock/tipos_movimento.h"
 
@@ -61,10 +62,14 @@ struct CaixasTransportadora {
     QString UF;
 };
 
-// A status button of the bottom bar.
-struct EstadoIndicador {
-    QString Texto;
-    bool Verde = false;
+// What the item check found, in the order the items are tested.
+enum class PendenciaItens {
+    Nenhuma,             // every item is complete
+    SemProduto,          // no own product
+    SemCfop,             // no entry CFOP
+    SemTipo,             // no movement type
+    FracionadoEmUnidade, // a product sold by the unit with a fractional stock quantity
+    QuantidadeZero,      // no stock quantity
 };
 
 // Outcome of "Gravar NFe".
@@ -76,16 +81,15 @@ struct PostingResult {
     };
     Situacao situacao = Situacao::Recusada;
     int COD_ENTRADA = 0;
-    int codigoItens = 0; // VerificaItens when it refused
+    PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
     QString erro;
     bool lancada() const { return situacao == Situacao::Lancada; }
 };
 
-// The item check of posting and updating: 0 when every item is complete, otherwise the code of the first
-// failing item (1 no product, 2 no CFOP, 3 no movement type, 4 fractional quantity of a unit product,
-// 5 zero quantity); `indice` receives that item's position.
-int VerificaItens(const ItensEntrada& itens, int* indice = nullptr);
-QString MensagemVerificaItens(int codigo);
+// The item check of posting and updating: what the first incomplete item lacks; `indice` receives that
+// item's position.
+PendenciaItens VerificaItens(const ItensEntrada& itens, int* indice = nullptr);
+QString MensagemVerificaItens(PendenciaItens pendencia);
 
 // "22021000" -> "2202.10.00" (digits only, at least eight).
 QString FormataNCM(const QString& ncm);
@@ -110,17 +114,15 @@ public:
     stock::MovementTypes& Tipos() { return *m_tipos; } // TiposMovEntrada and cdsCstCfop
     QStringList ListaCfop;                             // the item CFOP pick list
 
+    EstadoEntrada Estado; // what the window shows; Legendas(Estado) gives its captions
+
     QString CNPJ_EMPRESA_NOTA;
-    QString nomeBancoConectado;
     QString sCodMunicipioEmit;
     QString SEan;
-    common::Currency nValorDiferenca;
     bool bRecarregaNotas = false;
     bool bShowMessage = true;
     QStringList MessageLog;
 
-    int QtdeItensNota = 0;
-    int QtdeItensSemVinculo = 0;
     double TotalBonificado = 0;
     double ValorTotalItens = 0;
     double ValorDiferencaNota = 0;
@@ -130,15 +132,6 @@ public:
     CaixasDestinatario Destinatario;
     CaixasTransportadora Transportadora;
     QDate edDataEntrada = QDate::currentDate();
-    QString lbEmpMulti;
-    QString lbDif;         // "Diferença:" value
-    QString lbProdSemVinc; // "2/10"
-    bool pnVinc = false;   // items without product
-    bool btnGravaNota = false;
-    QString CaptionGravaNota = QStringLiteral("Gravar NFe");
-    bool btAtualizaNota = false;
-    EstadoIndicador btVinculoPed;
-    EstadoIndicador btConfPed;
     bool PaginaProdutos = false; // the products page was shown by a check
     bool Fechada = false;        // a load check closed the window
     int ItemAtual = 0;           // the cursor of the item grid

@@ -58,7 +58,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, EntryDocument& doc, const O
                 dm.CarregaTextXML(xml, nfe);
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
-                if (doc.btnGravaNota && !doc.Fechada) {
+                if (doc.Estado.PodeGravar && !doc.Fechada) {
                     const PostingResult p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();
                     nota.COD_ENTRADA = p.COD_ENTRADA;

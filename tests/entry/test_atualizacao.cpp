@@ -47,7 +47,7 @@ TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
     const QString antes = fotografia();
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    ASSERT_TRUE(doc->btAtualizaNota);
+    ASSERT_TRUE(doc->Estado.PodeAtualizar);
     const int entrada = doc->cdsNota.COD_ENTRADA;
 
     // Another CFOP for item 1 (type "Compra de Material para Uso e Consumo", from another state), and a type
@@ -63,7 +63,7 @@ TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
     EXPECT_TRUE(doc->btAtualizaNotaClick());
     EXPECT_EQ(inst.interacao.perguntas.last(), QStringLiteral("Deseja atualizar dados fiscais da NFe?"));
     EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("NF-e atualizada com sucesso!"));
-    EXPECT_FALSE(doc->btAtualizaNota);
+    EXPECT_FALSE(doc->Estado.PodeAtualizar);
 
     EXPECT_EQ(
         inst.db()

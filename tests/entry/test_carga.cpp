@@ -42,7 +42,7 @@ TEST_F(Carga, CodigoDeBarrasDoItem) {
     ASSERT_TRUE(doc->GravaXml(inst.nota(10, itens)));
     for (size_t i = 0; i < std::size(casos); ++i)
         EXPECT_EQ(doc->cdsItensEnt[i].CODIGO_BARRAS, QString::fromLatin1(casos[i].barras)) << casos[i].ean;
-    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("6/6"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("6/6"));
 }
 
 TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
@@ -73,7 +73,7 @@ TEST_F(Carga, QuantidadeLancadaPeloFatorEUnidade) {
     EXPECT_EQ(it[4].FLG_UNIDADE_COMPRA, QStringLiteral("FD"));
     EXPECT_DOUBLE_EQ(it[5].QTDE_LANCADA, 29);
     EXPECT_DOUBLE_EQ(it[0].VLR_CUSTO_UN, 1);
-    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/6"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("0/6"));
 }
 
 TEST_F(Carga, ItensNaOrdemDoNumeroDoItem) {
@@ -96,7 +96,7 @@ TEST_F(Carga, ItensNaOrdemDoNumeroDoItem) {
         EXPECT_DOUBLE_EQ(it[size_t(i)].VLR_CUSTO_LIDO, lidos[i]);
         EXPECT_NEAR(it[size_t(i)].Rateio, lidos[i] / 10, 1e-9);
     }
-    EXPECT_EQ(doc->nValorDiferenca, common::Currency());
+    EXPECT_EQ(doc->Estado.nValorDiferenca, common::Currency());
 }
 
 TEST_F(Carga, ItensSemProdutoNoIndicador) {
@@ -110,17 +110,17 @@ TEST_F(Carga, ItensSemProdutoNoIndicador) {
     }
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(inst.nota(12, itens)));
-    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("2/10"));
-    EXPECT_TRUE(doc->pnVinc);
-    EXPECT_EQ(doc->QtdeItensSemVinculo, 2);
+    EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("2/10"));
+    EXPECT_TRUE(entry::Legendas(doc->Estado).MostraItensSemVinculo);
+    EXPECT_EQ(doc->Estado.QtdeItensSemVinculo, 2);
 
     // Posting stops at the first unlinked item, on the products page, and writes nothing.
     inst.interacao.mensagens.clear();
     const PostingResult r = doc->btnGravaNotaClick();
-    EXPECT_EQ(r.codigoItens, 1);
+    EXPECT_EQ(r.pendencia, entry::PendenciaItens::SemProduto);
     EXPECT_EQ(doc->ItemAtual, 2);
     EXPECT_TRUE(doc->PaginaProdutos);
-    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_TRUE(doc->Estado.PodeGravar);
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Existem itens não vinculados nota!")});
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE IS NOT NULL")),
               0);
@@ -143,7 +143,7 @@ TEST_F(Carga, NotaDeOutraEmpresaNaoCarrega) {
     n.Emitente.CNPJ = teste::CnpjLoja;
     EXPECT_TRUE(doc->GravaXml(n));
     EXPECT_EQ(doc->CNPJ_EMPRESA_NOTA, teste::CnpjLoja);
-    EXPECT_EQ(doc->lbEmpMulti, QStringLiteral("LOJA TESTE - 11222333000181"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).Loja, QStringLiteral("LOJA TESTE - 11222333000181"));
 
     // Several stores, none with that CNPJ.
     inst.ctx.ConfigSistema.MultiEmpresa = true;
@@ -169,10 +169,10 @@ TEST_F(Carga, VinculoDePedidoEConferenciaNaSituacao) {
     nfe::TNFe n = inst.nota(14, {item(QStringLiteral("7891000000011"))});
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    EXPECT_EQ(doc->btVinculoPed.Texto, QStringLiteral("Sem Vínculo!"));
-    EXPECT_FALSE(doc->btVinculoPed.Verde);
-    EXPECT_EQ(doc->btConfPed.Texto, QStringLiteral("Não Conferido!"));
-    EXPECT_FALSE(doc->btnGravaNota);
+    EXPECT_EQ(entry::Legendas(doc->Estado).VinculoPedido.Texto, QStringLiteral("Sem Vínculo!"));
+    EXPECT_FALSE(entry::Legendas(doc->Estado).VinculoPedido.Verde);
+    EXPECT_EQ(entry::Legendas(doc->Estado).Conferencia.Texto, QStringLiteral("Não Conferido!"));
+    EXPECT_FALSE(doc->Estado.PodeGravar);
 
     // The invoice's order number links itself when the configuration asks for it.
     inst.db().executa(
@@ -185,9 +185,9 @@ TEST_F(Carga, VinculoDePedidoEConferenciaNaSituacao) {
         data::Valores{n.Chave});
     n.Pedido = QStringLiteral("321");
     ASSERT_TRUE(doc->GravaXml(n));
-    EXPECT_EQ(doc->btVinculoPed.Texto, QStringLiteral("Vinculado!"));
-    EXPECT_EQ(doc->btConfPed.Texto, QStringLiteral("Conferido!"));
-    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_EQ(entry::Legendas(doc->Estado).VinculoPedido.Texto, QStringLiteral("Vinculado!"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).Conferencia.Texto, QStringLiteral("Conferido!"));
+    EXPECT_TRUE(doc->Estado.PodeGravar);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PEDIDO_COMPRA_VINC_NFE WHERE NUM_PED = 321")),
               1);
 }
@@ -239,7 +239,7 @@ TEST_F(Carga, ChecagensAntesDeGravar) {
     n.ValorICMSDeson = 5;
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    EXPECT_EQ(doc->lbDif, QStringLiteral("R$0,04"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).Diferenca, QStringLiteral("R$0,04"));
 
     // Entry date before the issue date.
     doc->cdsNota.DATA_ENTRADA = n.DataEmissao.addDays(-1);
@@ -271,6 +271,7 @@ TEST_F(Carga, ChecagensAntesDeGravar) {
 }
 
 TEST(VerificaItens, PrimeiroItemQueFalhaDecide) {
+    using entry::PendenciaItens;
     auto completo = [] {
         entry::ItemEntrada i;
         i.COD_PROD = 1;
@@ -283,30 +284,71 @@ TEST(VerificaItens, PrimeiroItemQueFalhaDecide) {
     struct Caso {
         const char* nome;
         std::function<void(entry::ItemEntrada&)> muda;
-        int codigo;
+        PendenciaItens pendencia;
     } casos[] = {
-        {"completo", [](entry::ItemEntrada&) {}, 0},
-        {"sem produto", [](entry::ItemEntrada& i) { i.COD_PROD = 0; }, 1},
-        {"sem cfop", [](entry::ItemEntrada& i) { i.CFOP = QStringLiteral("-"); }, 2},
-        {"sem tipo", [](entry::ItemEntrada& i) { i.COD_TIPO = 0; }, 3},
-        {"fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5; }, 4},
-        {"quase inteiro", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.004; }, 0},
-        {"fracionado kg", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5, i.FLG_UNIDADE_VENDA = "KG"; }, 0},
-        {"zero", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 0; }, 5},
-        {"negativo fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = -0.5; }, 4},
+        {"completo", [](entry::ItemEntrada&) {}, PendenciaItens::Nenhuma},
+        {"sem produto", [](entry::ItemEntrada& i) { i.COD_PROD = 0; }, PendenciaItens::SemProduto},
+        {"sem cfop", [](entry::ItemEntrada& i) { i.CFOP = QStringLiteral("-"); }, PendenciaItens::SemCfop},
+        {"sem tipo", [](entry::ItemEntrada& i) { i.COD_TIPO = 0; }, PendenciaItens::SemTipo},
+        {"fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5; },
+         PendenciaItens::FracionadoEmUnidade},
+        {"quase inteiro", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.004; }, PendenciaItens::Nenhuma},
+        {"fracionado kg", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5, i.FLG_UNIDADE_VENDA = "KG"; },
+         PendenciaItens::Nenhuma},
+        {"zero", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 0; }, PendenciaItens::QuantidadeZero},
+        {"negativo fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = -0.5; },
+         PendenciaItens::FracionadoEmUnidade},
     };
     for (const Caso& c : casos) {
         entry::ItensEntrada itens{completo(), completo(), completo()};
         c.muda(itens[1]);
         int indice = -1;
-        EXPECT_EQ(entry::VerificaItens(itens, &indice), c.codigo) << c.nome;
-        if (c.codigo) {
+        EXPECT_EQ(entry::VerificaItens(itens, &indice), c.pendencia) << c.nome;
+        if (c.pendencia != PendenciaItens::Nenhuma) {
             EXPECT_EQ(indice, 1) << c.nome;
-            EXPECT_FALSE(entry::MensagemVerificaItens(c.codigo).isEmpty());
+            EXPECT_FALSE(entry::MensagemVerificaItens(c.pendencia).isEmpty());
         }
     }
-    EXPECT_EQ(entry::MensagemVerificaItens(4),
+    EXPECT_EQ(entry::MensagemVerificaItens(PendenciaItens::FracionadoEmUnidade),
               QStringLiteral(
                   "Existem produtos vendidos em unidade com quantidade fracionada!\rVerifique o fator de "
                   "conversão."));
+}
+
+TEST(Legendas, DerivadasDoEstado) {
+    using namespace entry;
+    EstadoEntrada pendente;
+    pendente.Loja = {QStringLiteral("loja2"), QStringLiteral("22333444000155"), QStringLiteral("LOJA 2")};
+    pendente.QtdeItensNota = 10;
+    pendente.QtdeItensSemVinculo = 2;
+    pendente.nValorDiferenca = common::Currency::FromDouble(0.04);
+    EstadoEntrada lancada;
+    lancada.Lancamento = SituacaoLancamento::Lancada;
+    lancada.Vinculo = SituacaoVinculo::Vinculado;
+    lancada.Conferencia = SituacaoConferencia::Conferida;
+    lancada.QtdeItensNota = 3;
+    struct Caso {
+        const char* nome;
+        EstadoEntrada estado;
+        QString loja, grava, vinculo, conferencia, semVinculo, diferenca;
+        bool verdes, mostraSemVinculo;
+    } casos[] = {
+        {"pendente", pendente, QStringLiteral("LOJA 2 - 22333444000155"), QStringLiteral("Gravar NFe"),
+         QStringLiteral("Sem Vínculo!"), QStringLiteral("Não Conferido!"), QStringLiteral("2/10"),
+         QStringLiteral("R$0,04"), false, true},
+        {"lancada", lancada, QString(), QStringLiteral("NFe Lançada"), QStringLiteral("Vinculado!"),
+         QStringLiteral("Conferido!"), QStringLiteral("0/3"), QStringLiteral("R$0,00"), true, false},
+    };
+    for (const Caso& c : casos) {
+        const LegendasEntrada l = Legendas(c.estado);
+        EXPECT_EQ(l.Loja, c.loja) << c.nome;
+        EXPECT_EQ(l.GravaNota, c.grava) << c.nome;
+        EXPECT_EQ(l.VinculoPedido.Texto, c.vinculo) << c.nome;
+        EXPECT_EQ(l.VinculoPedido.Verde, c.verdes) << c.nome;
+        EXPECT_EQ(l.Conferencia.Texto, c.conferencia) << c.nome;
+        EXPECT_EQ(l.Conferencia.Verde, c.verdes) << c.nome;
+        EXPECT_EQ(l.ItensSemVinculo, c.semVinculo) << c.nome;
+        EXPECT_EQ(l.MostraItensSemVinculo, c.mostraSemVinculo) << c.nome;
+        EXPECT_EQ(l.Diferenca, c.diferenca) << c.nome;
+    }
 }

@@ -98,7 +98,7 @@ TEST_F(Fornecedor, FalhaNoCadastroImpedeOLancamento) {
     inst.interacao.mensagens.clear();
     EXPECT_FALSE(doc->btnGravaNotaClick().lancada());
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Fornecedor não cadastrado!")});
-    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_TRUE(doc->Estado.PodeGravar);
 }
 
 TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
@@ -142,8 +142,8 @@ TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
     ASSERT_TRUE(doc->GravaXml(inst.nota(22, {ItemTeste{}})));
     EXPECT_TRUE(inst.interacao.mensagens.contains(
         QStringLiteral("Sincronizando fornecedor para os demais bancos...")));
-    EXPECT_EQ(doc->nomeBancoConectado, QStringLiteral("loja"));
-    EXPECT_EQ(doc->lbEmpMulti, QStringLiteral("LOJA 1 - 11222333000181"));
+    EXPECT_EQ(doc->Estado.Loja.NomeBanco, QStringLiteral("loja"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).Loja, QStringLiteral("LOJA 1 - 11222333000181"));
     EXPECT_EQ(inst.dm->Conexao.banco(), QStringLiteral("loja"));
     auto cpfNa = [&](const char* banco) {
         data::ParametrosConexao p;
@@ -162,7 +162,7 @@ TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
     outra.Emitente.CNPJ = QStringLiteral("66777888000199");
     outra.Destinatario.CNPJ = cnpjs[1];
     ASSERT_TRUE(doc->GravaXml(outra));
-    EXPECT_EQ(doc->nomeBancoConectado, QStringLiteral("loja2"));
+    EXPECT_EQ(doc->Estado.Loja.NomeBanco, QStringLiteral("loja2"));
     EXPECT_EQ(doc->cdsNota.COD_FORN, 2);
     EXPECT_EQ(inst.dm->Conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR")).toInt(), 2);
     inst.dm->Conexao.fecha();

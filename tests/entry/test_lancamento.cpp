@@ -87,9 +87,9 @@ TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
     inst.guardaXml(n);
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    EXPECT_TRUE(doc->btnGravaNota);
-    EXPECT_EQ(doc->CaptionGravaNota, QStringLiteral("Gravar NFe"));
-    EXPECT_EQ(doc->lbProdSemVinc, QStringLiteral("0/3"));
+    EXPECT_TRUE(doc->Estado.PodeGravar);
+    EXPECT_EQ(entry::Legendas(doc->Estado).GravaNota, QStringLiteral("Gravar NFe"));
+    EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("0/3"));
     // The supplier was registered on load.
     EXPECT_EQ(doc->cdsNota.COD_FORN, 1);
     EXPECT_TRUE(
@@ -105,7 +105,7 @@ TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
                              << inst.interacao.mensagens.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(r.COD_ENTRADA, 4); // after the history's three entries
     EXPECT_TRUE(inst.interacao.mensagens.contains(QStringLiteral("NF-e importada com sucesso!")));
-    EXPECT_FALSE(doc->btnGravaNota);
+    EXPECT_FALSE(doc->Estado.PodeGravar);
 
     // Header.
     data::Query h = inst.db().consulta(QStringLiteral("SELECT * FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = 4"));
@@ -199,9 +199,9 @@ TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
     // Loaded again: posted.
     auto outra = inst.documento();
     ASSERT_TRUE(outra->GravaXml(n));
-    EXPECT_EQ(outra->CaptionGravaNota, QStringLiteral("NFe Lançada"));
-    EXPECT_FALSE(outra->btnGravaNota);
-    EXPECT_TRUE(outra->btAtualizaNota);
+    EXPECT_EQ(entry::Legendas(outra->Estado).GravaNota, QStringLiteral("NFe Lançada"));
+    EXPECT_FALSE(outra->Estado.PodeGravar);
+    EXPECT_TRUE(outra->Estado.PodeAtualizar);
     EXPECT_EQ(outra->cdsNota.COD_ENTRADA, 4);
     inst.interacao.mensagens.clear();
     EXPECT_FALSE(outra->btnGravaNotaClick().lancada());
@@ -219,7 +219,7 @@ TEST_F(Lancamento, MesmaChaveNuncaEntraDuasVezes) {
     copia.NumeroNF = QStringLiteral("9502");
     auto segundo = inst.documento();
     ASSERT_TRUE(segundo->GravaXml(copia));
-    EXPECT_TRUE(segundo->btnGravaNota);
+    EXPECT_TRUE(segundo->Estado.PodeGravar);
     inst.interacao.mensagens.clear();
     const PostingResult r = segundo->btnGravaNotaClick();
     EXPECT_FALSE(r.lancada());
@@ -243,7 +243,7 @@ TEST_F(Lancamento, FalhaNoMeioNaoDeixaNada) {
     EXPECT_EQ(r.situacao, PostingResult::Situacao::Erro);
     EXPECT_TRUE(r.erro.contains(QStringLiteral("item recusado"))) << r.erro.toStdString();
     EXPECT_EQ(doc->cdsNota.COD_ENTRADA, 0);
-    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_TRUE(doc->Estado.PodeGravar);
 
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
@@ -410,7 +410,7 @@ TEST_F(Lancamento, ItensComNumeroRepetidoSaoRecusadosComMensagemClara) {
     ASSERT_EQ(inst.interacao.mensagens.size(), 1);
     EXPECT_TRUE(inst.interacao.mensagens[0].startsWith(
         QStringLiteral("O XML tem mais de um item com o número %1 (nItem)").arg(n.Produtos[1].NumItem)));
-    EXPECT_TRUE(doc->btnGravaNota);
+    EXPECT_TRUE(doc->Estado.PodeGravar);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
 }
 

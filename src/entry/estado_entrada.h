@@ -1,0 +1,56 @@
+#pragma once
+
+#include "common/currency.h"
+
+#include <QString>
+
+namespace tarvix::entry {
+
+// Whether the invoice already has its entry in the store database.
+enum class SituacaoLancamento { Pendente, Lancada };
+// Whether the invoice is linked to a purchase order.
+enum class SituacaoVinculo { SemVinculo, Vinculado };
+// Whether the blind count of the invoice is complete.
+enum class SituacaoConferencia { NaoConferida, Conferida };
+
+// The store database the entry goes to.
+struct LojaEntrada {
+    QString NomeBanco;
+    QString CNPJ;
+    QString Fantasia;
+};
+
+// What the entry window shows of the loaded document, as values. The window and the command line decide on
+// these values; their captions come from Legendas where they are shown and are never kept or compared.
+struct EstadoEntrada {
+    LojaEntrada Loja;
+    SituacaoLancamento Lancamento = SituacaoLancamento::Pendente;
+    SituacaoVinculo Vinculo = SituacaoVinculo::SemVinculo;
+    SituacaoConferencia Conferencia = SituacaoConferencia::NaoConferida;
+    bool PodeGravar = false;    // "Gravar NFe" enabled
+    bool PodeAtualizar = false; // "Atualizar NFe" enabled
+    int QtdeItensNota = 0;
+    int QtdeItensSemVinculo = 0;      // items without own product
+    common::Currency nValorDiferenca; // items against the invoice total, checked before posting
+};
+
+// A status button of the bottom bar: its text, green or red.
+struct Indicador {
+    QString Texto;
+    bool Verde = false;
+};
+
+// The captions of the entry window's status.
+struct LegendasEntrada {
+    QString Loja;                       // lbEmpMulti: "Fantasia - CNPJ"
+    QString GravaNota;                  // "Gravar NFe" or "NFe Lançada"
+    Indicador VinculoPedido;            // btVinculoPed
+    Indicador Conferencia;              // btConfPed
+    QString ItensSemVinculo;            // lbProdSemVinc: "2/10"
+    bool MostraItensSemVinculo = false; // pnVinc
+    QString Diferenca;                  // the value of "Diferença:"
+};
+
+LegendasEntrada Legendas(const EstadoEntrada& estado);
+
+} // namespace tarvix::entry
