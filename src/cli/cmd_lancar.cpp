@@ -104,14 +104,15 @@ int executa(const QStringList& args) {
                     status = 2;
                 }
             }
-            if (sessao.interacao.perguntas.size() && !sessao.interacao.aceitaDiferenca &&
-                doc.Estado.nValorDiferenca > common::Currency())
+            if (sessao.interacao.idsPerguntas.contains(common::IdPergunta::DiferencaTotal) &&
+                !sessao.interacao.aceitaDiferenca && doc.Estado.nValorDiferenca > common::Currency())
                 doc.MessageLog
                     << QStringLiteral(
                            "Diferença entre os itens e o total da nota: %1 (use --aceitar-diferenca "
                            "para lançar assim mesmo).")
                            .arg(entry::Legendas(doc.Estado).Diferenca);
             sessao.interacao.perguntas.clear();
+            sessao.interacao.idsPerguntas.clear();
         } catch (const common::Erro& e) {
             Saida(alvo + QStringLiteral(": erro\n"));
             doc.MessageLog << e.texto();

@@ -9,8 +9,9 @@ void InteracaoColetora::Mensagem(const QString& texto, const QString&, Tipo) {
     mensagens.append(texto);
 }
 
-bool InteracaoColetora::Pergunta(const QString& texto, const QString&) {
+bool InteracaoColetora::Pergunta(IdPergunta id, const QString& texto, const QString&) {
     perguntas.append(texto);
+    idsPerguntas.append(id);
     return respostas.isEmpty() ? respostaPadrao : respostas.takeFirst();
 }
 
@@ -20,7 +21,7 @@ public:
     void Mensagem(const QString& texto, const QString&, Tipo) override {
         std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
     }
-    bool Pergunta(const QString& texto, const QString&) override {
+    bool Pergunta(IdPergunta, const QString& texto, const QString&) override {
         std::fprintf(stderr, "%s (Não)\n", texto.toUtf8().constData());
         return false;
     }

@@ -5,6 +5,14 @@
 
 namespace tarvix::common {
 
+// Every Yes/No question the program asks. A run without a user answers by the id, never by the text.
+enum class IdPergunta {
+    AtualizacaoImportante, // start-up: a newer version of the first two digits; start the updater?
+    DiferencaTotal,        // posting: the items do not add up to the invoice total; post anyway?
+    AtualizarNota,         // "Atualizar NFe": rewrite the fiscal data of the posted entry?
+    ImportarTodos,         // "Importar Todos": try every available XML of the period?
+};
+
 // Every prompt to the user goes through this seam: the desktop program shows boxes and dialogs,
 // batch runs, the command line and tests collect the texts and answer from a script.
 class Interacao {
@@ -13,7 +21,7 @@ public:
     virtual ~Interacao() = default;
     virtual void Mensagem(const QString& texto, const QString& titulo, Tipo tipo) = 0;
     // Yes/No question; true is Yes.
-    virtual bool Pergunta(const QString& texto, const QString& titulo) = 0;
+    virtual bool Pergunta(IdPergunta id, const QString& texto, const QString& titulo) = 0;
     virtual QString EscolheArquivo(const QString& titulo, const QString& pasta, const QString& filtro) = 0;
     virtual QString EscolhePasta(const QString& titulo, const QString& pasta) = 0;
     virtual bool AbreUrl(const QString& url) = 0;
@@ -23,7 +31,7 @@ public:
 class InteracaoColetora : public Interacao {
 public:
     void Mensagem(const QString& texto, const QString& titulo, Tipo tipo) override;
-    bool Pergunta(const QString& texto, const QString& titulo) override;
+    bool Pergunta(IdPergunta id, const QString& texto, const QString& titulo) override;
     QString EscolheArquivo(const QString&, const QString&, const QString&) override {
         return proximoArquivo();
     }
@@ -35,6 +43,7 @@ public:
 
     QStringList mensagens;
     QStringList perguntas;
+    QList<IdPergunta> idsPerguntas; // beside their texts
     QStringList urls;
     QList<bool> respostas;
     bool respostaPadrao = false;

@@ -59,6 +59,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     if (cfg.NotificaVersao && doisPrimeiros(cfg.VersaoWeb) > doisPrimeiros(dm.Aplicacao.VerApp)) {
         r.perguntouAtualizacao = true;
         if (common::InteracaoPadrao().Pergunta(
+                common::IdPergunta::AtualizacaoImportante,
                 QStringLiteral(
                     "Uma atualização importante está disponível.\r\nDeseja atualizar o aplicativo agora?"),
                 QStringLiteral("Confirmação")) &&

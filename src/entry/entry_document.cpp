@@ -984,6 +984,7 @@ PostingResult EntryDocument::btnGravaNotaClick() {
     // This question is asked also during a batch import.
     if (Estado.nValorDiferenca > Currency() &&
         !m_interacao.Pergunta(
+            common::IdPergunta::DiferencaTotal,
             QStringLiteral(
                 "A nota apresenta uma diferença entre a totalização dos itens e o valor total informado na "
                 "nota.\r\nCertifique-se que o DANFE está de acordo com os valores do pedido feito ao seu "
@@ -1153,7 +1154,8 @@ void EntryDocument::MoveArquivoXml(const QDate& DataEntrada) {
 // ---------------------------------------------------------------- updating a posted entry
 
 bool EntryDocument::btAtualizaNotaClick() {
-    if (!m_interacao.Pergunta(QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
+    if (!m_interacao.Pergunta(common::IdPergunta::AtualizarNota,
+                              QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
                               QStringLiteral("NFE")))
         return false;
     int indice = 0;

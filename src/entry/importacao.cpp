@@ -16,7 +16,8 @@ int ResultadoImportacao::lancadas() const {
 ResultadoImportacao ImportaTodos(data::TDMDados& dm, EntryDocument& doc, const OpcoesImportacao& opcoes) {
     ResultadoImportacao r;
     if (opcoes.confirma &&
-        !doc.Interacao().Pergunta(QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?"),
+        !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos,
+                                  QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?"),
                                   QStringLiteral("Confirmação")))
         return r;
     r.confirmada = true;

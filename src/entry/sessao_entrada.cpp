@@ -11,11 +11,18 @@
 
 namespace tarvix::entry {
 
-bool InteracaoLote::Pergunta(const QString& texto, const QString& titulo) {
+bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const QString&) {
     perguntas.append(texto);
-    if (texto.startsWith(QStringLiteral("A nota apresenta uma diferença"))) return aceitaDiferenca;
-    if (texto == QStringLiteral("Deseja atualizar dados fiscais da NFe?")) return true;
-    (void)titulo;
+    idsPerguntas.append(id);
+    switch (id) {
+    case common::IdPergunta::DiferencaTotal:
+        return aceitaDiferenca;
+    case common::IdPergunta::AtualizarNota:
+        return true;
+    case common::IdPergunta::AtualizacaoImportante:
+    case common::IdPergunta::ImportarTodos:
+        break;
+    }
     return false;
 }
 

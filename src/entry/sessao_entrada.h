@@ -15,12 +15,12 @@ class TNFe;
 
 namespace tarvix::entry {
 
-// Answers of a run without a user: the difference question as configured, the update question Yes (the user
+// Answers of a run without a user, by question: the difference as configured, the update Yes (the user
 // asked for the update), anything else No. Texts are collected.
 class InteracaoLote : public common::InteracaoColetora {
 public:
     bool aceitaDiferenca = false;
-    bool Pergunta(const QString& texto, const QString& titulo) override;
+    bool Pergunta(common::IdPergunta id, const QString& texto, const QString& titulo) override;
 };
 
 // The program's start without windows for the entry commands: settings, connections, store list, upkeep

@@ -62,6 +62,7 @@ TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
     inst.interacao.respostas = {true};
     EXPECT_TRUE(doc->btAtualizaNotaClick());
     EXPECT_EQ(inst.interacao.perguntas.last(), QStringLiteral("Deseja atualizar dados fiscais da NFe?"));
+    EXPECT_EQ(inst.interacao.idsPerguntas.last(), common::IdPergunta::AtualizarNota);
     EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("NF-e atualizada com sucesso!"));
     EXPECT_FALSE(doc->Estado.PodeAtualizar);
 

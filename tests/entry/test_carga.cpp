@@ -253,6 +253,7 @@ TEST_F(Carga, ChecagensAntesDeGravar) {
     inst.interacao.respostas = {false};
     EXPECT_FALSE(doc->btnGravaNotaClick().lancada());
     ASSERT_EQ(inst.interacao.perguntas.size(), 1);
+    EXPECT_EQ(inst.interacao.idsPerguntas, QList<common::IdPergunta>{common::IdPergunta::DiferencaTotal});
     EXPECT_TRUE(inst.interacao.perguntas[0].startsWith(QStringLiteral(
         "A nota apresenta uma diferença entre a totalização dos itens e o valor total informado")));
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 1")), 0);

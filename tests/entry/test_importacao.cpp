@@ -136,6 +136,29 @@ TEST_F(Demo, PerguntaDeConfirmacao) {
     EXPECT_TRUE(r.notas.empty());
     EXPECT_EQ(sessao->interacao.perguntas,
               QStringList{QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?")});
+    EXPECT_EQ(sessao->interacao.idsPerguntas, QList<common::IdPergunta>{common::IdPergunta::ImportarTodos});
+}
+
+TEST(InteracaoLote, RespondePeloIdDaPergunta) {
+    using common::IdPergunta;
+    struct Caso {
+        IdPergunta id;
+        bool aceitaDiferenca;
+        bool resposta;
+    } casos[] = {
+        {IdPergunta::DiferencaTotal, false, false},       {IdPergunta::DiferencaTotal, true, true},
+        {IdPergunta::AtualizarNota, false, true},         {IdPergunta::ImportarTodos, true, false},
+        {IdPergunta::AtualizacaoImportante, true, false},
+    };
+    for (const Caso& c : casos) {
+        entry::InteracaoLote lote;
+        lote.aceitaDiferenca = c.aceitaDiferenca;
+        // The text plays no part in the answer.
+        EXPECT_EQ(lote.Pergunta(c.id, QStringLiteral("outro texto"), QStringLiteral("NFE")), c.resposta)
+            << int(c.id) << ' ' << c.aceitaDiferenca;
+        EXPECT_EQ(lote.idsPerguntas, QList<IdPergunta>{c.id});
+        EXPECT_EQ(lote.perguntas, QStringList{QStringLiteral("outro texto")});
+    }
 }
 
 // The command line as a user runs it, on a demo folder.
