@@ -9,7 +9,7 @@
 #include "data/esquema_erp.h"
 #include "data/inicializacao.h"
 #include "data/manutencao.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
 
 #include <QCoreApplication>
@@ -188,12 +188,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> lancamento, bruto;
     for (int r = 0; r < Rodadas + 2; ++r) {
-        entry::EntryDocument doc(dm, interacao);
+        entry::DocumentoEntrada doc(dm, interacao);
         doc.bShowMessage = false;
         if (!doc.GravaXml(Nota(1000 + r))) return 1;
         QElapsedTimer t;
         t.start();
-        const entry::PostingResult res = doc.btnGravaNotaClick();
+        const entry::ResultadoLancamento res = doc.btnGravaNotaClick();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (!res.lancada()) {
             std::fprintf(stderr, "não lançada: %s %s\n", qPrintable(res.erro),
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     std::printf(
         "Lançamento de nota com %d itens (cabeçalho, itens, contábil, estoque, produtos), mediana de %d:\n",
         Itens, Rodadas);
-    std::printf("  EntryDocument::btnGravaNotaClick  %8.2f ms\n", l);
+    std::printf("  DocumentoEntrada::btnGravaNotaClick  %8.2f ms\n", l);
     std::printf("  inserção bruta preparada          %8.2f ms\n", b);
     std::printf("  razão                             %8.2f x  (meta <= 3)\n", l / b);
     common::DefineInteracaoPadrao(nullptr);

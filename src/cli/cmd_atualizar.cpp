@@ -24,7 +24,7 @@ int executa(const QStringList& args) {
     AplicaPasta(a);
     entry::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
-    entry::EntryDocument& doc = *sessao.doc;
+    entry::DocumentoEntrada& doc = *sessao.doc;
     const QString alvo = a.posicionais().first();
     int status = 2;
     try {

@@ -53,7 +53,8 @@ int executa(const QStringList& args) {
     opcoes.de = QDateTime(de, QTime(0, 0));
     opcoes.ate = QDateTime(ate, QTime(23, 59, 59));
     opcoes.confirma = false;
-    if (tipo > 0) opcoes.aposCarga = [tipo](entry::EntryDocument& doc) { doc.AplicaTipoSemHistorico(tipo); };
+    if (tipo > 0)
+        opcoes.aposCarga = [tipo](entry::DocumentoEntrada& doc) { doc.AplicaTipoSemHistorico(tipo); };
     opcoes.progresso = [](int posicao, int total) {
         if (total >= 20 && (posicao + 1) % 10 == 0)
             SaidaErro(QStringLiteral("%1 de %2 notas...\n").arg(posicao + 1).arg(total));

@@ -55,7 +55,7 @@ int executa(const QStringList& args) {
 
     entry::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
-    entry::EntryDocument& doc = *sessao.doc;
+    entry::DocumentoEntrada& doc = *sessao.doc;
     doc.edDataEntrada = dataEntrada;
 
     int status = 0;
@@ -92,7 +92,7 @@ int executa(const QStringList& args) {
                     doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
                 status = 2;
             } else {
-                const entry::PostingResult r = doc.btnGravaNotaClick();
+                const entry::ResultadoLancamento r = doc.btnGravaNotaClick();
                 if (r.lancada()) {
                     Saida(titulo + QStringLiteral(": lançada, COD_ENTRADA %1\n").arg(r.COD_ENTRADA));
                 } else {

@@ -1,189 +1,206 @@
 #pragma once
 
+#include "common/currency.h"
+#include "common/interacao.h"
+#include "entry/estado_entrada.h"
+#include "entry/nota_entrada.h"
+#include "entry/valoracao.h"
+#include "stock/tipos_movimento.h"
+
 #include <QDate>
-#include <QDateTime>
 #include <QString>
-#include <optional>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
+
+namespace tarvix::data {
+class TDMDados;
+class TBancoEmpresa;
+class Database;
+class Query;
+} // namespace tarvix::data
+namespace tarvix::nfe {
+class TNFe;
+}
 
 namespace tarvix::entry {
 
-// Header row of the entry being prepared (cdsNota). Fields the load leaves empty are optional:
-// they reach the database as NULL, as the ERP expects.
-struct NotaEntrada {
-    QString CHAVE_ACESSO;
-    int COD_ENTRADA = 0; // 0: not posted yet
-    int COD_FORN = 0;
-    std::optional<QString> PLACA_NFE;
-    std::optional<QString> UF_VEICULO_NFE;
-    std::optional<QString> UNIDADE_VOLUME_NFE;
-    std::optional<double> QTDE_VOLUME_NFE;
-    std::optional<double> PESO_LIQUIDO_NFE;
-    std::optional<double> PESO_BRUTO_NFE;
-    std::optional<int> COD_NFE_ENTRADA_TRANS;
-    std::optional<int> COD_CFOP;
-    std::optional<int> PRAZO;
-    std::optional<QString> TIPO;
-    std::optional<int> PRAZOPAG;
-    std::optional<QString> CHK_RESP_FRETE;
-    std::optional<double> VLR_ENCARGOS;
-    std::optional<double> VLR_VAL_ICMS;
-    std::optional<double> VLR_FRETE_AVULSO;
-    std::optional<double> VLR_DAE;
-    std::optional<double> VLR_TOTAL_BRUTO;
-    std::optional<QString> CFOP;
-    std::optional<double> VLR_FCP_DOCUMENTO;
-    std::optional<double> VLR_FCPST_DOCUMENTO;
-    int COD_LOJA = 0; // 1 at posting
-    QString MODELO = QStringLiteral("55");
-    QString SERIE;
-    QString SUB_SERIE = QStringLiteral("1");
-    QString DOCUMENTO_NF;
-    QString FLG_STATUS = QStringLiteral("A");
-    QDate DATA_EMIS;
-    QDate DATA_ENTRADA;
-    QDateTime HORA;
-    double VLR_TOTAL = 0;
-    double VLR_MERCADORIA = 0;
-    double VLR_DESCONTO = 0;
-    std::optional<double> VLR_BONIFICACAO;
-    double VLR_BASE_ICMS = 0;
-    double VLR_BASE_ICMS_DOCUMENTO = 0;
-    double VLR_ICMS = 0;
-    double VLR_ICMS_DOCUMENTO = 0;
-    double VLR_BASE_SUB = 0;
-    double VLR_BASE_ICMS_SUB_DOCUMENTO = 0;
-    double VLR_ICMS_SUB = 0;
-    double VLR_ICMS_SUB_DOCUMENTO = 0;
-    double VLR_IPI = 0;
-    double VLR_FRETE = 0;
-    double VLR_SEGURO = 0;
-    double VLR_OUTRAS_DESP = 0;
-    double VLR_PIS = 0;
-    double VLR_COFINS = 0;
-    double VLR_FCP = 0;
-    double VLR_FCP_ST = 0;
-    double VLR_FCP_ST_RET = 0;
-    double VLR_ICMS_DESON = 0;
-    QString CHK_PEND_FIN = QStringLiteral("T");
-    QString CHK_PEND_PCO = QStringLiteral("T");
-    int VERSAO_APP = 0;
-    QString PEDIDO;
+// What the entry window shows of the parties of the document.
+struct CaixasFornecedor {
+    QString CodForn; // EdtCodForn
+    QString Razao;
+    QString CNPJ; // edtCnpjForn, as written in the document
+    QString IE;
+    QString UF; // EdtUfForn
+    QString Fantasia;
+    QString Endereco;
+    QString Municipio;
+    bool NomesEditaveis = false; // the name boxes open for editing after a failed registration
 };
 
-// One item row of the entry (cdsItensEnt).
-struct ItemEntrada {
-    int COD_ITEM_ENTRADA = 0;
+struct CaixasDestinatario {
+    QString CNPJ;
+    QString Razao;
+    QString IE;
+    QString Logradouro;
+    QString Numero;
+    QString Bairro;
+    QString Municipio;
+    QString CEP;
+    QString UF;
+    QString Telefone;
+};
+
+struct CaixasTransportadora {
+    QString CNPJ;
+    QString Razao;
+    QString IE;
+    QString Logradouro;
+    QString Municipio;
+    QString UF;
+};
+
+// What the item check found, in the order the items are tested.
+enum class PendenciaItens {
+    Nenhuma,             // every item is complete
+    SemProduto,          // no own product
+    SemCfop,             // no entry CFOP
+    SemTipo,             // no movement type
+    FracionadoEmUnidade, // a product sold by the unit with a fractional stock quantity
+    QuantidadeZero,      // no stock quantity
+};
+
+// Outcome of "Gravar NFe".
+struct ResultadoLancamento {
+    enum class Situacao {
+        Lancada,  // posted: COD_ENTRADA holds the new code
+        Recusada, // a check stopped it (the messages say why); nothing written
+        Erro      // a database error: everything undone; `erro` holds the text for the error display
+    };
+    Situacao situacao = Situacao::Recusada;
     int COD_ENTRADA = 0;
-    QString CFOP_DOC; // CFOP printed on the invoice
-    QString ORIGEM_CST;
-    QString CST;
-    QString FLG_CSOSN = QStringLiteral("F");
-    double QUANTIDADE = 0;
-    QString UNIDADE;
-    double VLR_CUSTO_LIDO = 0;
-    double VLR_DESC_INDIVIDUAL = 0;
-    double VLR_DESCONTO = 0;
-    double VLR_FRETE = 0;
-    double VLR_SEGURO = 0;
-    double VLR_OUTRAS_DESPESAS = 0;
-    QString CODIGO_PROD_FORNECE;
-    QString COD_NCM;
-    QString CEST;
-    double VLR_BASE_ICMS = 0;
-    double VLR_BASE_ICMS_DOCUMENTO = 0;
-    double VLR_ALIQ_ICMS = 0;
-    double VLR_ALIQ_ICMS_DOCUMENTO = 0;
-    double VLR_ICMS = 0;
-    double VLR_ICMS_DOCUMENTO = 0;
-    double VLR_RED_BASE_ICMS = 0;
-    double VLR_BASE_ICMS_SUB = 0;
-    double VLR_BASE_ICMS_SUB_DOCUMENTO = 0;
-    double VLR_ALIQ_ICMS_SUB = 0;
-    double VLR_ALIQ_ICMS_SUB_DOCUMENTO = 0;
-    double VLR_ICMS_SUB = 0;
-    double VLR_ICMS_SUB_DOCUMENTO = 0;
-    double VLR_RED_BASE_ICMS_SUB = 0;
-    double vICMSOp = 0;
-    double vICMSDif = 0;
-    double pDif = 0;
-    double VLR_BASE_PIS = 0;
-    double VLR_ALIQ_PIS = 0;
-    double VLR_PIS = 0;
-    QString CST_PIS;
-    double VLR_BASE_PISST = 0;
-    double PERC_PISST = 0;
-    double VLR_PISST = 0;
-    double VLR_BASE_COFINS = 0;
-    double VLR_ALIQ_COFINS = 0;
-    double VLR_COFINS = 0;
-    QString CST_COFINS;
-    double VLR_BASE_COFINSST = 0;
-    double PERC_COFINSST = 0;
-    double VLR_COFINSST = 0;
-    QString CST_IPI;
-    double VLR_BASE_IPI = 0;
-    double VLR_ALIQ_IPI = 0;
-    double VLR_IPI = 0;
-    QString DESCRICAO_NOTA;
-    QString INDICADOR_PARTICIPA = QStringLiteral("1");
-    int MOD_BC = 0;
-    int MOD_BCST = 0;
-    double PERC_MVAST = 0;
-    double VLR_BASE_FCP = 0;
-    double PERC_FCP = 0;
-    double VLR_FCP = 0;
-    double VLR_BASE_FCP_DOCUMENTO = 0;
-    double PERC_FCP_DOCUMENTO = 0;
-    double VLR_FCP_DOCUMENTO = 0;
-    double VLR_BASE_FCPST_DOCUMENTO = 0;
-    double PERC_FCPST_DOCUMENTO = 0;
-    double VLR_FCPST_DOCUMENTO = 0;
-    QString CODIGO_BARRAS;
-
-    // Entry CFOP and movement type of the item.
-    QString CFOP;
-    int COD_TIPO = 0;
-    bool CHK_MOVE_EST = true;
-
-    // Own product (AtualizaDadosProduto).
-    int COD_PROD = 0;
-    QString DESCRICAO;
-    double VLR_FATOR_CONV = 0;
-    QString FLG_UNIDADE_COMPRA;
-    QString FLG_UNIDADE_VENDA;
-    double VLR_CUSTOANT = 0;
-    QString COD_NCM_PROD;
-    QString FLG_SITUACAO_TRIB;
-    int COD_DEPART = 0;
-    int COD_SUB_DEPART = 0;
-    int COD_SECAO = 0;
-    int COD_GRUPO_FINANC = 0;
-    int COD_CFOP = 0;
-    int COD_CST = 0;
-    bool CHK_BONIFICADO = false;
-    bool GRAVA_NCM = false;
-    int COD_ESTOQUE = 1;
-    double QTDE_LANCADA = 0;
-    double VLR_CUSTO_UN = 0;
-
-    // Valuation.
-    std::optional<double> VLR_DESCONTO_GLOBAL;
-    double Rateio = 0;
-    double VLR_TOTAL = 0;
-
-    // Declared by the dataset and left empty by the load; posting copies some of them as they are.
-    std::optional<QString> CHK_CAMPO_MODIFICADO;
-    std::optional<double> VLR_ICMS_DESON;
-    std::optional<double> VLR_ICMS_SUBSTITUTO_DOCUMENTO;
-    std::optional<double> VLR_BASE_ICMSST_RET_DOCUMENTO;
-    std::optional<double> VLR_ICMSST_RET_DOCUMENTO;
-    std::optional<double> PERC_PST_DOCUMENTO;
-
-    // The CST with its origin, three characters, as the entry records it.
-    QString CstDocumento() const { return CST.size() > 2 ? CST : ORIGEM_CST + CST; }
+    PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
+    QString erro;
+    bool lancada() const { return situacao == Situacao::Lancada; }
 };
 
-using ItensEntrada = std::vector<ItemEntrada>;
+// The item check of posting and updating: what the first incomplete item lacks; `indice` receives that
+// item's position.
+PendenciaItens VerificaItens(const ItensEntrada& itens, int* indice = nullptr);
+QString MensagemVerificaItens(PendenciaItens pendencia);
+
+// "22021000" -> "2202.10.00" (digits only, at least eight).
+QString FormataNCM(const QString& ncm);
+
+// Rounding of the accounting row's values: the platform's round to two digits, ties to even.
+double ArredondaContabil(double valor);
+
+// The ERP's text-literal routine drops quotes and commas and writes a blank for an empty text; values that
+// go bound keep that shape so that the rows stay as the ERP expects them.
+QString ComoLiteralErp(const QString& texto);
+
+// The goods-entry document being prepared from one invoice: its rows, its parties, the state the entry
+// window shows, and the routines on them, one file per group: carga_nota.cpp (loading and the status
+// refresh), lancamento.cpp (checks and posting), atualizacao.cpp (updating a posted entry), fornecedor.cpp
+// (the supplier's registration and copy), arquivo_xml.cpp (filing the XML and its text copy). It works on
+// the data module's store connection. Messages go through ExibeMensagem: a box through the Interacao while
+// bShowMessage is on, otherwise a line of MessageLog.
+class DocumentoEntrada {
+public:
+    DocumentoEntrada(data::TDMDados& dm, common::Interacao& interacao);
+    ~DocumentoEntrada();
+    DocumentoEntrada(const DocumentoEntrada&) = delete;
+    DocumentoEntrada& operator=(const DocumentoEntrada&) = delete;
+
+    // -- The datasets and the window's state
+    NotaEntrada cdsNota;
+    ItensEntrada cdsItensEnt;
+    stock::MovementTypes& Tipos() { return *m_tipos; } // TiposMovEntrada and cdsCstCfop
+    QStringList ListaCfop;                             // the item CFOP pick list
+
+    EstadoEntrada Estado; // what the window shows; Legendas(Estado) gives its captions
+
+    QString CNPJ_EMPRESA_NOTA;
+    QString sCodMunicipioEmit;
+    QString SEan;
+    bool bRecarregaNotas = false;
+    bool bShowMessage = true;
+    QStringList MessageLog;
+
+    double TotalBonificado = 0;
+    double ValorTotalItens = 0;
+    double ValorDiferencaNota = 0;
+    int CodFornecedorAtual = 0; // the current supplier code
+
+    CaixasFornecedor Fornecedor;
+    CaixasDestinatario Destinatario;
+    CaixasTransportadora Transportadora;
+    QDate edDataEntrada = QDate::currentDate();
+    bool PaginaProdutos = false; // the products page was shown by a check
+    bool Fechada = false;        // a load check closed the window
+    int ItemAtual = 0;           // the cursor of the item grid
+
+    // -- Loading (returns false when a store check closed the window)
+    bool GravaXml(const nfe::TNFe& Nfe);
+    void AtualizaDadosProduto(ItemEntrada& item);
+    bool VerificaNota(const QString& CodFornecedor, const QString& Documento, const QString& Serie);
+    void AtualizaSituacaoNota();
+    void VerificaVinculoPedido();
+    bool VinculaPedidoAutomatico();
+    void VerificaConferencia();
+    void ExibeMensagem(const QString& texto);
+
+    // -- Item editing from the window
+    // The item CFOP pick list: entry `indice` (from 0) of ListaCfop chosen for item `item`.
+    void EscolheCfopItem(int item, int indice);
+    // The CFOP editor's "Atualizar": every item takes the CFOP and type of its pair in cdsCstCfop.
+    void AtualizaCfopItens();
+    // Sets movement type `codTipo` on every pair that has items without a type, and on those items.
+    // Returns the number of items changed; 0 when the type is not an entry type.
+    int AplicaTipoSemHistorico(int codTipo);
+    // Records a supplier-product link (COD_FABRICANTE = Barras, or COD_PROD_FORN when there is no barcode).
+    void GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
+                       int COD_PROD);
+
+    // -- Suppliers
+    int GravaFornecedor(const nfe::TNFe& Fornecedor);
+    void SincronizaForn(const nfe::TNFe& Nfe);
+
+    // -- Posting ("Gravar NFe") and updating ("Atualizar NFe")
+    ResultadoLancamento btnGravaNotaClick();
+    // Asks, checks and rewrites the fiscal data of the posted entry; true when the header was rewritten.
+    bool btAtualizaNotaClick();
+    bool AtualizaNota(int NumNota);
+    void AtualizaItens(int NumNota);
+    void GravaTextoNFE();
+    void MoveArquivoXml(const QDate& DataEntrada);
+    // Folder the XML of a posted entry is filed into.
+    QString PastaArquivoXml(const QDate& DataEntrada) const;
+
+    data::TDMDados& dm() { return m_dm; }
+    common::Interacao& Interacao() { return m_interacao; }
+
+private:
+    using Colunas = std::vector<std::pair<QString, QVariant>>;
+    Colunas MoveDadosNota() const;
+    Colunas ColunasGravaItens(const ItemEntrada& item) const;
+    Colunas MoveDadosItens(const ItemEntrada& item, stock::TManTipoMov& rotina);
+    void GravaItens(int NumNota);
+    void AtualizaProduto(int Produto, double Quantidade, double Custo, double CustoEmb, double RedBase,
+                         const QString& CodNCM, bool chk_bonificado, bool chk_movimentaEstoque);
+    void GravaItemContabil(const ItemEntrada& item, const QString& cstGravado);
+    bool ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja);
+    void InsereComCache(const QString& tabela, const Colunas& colunas);
+    int ReservaCodigoEntrada();
+
+    data::TDMDados& m_dm;
+    common::Interacao& m_interacao;
+    std::unique_ptr<stock::MovementTypes> m_tipos;
+    std::map<QString, std::unique_ptr<data::Query>> m_insercoes;
+    std::unique_ptr<data::Query> m_qContabil;
+    bool m_fornecedorNaCarga = false;
+};
 
 } // namespace tarvix::entry

@@ -2,7 +2,7 @@
 
 #include "common/erro.h"
 #include "data/dm_dados.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ int ResultadoImportacao::lancadas() const {
     return int(std::count_if(notas.begin(), notas.end(), [](const NotaImportada& n) { return n.lancada; }));
 }
 
-ResultadoImportacao ImportaTodos(data::TDMDados& dm, EntryDocument& doc, const OpcoesImportacao& opcoes) {
+ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, const OpcoesImportacao& opcoes) {
     ResultadoImportacao r;
     if (opcoes.confirma &&
         !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos,
@@ -60,7 +60,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, EntryDocument& doc, const O
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
                 if (doc.Estado.PodeGravar && !doc.Fechada) {
-                    const PostingResult p = doc.btnGravaNotaClick();
+                    const ResultadoLancamento p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();
                     nota.COD_ENTRADA = p.COD_ENTRADA;
                     nota.erro = p.erro;

@@ -12,7 +12,7 @@ class TDMDados;
 
 namespace tarvix::entry {
 
-class EntryDocument;
+class DocumentoEntrada;
 
 // What happened to one listed invoice of a batch import.
 struct NotaImportada {
@@ -34,7 +34,7 @@ struct OpcoesImportacao {
     bool confirma = true;
     // Runs after each invoice is loaded and before the post button is looked at (the CFOP decisions of a
     // batch).
-    std::function<void(EntryDocument&)> aposCarga;
+    std::function<void(DocumentoEntrada&)> aposCarga;
     // Position (from 0) and number of the pending rows, after each row.
     std::function<void(int posicao, int total)> progresso;
 };
@@ -50,6 +50,6 @@ struct ResultadoImportacao {
 // document and posted when its post button is enabled after loading; the entry is then checked with
 // VerificarImportacao. One failing invoice never stops the run. Messages of the document are collected in
 // its MessageLog (the difference question still goes to the Interacao).
-ResultadoImportacao ImportaTodos(data::TDMDados& dm, EntryDocument& doc, const OpcoesImportacao& opcoes);
+ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, const OpcoesImportacao& opcoes);
 
 } // namespace tarvix::entry

@@ -52,7 +52,7 @@ bool SessaoEntrada::Inicia(QString& erro) {
     }
     avisos = interacao.mensagens;
     interacao.mensagens.clear();
-    doc = std::make_unique<EntryDocument>(*dm, interacao);
+    doc = std::make_unique<DocumentoEntrada>(*dm, interacao);
     doc->bShowMessage = false;
     return true;
 }

@@ -3,7 +3,7 @@
 #include "common/contexto.h"
 #include "common/interacao.h"
 #include "data/dm_dados.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +37,7 @@ public:
     common::Contexto ctx;
     InteracaoLote interacao;
     std::unique_ptr<data::TDMDados> dm;
-    std::unique_ptr<EntryDocument> doc;
+    std::unique_ptr<DocumentoEntrada> doc;
 
     // An invoice from a file, or from the NF-e database by its access key. Throws common::Erro.
     void CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/currency.h"
-#include "entry/documento_entrada.h"
+#include "entry/nota_entrada.h"
 
 namespace tarvix::entry {
 

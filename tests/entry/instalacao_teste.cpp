@@ -170,8 +170,8 @@ int Instalacao::conta(const QString& sql) {
     return db().escalar(sql).toInt();
 }
 
-std::unique_ptr<entry::EntryDocument> Instalacao::documento() {
-    return std::make_unique<entry::EntryDocument>(*dm, interacao);
+std::unique_ptr<entry::DocumentoEntrada> Instalacao::documento() {
+    return std::make_unique<entry::DocumentoEntrada>(*dm, interacao);
 }
 
 } // namespace tarvix::teste

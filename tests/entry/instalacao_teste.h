@@ -6,7 +6,7 @@
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/dm_dados.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
 
 #include "support/test_support.h"
@@ -63,7 +63,7 @@ public:
     int conta(const QString& sql);
 
     // A new entry document on the installation's data module, messages collected.
-    std::unique_ptr<entry::EntryDocument> documento();
+    std::unique_ptr<entry::DocumentoEntrada> documento();
 
 private:
     int m_historicos = 0; // past entries take the codes 1, 2, ...

@@ -1,6 +1,6 @@
 #include "instalacao_teste.h"
 
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 
 #include <gtest/gtest.h>
 

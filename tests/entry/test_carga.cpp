@@ -1,12 +1,12 @@
 #include "instalacao_teste.h"
 
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvix;
-using entry::EntryDocument;
-using entry::PostingResult;
+using entry::DocumentoEntrada;
+using entry::ResultadoLancamento;
 using teste::ItemTeste;
 
 namespace {
@@ -116,7 +116,7 @@ TEST_F(Carga, ItensSemProdutoNoIndicador) {
 
     // Posting stops at the first unlinked item, on the products page, and writes nothing.
     inst.interacao.mensagens.clear();
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     EXPECT_EQ(r.pendencia, entry::PendenciaItens::SemProduto);
     EXPECT_EQ(doc->ItemAtual, 2);
     EXPECT_TRUE(doc->PaginaProdutos);

@@ -2,7 +2,7 @@
 
 #include "data/esquema_erp.h"
 #include "data/manutencao.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 
 #include <gtest/gtest.h>
 

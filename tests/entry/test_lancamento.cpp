@@ -1,7 +1,7 @@
 #include "instalacao_teste.h"
 
 #include "common/formatos.h"
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 #include "stock/man_tipo_mov.h"
 
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <thread>
 
 using namespace tarvix;
-using entry::EntryDocument;
-using entry::PostingResult;
+using entry::DocumentoEntrada;
+using entry::ResultadoLancamento;
 using teste::ItemTeste;
 
 namespace {
@@ -100,7 +100,7 @@ TEST_F(Lancamento, LancaANotaEEscreveCadaTabela) {
     EXPECT_EQ(doc->cdsItensEnt[2].CODIGO_BARRAS, QStringLiteral("7891000300305"));
     EXPECT_DOUBLE_EQ(doc->cdsItensEnt[2].QTDE_LANCADA, 2.5); // sold by weight: the fraction stays
 
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada()) << r.erro.toStdString()
                              << inst.interacao.mensagens.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(r.COD_ENTRADA, 4); // after the history's three entries
@@ -221,7 +221,7 @@ TEST_F(Lancamento, MesmaChaveNuncaEntraDuasVezes) {
     ASSERT_TRUE(segundo->GravaXml(copia));
     EXPECT_TRUE(segundo->Estado.PodeGravar);
     inst.interacao.mensagens.clear();
-    const PostingResult r = segundo->btnGravaNotaClick();
+    const ResultadoLancamento r = segundo->btnGravaNotaClick();
     EXPECT_FALSE(r.lancada());
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Nota já lançada no Sistema!")});
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE IS NOT NULL")),
@@ -239,8 +239,8 @@ TEST_F(Lancamento, FalhaNoMeioNaoDeixaNada) {
     nfe::TNFe n = inst.nota(503, itensPadrao());
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    const PostingResult r = doc->btnGravaNotaClick();
-    EXPECT_EQ(r.situacao, PostingResult::Situacao::Erro);
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.situacao, ResultadoLancamento::Situacao::Erro);
     EXPECT_TRUE(r.erro.contains(QStringLiteral("item recusado"))) << r.erro.toStdString();
     EXPECT_EQ(doc->cdsNota.COD_ENTRADA, 0);
     EXPECT_TRUE(doc->Estado.PodeGravar);
@@ -264,8 +264,8 @@ TEST_F(Lancamento, FalhaNoEstoqueDesfazTudo) {
     nfe::TNFe n = inst.nota(504, itensPadrao());
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    const PostingResult r = doc->btnGravaNotaClick();
-    EXPECT_EQ(r.situacao, PostingResult::Situacao::Erro);
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.situacao, ResultadoLancamento::Situacao::Erro);
     EXPECT_TRUE(r.erro.startsWith(QStringLiteral("Erro ao bilhetar movimentação de estoque: ")));
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
@@ -286,10 +286,10 @@ TEST_F(Lancamento, DuasThreadsRecebemCodigosDiferentes) {
             dm.ConexaoNFE.abre(nfe);
             common::InteracaoColetora interacao;
             for (int k = 0; k < porThread; ++k) {
-                EntryDocument doc(dm, interacao);
+                DocumentoEntrada doc(dm, interacao);
                 if (!doc.GravaXml(inst.nota(base + k, itensPadrao())))
                     throw common::Erro(QStringLiteral("carga"));
-                const PostingResult r = doc.btnGravaNotaClick();
+                const ResultadoLancamento r = doc.btnGravaNotaClick();
                 if (!r.lancada()) throw common::Erro(r.erro + interacao.mensagens.join(QLatin1Char('|')));
                 codigos->push_back(r.COD_ENTRADA);
             }
@@ -343,7 +343,7 @@ TEST_F(Lancamento, LinhasContabeisEProdutoDeItemBonificado) {
     ASSERT_TRUE(doc->GravaXml(n));
     doc->cdsItensEnt[1].VLR_ICMSST_RET_DOCUMENTO = 4; // retained ST of the CST 60 item, as typed in
     doc->cdsItensEnt[1].VLR_ICMS_SUB_DOCUMENTO = 2.5;
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada());
 
     auto contabil = [&](int item, const char* coluna, int entrada = 0) {
@@ -376,7 +376,7 @@ TEST_F(Lancamento, LinhasContabeisEProdutoDeItemBonificado) {
     auto doc2 = inst.documento();
     ASSERT_TRUE(doc2->GravaXml(m));
     doc2->cdsItensEnt[1].VLR_ICMS_SUB_DOCUMENTO = 2.5;
-    const PostingResult r2 = doc2->btnGravaNotaClick();
+    const ResultadoLancamento r2 = doc2->btnGravaNotaClick();
     ASSERT_TRUE(r2.lancada());
     EXPECT_DOUBLE_EQ(contabil(2, "VLR_ICMS_SUBSTITUIDO", r2.COD_ENTRADA), 2.5);
 }
@@ -390,7 +390,7 @@ TEST_F(Lancamento, NotaSemValorDeMercadoriaMarcaODanfe) {
     nfe::TNFe n = inst.nota(507, {zero});
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada());
     EXPECT_EQ(inst.db()
                   .escalar(QStringLiteral("SELECT FLG_STS_DANF FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = ?"),
@@ -405,7 +405,7 @@ TEST_F(Lancamento, ItensComNumeroRepetidoSaoRecusadosComMensagemClara) {
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
     inst.interacao.mensagens.clear();
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     EXPECT_FALSE(r.lancada());
     ASSERT_EQ(inst.interacao.mensagens.size(), 1);
     EXPECT_TRUE(inst.interacao.mensagens[0].startsWith(
@@ -427,7 +427,7 @@ TEST_F(Lancamento, ColunasNaoInformadasFicamComOPadraoDoErp) {
     ASSERT_EQ(doc->cdsItensEnt[0].COD_CFOP, 3);
     doc->cdsItensEnt[1].COD_CFOP = 0;
     doc->cdsItensEnt[2].FLG_CSOSN = QStringLiteral("T");
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada()) << r.erro.toStdString();
 
     struct Caso {
@@ -463,7 +463,7 @@ TEST_F(Lancamento, ProdutoRecebeOsNumerosComoOLiteralDoErp) {
     n.Produtos[0].ICMS_Reducao_BC = 100.0 / 3;
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    const PostingResult r = doc->btnGravaNotaClick();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada()) << r.erro.toStdString();
 
     const entry::ItemEntrada& it = doc->cdsItensEnt[0];

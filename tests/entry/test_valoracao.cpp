@@ -1,4 +1,4 @@
-#include "entry/entry_document.h"
+#include "entry/documento_entrada.h"
 #include "entry/valoracao.h"
 
 #include "support/test_support.h"

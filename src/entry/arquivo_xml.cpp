@@ -1,0 +1,53 @@
+#include "common/formatos.h"
+#include "common/funcoes.h"
+#include "common/ini.h"
+#include "data/dm_dados.h"
+#include "entry/documento_entrada.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarvix::entry {
+
+namespace {
+
+bool SoDigitos(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+} // namespace
+
+void DocumentoEntrada::GravaTextoNFE() {
+    const QString pasta = common::PastaAplicacao() + QStringLiteral("KTVS");
+    QDir().mkpath(pasta);
+    const QString origem = common::PastaAplicacao() + QStringLiteral("Texto_Nfe.txt");
+    if (!QFileInfo::exists(origem) || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
+    const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".txt");
+    QFile::remove(destino);
+    QFile::copy(origem, destino);
+}
+
+QString DocumentoEntrada::PastaArquivoXml(const QDate& DataEntrada) const {
+    return common::ComBarraFinal(m_dm.ConfigSistema.PastaXML) + QStringLiteral("XML_Importados/") +
+           common::SoNumeros(CNPJ_EMPRESA_NOTA) + QStringLiteral("/") +
+           common::FormatDate(QStringLiteral("mmmyyyy"), DataEntrada).toUpper();
+}
+
+void DocumentoEntrada::MoveArquivoXml(const QDate& DataEntrada) {
+    const QString pasta = PastaArquivoXml(DataEntrada);
+    QDir().mkpath(pasta);
+    if (!m_dm.ExportarXML(pasta, cdsNota.CHAVE_ACESSO).isEmpty()) return;
+    // An invoice read from a file is not in the NF-e database: file the file itself, so that every
+    // posted entry keeps its XML.
+    const QString arquivo = m_dm.ConfigSistema.ArquivoEncontrado;
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile() || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
+    const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".xml");
+    QFile::remove(destino);
+    QFile::copy(arquivo, destino);
+}
+
+} // namespace tarvix::entry

@@ -1,0 +1,102 @@
+#include "common/erro.h"
+#include "data/dm_dados.h"
+#include "entry/consultas_entrada.h"
+#include "entry/documento_entrada.h"
+
+namespace tarvix::entry {
+
+using common::Erro;
+using data::Query;
+using data::Valores;
+
+bool DocumentoEntrada::btAtualizaNotaClick() {
+    if (!m_interacao.Pergunta(common::IdPergunta::AtualizarNota,
+                              QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
+                              QStringLiteral("NFE")))
+        return false;
+    int indice = 0;
+    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
+    if (pendencia != PendenciaItens::Nenhuma) {
+        ItemAtual = indice;
+        ExibeMensagem(MensagemVerificaItens(pendencia));
+        PaginaProdutos = true;
+        return false;
+    }
+    Estado.PodeAtualizar = false;
+    stock::TManTipoMov::Atualiza_Itens_Entrada(m_dm.Conexao);
+    const bool ok = AtualizaNota(cdsNota.COD_ENTRADA);
+    try {
+        MoveArquivoXml(edDataEntrada);
+    } catch (const std::exception&) {
+    }
+    return ok;
+}
+
+bool DocumentoEntrada::AtualizaNota(int NumNota) {
+    if (!VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) return false;
+    data::Database& db = m_dm.Conexao;
+    // Header, items and totals change together.
+    data::Transaction transacao(db);
+    int codigo = 0;
+    {
+        Query q = db.consulta(ColunasCabecalho + QStringLiteral(" WHERE COD_ENTRADA = ") +
+                              QString::number(NumNota));
+        if (!q.next()) {
+            ExibeMensagem(QStringLiteral("NFe não encontrada!"));
+            return false;
+        }
+        codigo = q.inteiro(QStringLiteral("COD_ENTRADA"));
+    }
+    bool cabecalhoOk = true;
+    try {
+        const Colunas dados = MoveDadosNota();
+        QStringList sets;
+        Valores valores;
+        for (const auto& [nome, valor] : dados) {
+            sets << nome + QStringLiteral(" = ?");
+            valores << valor;
+        }
+        valores << codigo;
+        db.executa(QStringLiteral("UPDATE ENTRADA_ESTOQUE SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE COD_ENTRADA = ?"),
+                   valores);
+    } catch (const Erro& e) {
+        ExibeMensagem(e.texto());
+        cabecalhoOk = false;
+    }
+    AtualizaItens(codigo);
+    m_dm.RecalculaICMSNota(codigo);
+    transacao.commit();
+    if (cabecalhoOk) ExibeMensagem(QStringLiteral("NF-e atualizada com sucesso!"));
+    GravaTextoNFE();
+    PaginaProdutos = false;
+    return cabecalhoOk;
+}
+
+void DocumentoEntrada::AtualizaItens(int NumNota) {
+    data::Database& db = m_dm.Conexao;
+    stock::TManTipoMov rotina(db);
+    for (size_t i = 0; i < cdsItensEnt.size(); ++i) {
+        ItemEntrada& it = cdsItensEnt[i];
+        ItemAtual = int(i);
+        const bool existe =
+            db.consulta(ColunasItem + QStringLiteral(" WHERE (((COD_ENTRADA) =") + QString::number(NumNota) +
+                        QStringLiteral(") AND ((COD_ITEM_ENTRADA) = ") +
+                        QString::number(it.COD_ITEM_ENTRADA) + QStringLiteral("));"))
+                .next();
+        if (!existe) continue;
+        const Colunas dados = MoveDadosItens(it, rotina);
+        QStringList sets;
+        Valores valores;
+        for (const auto& [nome, valor] : dados) {
+            sets << nome + QStringLiteral(" = ?");
+            valores << valor;
+        }
+        valores << NumNota << it.COD_ITEM_ENTRADA;
+        db.executa(QStringLiteral("UPDATE ITEMS_ENTRADA SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE COD_ENTRADA = ? AND COD_ITEM_ENTRADA = ?"),
+                   valores);
+    }
+}
+
+} // namespace tarvix::entry

@@ -1,0 +1,386 @@
+#include "common/erro.h"
+#include "common/funcoes.h"
+#include "data/dm_dados.h"
+#include "entry/documento_entrada.h"
+#include "nfe/nfe_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvix::entry {
+
+using common::Currency;
+using common::Erro;
+using data::Query;
+using data::Valores;
+
+QString FormataNCM(const QString& ncm) {
+    const QString d = common::SoNumeros(ncm, 8);
+    return d.mid(0, 4) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.mid(6, 2);
+}
+
+bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja) {
+    try {
+        if (loja && m_dm.ConectaBanco(*loja)) return true;
+    } catch (const Erro&) {
+    }
+    ExibeMensagem(QStringLiteral("Não foi possível conectar no banco: ") +
+                  (loja ? loja->NomeBanco : QString()) + QStringLiteral("\rA nota não será carregada!"));
+    Fechada = true;
+    return false;
+}
+
+bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
+    common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    bRecarregaNotas = false;
+    Fechada = false;
+    m_fornecedorNaCarga = false;
+
+    // 1. The store database the entry goes to.
+    if (cfg.MultiEmpresa && cfg.ReplicaForn && cfg.Empresas) {
+        std::shared_ptr<data::TBancoEmpresa> principal;
+        if (cfg.Empresas->BancoPrincipal >= 0 && cfg.Empresas->BancoPrincipal < cfg.Empresas->EmpresaCount())
+            principal = cfg.Empresas->Empresas[size_t(cfg.Empresas->BancoPrincipal)];
+        if (!ConectaLoja(principal)) return false;
+        GravaFornecedor(Nfe);
+        SincronizaForn(Nfe);
+        m_fornecedorNaCarga = true;
+    }
+
+    const nfe::TFornecedor& empresa = Nfe.TipoNF != QLatin1String("0") ? Nfe.Destinatario : Nfe.Emitente;
+    const QString cnpj = empresa.CNPJ;
+    CNPJ_EMPRESA_NOTA = cnpj;
+    if (cfg.MultiEmpresa && cfg.Empresas) {
+        const int i = cfg.Empresas->GetBanco(common::SoNumeros(cnpj));
+        if (i < 0) {
+            ExibeMensagem(QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: ") + cnpj +
+                          QStringLiteral("\r") + empresa.Razao);
+            Fechada = true;
+            return false;
+        }
+        const auto loja = cfg.Empresas->Empresas[size_t(i)];
+        if (!ConectaLoja(loja)) return false;
+        cfg.Empresas->CNPJConectado = loja->CNPJ;
+        Estado.Loja = {loja->NomeBanco, loja->CNPJ, loja->Fantasia};
+    } else {
+        const auto& principal = cfg.EmpresaPrincipal;
+        if (principal && principal->CNPJ == cnpj) {
+            Estado.Loja = {principal->NomeBanco, cnpj, principal->Fantasia};
+        } else {
+            ExibeMensagem(QStringLiteral("Este XML é referente a outra empresa:\rCNPJ: ") + cnpj +
+                          QStringLiteral("\r") + empresa.Razao);
+            Fechada = true;
+            return false;
+        }
+    }
+
+    // 2. Header.
+    m_tipos->CarregaCFOP(ListaCfop);
+    {
+        Query q = m_dm.Conexao.consulta(QStringLiteral("select * from configuracao"));
+        const bool linha = q.next();
+        auto flag = [&](const char* coluna) {
+            return linha && q.texto(QLatin1String(coluna)) == QLatin1String("T");
+        };
+        cfg.VinculoPedidos = flag("ENT_CHK_EXIGIR_VINC");
+        cfg.ConferenciaPedidos = flag("ENT_CHK_EXIGIR_CONF");
+        cfg.RealizaVinculoPedAuto = flag("ENT_CHK_VINC_AUTOMATICO");
+        cfg.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
+    }
+
+    const nfe::TFornecedor& emi = Nfe.Emitente;
+    Fornecedor = CaixasFornecedor{};
+    Fornecedor.Razao = emi.Razao;
+    Fornecedor.CNPJ = emi.CNPJ;
+    Fornecedor.IE = emi.IE;
+    Fornecedor.UF = emi.Endereco.UF;
+    Fornecedor.Fantasia = emi.Fantasia;
+    Fornecedor.Endereco = emi.Endereco.Logradouro + QLatin1Char(' ') + QString::number(emi.Endereco.Numero) +
+                          QLatin1Char(' ') + emi.Endereco.Complemento;
+    Fornecedor.Municipio = emi.Endereco.Municipio;
+    sCodMunicipioEmit = emi.Endereco.CodUF + emi.Endereco.CodMunicipio;
+    if (!m_fornecedorNaCarga) GravaFornecedor(Nfe);
+    Fornecedor.CodForn = QString::number(CodFornecedorAtual);
+
+    const nfe::TFornecedor& dest = Nfe.Destinatario;
+    Destinatario = CaixasDestinatario{};
+    Destinatario.CNPJ = dest.CNPJ;
+    Destinatario.Razao = dest.Razao.isEmpty() ? dest.Fantasia : dest.Razao;
+    Destinatario.IE = dest.IE;
+    Destinatario.Logradouro = dest.Endereco.Logradouro;
+    Destinatario.Numero = QString::number(dest.Endereco.Numero);
+    Destinatario.Bairro = dest.Endereco.Bairro;
+    Destinatario.Municipio = dest.Endereco.Municipio;
+    Destinatario.CEP = dest.Endereco.CEP;
+    Destinatario.UF = dest.Endereco.UF;
+    if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
+    cfg.UF_Empresa = dest.Endereco.UF;
+
+    const nfe::TFornecedor& transp = Nfe.Transportadora;
+    Transportadora = CaixasTransportadora{
+        transp.CNPJ,       transp.Razao, transp.IE, transp.Endereco.Logradouro, transp.Endereco.Municipio,
+        transp.Endereco.UF};
+
+    cdsNota = NotaEntrada{};
+    cdsNota.CHAVE_ACESSO = Nfe.Chave;
+    cdsNota.COD_FORN = CodFornecedorAtual;
+    cdsNota.SERIE = Nfe.SerieNF;
+    cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
+    cdsNota.DATA_EMIS = Nfe.DataEmissao;
+    cdsNota.DATA_ENTRADA = edDataEntrada;
+    cdsNota.HORA = QDateTime::currentDateTime();
+    cdsNota.VLR_TOTAL = Nfe.ValorNF;
+    cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
+    cdsNota.VLR_DESCONTO = Nfe.ValorDesc;
+    cdsNota.VLR_BASE_ICMS = cdsNota.VLR_BASE_ICMS_DOCUMENTO = Nfe.ValorBaseCalculoICMS;
+    cdsNota.VLR_ICMS = cdsNota.VLR_ICMS_DOCUMENTO = Nfe.ValorICMS;
+    cdsNota.VLR_BASE_SUB = cdsNota.VLR_BASE_ICMS_SUB_DOCUMENTO = Nfe.ValorBaseCalculoST;
+    cdsNota.VLR_ICMS_SUB = cdsNota.VLR_ICMS_SUB_DOCUMENTO = Nfe.ValorST;
+    cdsNota.VLR_IPI = Nfe.ValorIPI;
+    cdsNota.VLR_FRETE = Nfe.ValorFrete;
+    cdsNota.VLR_SEGURO = Nfe.ValorSeg;
+    cdsNota.VLR_OUTRAS_DESP = Nfe.ValorOutro;
+    cdsNota.VLR_PIS = Nfe.ValorPIS;
+    cdsNota.VLR_COFINS = Nfe.ValorCOFINS;
+    cdsNota.VLR_FCP = Nfe.ValorFCP;
+    cdsNota.VLR_FCP_ST = Nfe.ValorFCPST;
+    cdsNota.VLR_FCP_ST_RET = Nfe.ValorFCPSTRET;
+    cdsNota.VLR_ICMS_DESON = Nfe.ValorICMSDeson;
+    cdsNota.VERSAO_APP = common::VersaoAppNumero();
+    cdsNota.PEDIDO = Nfe.Pedido;
+
+    // 3. Items.
+    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
+    Estado.nValorDiferenca = Currency();
+    cdsItensEnt.clear();
+    m_tipos->cdsCstCfop.clear();
+    data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
+    for (const nfe::TProduto& P : Nfe.Produtos) {
+        ItemEntrada it;
+        it.COD_ITEM_ENTRADA = P.NumItem;
+        it.CFOP_DOC = P.CFOP;
+        it.ORIGEM_CST = QString::number(P.ICMS_Origem);
+        it.CST = P.ICMS_CST;
+        it.FLG_CSOSN = P.FLG_CSOSN.isEmpty() ? QStringLiteral("F") : P.FLG_CSOSN;
+        it.QUANTIDADE = P.Quantidade;
+        it.UNIDADE = P.UnidadeCompra;
+        it.VLR_CUSTO_LIDO = P.ValorTotal;
+        it.VLR_DESC_INDIVIDUAL = it.VLR_DESCONTO = P.ValorDesconto;
+        it.VLR_FRETE = P.ValorFrete;
+        it.VLR_SEGURO = P.ValorSeguro;
+        it.VLR_OUTRAS_DESPESAS = P.ValorOutro;
+        it.CODIGO_PROD_FORNECE = P.Codigo;
+        it.COD_NCM = FormataNCM(P.NCM);
+        it.CEST = common::SoNumeros(P.CEST);
+        it.VLR_BASE_ICMS = it.VLR_BASE_ICMS_DOCUMENTO = P.ICMS_Valor_BC;
+        it.VLR_ALIQ_ICMS = it.VLR_ALIQ_ICMS_DOCUMENTO = P.ICMS_Perc_ICMS;
+        it.VLR_ICMS = it.VLR_ICMS_DOCUMENTO = P.ICMS_Valor_ICMS;
+        it.VLR_RED_BASE_ICMS = P.ICMS_Reducao_BC;
+        it.VLR_BASE_ICMS_SUB = it.VLR_BASE_ICMS_SUB_DOCUMENTO = P.ICMS_Valor_BC_ST;
+        it.VLR_ALIQ_ICMS_SUB = it.VLR_ALIQ_ICMS_SUB_DOCUMENTO = P.ICMS_Perc_ICMS_ST;
+        it.VLR_ICMS_SUB = it.VLR_ICMS_SUB_DOCUMENTO = P.ICMS_Valor_ICMS_ST;
+        it.VLR_RED_BASE_ICMS_SUB = P.ICMS_Reducao_BC_ST;
+        it.vICMSOp = P.ICMS_vICMSOp;
+        it.vICMSDif = P.ICMS_vICMSDif;
+        it.pDif = P.ICMS_pDif;
+        it.VLR_BASE_PIS = P.PIS_Valor_BC;
+        it.VLR_ALIQ_PIS = P.PIS_Perc_PIS;
+        it.VLR_PIS = P.PIS_Valor_PIS;
+        it.CST_PIS = P.PIS_CST;
+        it.VLR_BASE_PISST = P.PIS_VLR_BASE_PISST;
+        it.PERC_PISST = P.PIS_PERC_PISST;
+        it.VLR_PISST = P.PIS_VLR_PISST;
+        it.VLR_BASE_COFINS = P.COFINS_Valor_BC;
+        it.VLR_ALIQ_COFINS = P.COFINS_Perc_COFINS;
+        it.VLR_COFINS = P.COFINS_Valor_COFINS;
+        it.CST_COFINS = P.COFINS_CST;
+        it.VLR_BASE_COFINSST = P.COFINS_VLR_BASE_COFINSST;
+        it.PERC_COFINSST = P.COFINS_PERC_COFINSST;
+        it.VLR_COFINSST = P.COFINS_VLR_COFINSST;
+        it.CST_IPI = P.IPI_CST;
+        it.VLR_BASE_IPI = P.IPI_Valor_BC;
+        it.VLR_ALIQ_IPI = P.IPI_Perc_IPI;
+        it.VLR_IPI = P.IPI_Valor_IPI;
+        it.DESCRICAO_NOTA = P.Descricao;
+        it.INDICADOR_PARTICIPA = QString::number(P.IndicadorTotal);
+        it.MOD_BC = P.ICMS_Modo_BC;
+        it.MOD_BCST = P.ICMS_Modo_BC_ST;
+        it.PERC_MVAST = P.ICMS_Perc_MVA_ST;
+        it.VLR_BASE_FCP = it.VLR_BASE_FCP_DOCUMENTO = P.FCP_Valor_BC;
+        it.PERC_FCP = it.PERC_FCP_DOCUMENTO = P.FCP_Perc_FCP;
+        it.VLR_FCP = it.VLR_FCP_DOCUMENTO = P.FCP_Valor_FCP;
+        it.VLR_BASE_FCPST_DOCUMENTO = P.FCPST_Valor_BC;
+        it.PERC_FCPST_DOCUMENTO = P.FCPST_Perc_FCP;
+        it.VLR_FCPST_DOCUMENTO = P.FCPST_Valor_FCP;
+
+        // EAN: 13 digits stay; a 14-digit GTIN loses its packaging digit unless it is not a "789" code.
+        SEan = common::SoNumeros(P.CodigoEAN);
+        it.CODIGO_BARRAS = SEan;
+        if (SEan.size() == 13) {
+            it.CODIGO_BARRAS = SEan.left(13);
+        } else if (SEan.size() == 14) {
+            if (SEan[0] != QLatin1Char('0') && SEan.mid(1, 3) != QLatin1String("789"))
+                it.CODIGO_BARRAS = SEan.left(13);
+            else
+                it.CODIGO_BARRAS = SEan.mid(1, 13);
+        }
+
+        m_tipos->LocalizaCST(it.ORIGEM_CST + it.CST, pl.CodCST);
+        m_dm.LocalizaProduto(it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE, Fornecedor.CNPJ,
+                             cfg.PriorizaVinculoProd);
+        m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
+        it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
+        AtualizaDadosProduto(it);
+        if (it.COD_PROD == 0) ++Estado.QtdeItensSemVinculo;
+        m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
+        ++Estado.QtdeItensNota;
+        cdsItensEnt.push_back(std::move(it));
+    }
+    // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
+    std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
+        return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;
+    });
+
+    const ResultadoValoracao r = ValorizaItens(cdsNota, cdsItensEnt);
+    TotalBonificado = r.TotalBonificado;
+    ValorTotalItens = r.ValorTotalItens;
+    ValorDiferencaNota = r.ValorDiferencaNota;
+    Estado.nValorDiferenca = r.nValorDiferenca;
+    ItemAtual = 0;
+    PaginaProdutos = false;
+    AtualizaSituacaoNota();
+    return true;
+}
+
+void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
+    data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
+    item.COD_PROD = pl.Codigo;
+    item.DESCRICAO = pl.Descricao;
+    item.VLR_FATOR_CONV = pl.Fator;
+    item.FLG_UNIDADE_COMPRA = pl.UnidadeCP;
+    item.FLG_UNIDADE_VENDA = pl.Unidade;
+    item.VLR_CUSTOANT = pl.Custo;
+    item.COD_NCM_PROD = pl.NCM;
+    if (!pl.SituacaoTrib.isEmpty()) item.FLG_SITUACAO_TRIB = pl.SituacaoTrib;
+
+    // The supplier's own unit and factor for this item win over the product's.
+    const QString codigo = item.CODIGO_BARRAS.isEmpty() ? item.CODIGO_PROD_FORNECE : item.CODIGO_BARRAS;
+    {
+        Query q = m_dm.Conexao.consulta(
+            QStringLiteral(
+                "SELECT FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA FROM PROD_ENT_NFE WHERE CNPJ = ? AND "
+                "COD_FABRICANTE = ?"),
+            Valores{common::SoNumeros(Fornecedor.CNPJ), codigo});
+        if (q.next()) {
+            if (!q.texto(0).isEmpty()) item.FLG_UNIDADE_COMPRA = q.texto(0);
+            if (!q.nulo(QStringLiteral("VLR_FATOR_CONV_COMPRA")) && !q.texto(1).isEmpty())
+                item.VLR_FATOR_CONV = q.real(1);
+        }
+    }
+
+    if (item.QUANTIDADE > 0) {
+        if (item.VLR_FATOR_CONV <= 0)
+            item.QTDE_LANCADA = item.QUANTIDADE;
+        else if (item.FLG_UNIDADE_VENDA != QLatin1String("UN"))
+            item.QTDE_LANCADA = item.QUANTIDADE * item.VLR_FATOR_CONV;
+        else
+            item.QTDE_LANCADA = std::trunc(common::Arredonda(item.QUANTIDADE * item.VLR_FATOR_CONV, 2));
+        if (item.QTDE_LANCADA > 0) item.VLR_CUSTO_UN = item.VLR_TOTAL / item.QTDE_LANCADA;
+    }
+
+    if (!item.CFOP.isEmpty())
+        m_tipos->LocalizaCfop(item.CFOP, pl.CodCfop, pl.Bonificado);
+    else
+        // An item without CFOP is no bonus item: the flag must not come from the previous lookup.
+        pl.Bonificado = false;
+
+    item.COD_DEPART = pl.CodDepart;
+    item.COD_SUB_DEPART = pl.CodSubDepart;
+    item.COD_SECAO = pl.CodSecao;
+    item.COD_GRUPO_FINANC = pl.GrupoFin;
+    item.COD_CFOP = pl.CodCfop;
+    item.COD_CST = pl.CodCST;
+    item.CHK_BONIFICADO = pl.Bonificado;
+    item.GRAVA_NCM = pl.NCM.trimmed().isEmpty();
+    item.COD_ESTOQUE = pl.Cod_Estoque;
+}
+
+bool DocumentoEntrada::VerificaNota(const QString& CodFornecedor, const QString& Documento,
+                                    const QString& Serie) {
+    Query q = m_dm.Conexao.consulta(
+        QStringLiteral(
+            "SELECT COD_ENTRADA, VERSAO_APP FROM Entrada_Estoque WHERE DOCUMENTO_NF = ? AND COD_FORN = ? "
+            "and Modelo = '55' and Serie = ?"),
+        Valores{Documento, CodFornecedor.toInt(), Serie});
+    if (!q.next()) return false;
+    cdsNota.COD_ENTRADA = q.inteiro(0);
+    cdsNota.VERSAO_APP = q.inteiro(1);
+    return true;
+}
+
+void DocumentoEntrada::AtualizaSituacaoNota() {
+    Estado.PodeGravar = true;
+    Estado.PodeAtualizar = false;
+    if (VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) {
+        Estado.Lancamento = SituacaoLancamento::Lancada;
+        Estado.PodeAtualizar = true;
+        Estado.PodeGravar = false;
+    } else {
+        Estado.Lancamento = SituacaoLancamento::Pendente;
+    }
+    VerificaVinculoPedido();
+    VerificaConferencia();
+}
+
+void DocumentoEntrada::VerificaVinculoPedido() {
+    const bool vinculado =
+        m_dm.Conexao
+            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
+                     Valores{cdsNota.CHAVE_ACESSO})
+            .isValid();
+    if (vinculado || (m_dm.ConfigSistema.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+        Estado.Vinculo = SituacaoVinculo::Vinculado;
+        return;
+    }
+    Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    if (m_dm.ConfigSistema.VinculoPedidos) Estado.PodeGravar = false;
+}
+
+bool DocumentoEntrada::VinculaPedidoAutomatico() {
+    if (cdsNota.PEDIDO.isEmpty()) return false;
+    try {
+        if (m_dm.Conexao
+                .escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"),
+                         Valores{cdsNota.PEDIDO})
+                .isValid())
+            m_dm.Conexao.executa(
+                QStringLiteral("insert into pedido_compra_vinc_nfe (num_ped, chave_nfe) values (?, ?)"),
+                Valores{cdsNota.PEDIDO, cdsNota.CHAVE_ACESSO});
+        return m_dm.Conexao
+            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
+                     Valores{cdsNota.CHAVE_ACESSO})
+            .isValid();
+    } catch (const Erro&) {
+        return false;
+    }
+}
+
+void DocumentoEntrada::VerificaConferencia() {
+    Query q = m_dm.Conexao.consulta(
+        QStringLiteral(
+            "select count(*) as total, sum(case when FLG_STATUS = 'C' then 1 else 0 end) as conferidos "
+            "from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
+        Valores{cdsNota.CHAVE_ACESSO});
+    const bool linha = q.next();
+    const int total = linha ? q.inteiro(0) : 0;
+    const int conferidos = linha ? q.inteiro(1) : 0;
+    if (total > 0 && total == conferidos) {
+        Estado.Conferencia = SituacaoConferencia::Conferida;
+        return;
+    }
+    Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    if (m_dm.ConfigSistema.ConferenciaPedidos) Estado.PodeGravar = false;
+}
+
+} // namespace tarvix::entry
