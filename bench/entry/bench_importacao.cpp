@@ -3,6 +3,7 @@
 #include "common/formatos.h"
 #include "common/ini.h"
 #include "data/demo.h"
+#include "editors/escolha_cfop.h"
 #include "entry/importacao.h"
 #include "entry/sessao_entrada.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     op.ate = QDateTime(o.dataBase, QTime(23, 59, 59));
     op.confirma = false;
     // The batch decision of the desk: entry type 1 for the CST/CFOP pairs that history does not know.
-    op.aposCarga = [](entry::DocumentoEntrada& doc) { doc.AplicaTipoSemHistorico(1); };
+    op.aposCarga = [](entry::DocumentoEntrada& doc) { editors::EscolhaCfop(doc).AplicaTipoSemHistorico(1); };
     t.restart();
     const entry::ResultadoImportacao r = entry::ImportaTodos(*sessao.dm, *sessao.doc, op);
     const double s = double(t.nsecsElapsed()) / 1e9;

@@ -2,6 +2,7 @@
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
+#include "editors/escolha_cfop.h"
 #include "entry/importacao.h"
 #include "entry/sessao_entrada.h"
 
@@ -54,7 +55,9 @@ int executa(const QStringList& args) {
     opcoes.ate = QDateTime(ate, QTime(23, 59, 59));
     opcoes.confirma = false;
     if (tipo > 0)
-        opcoes.aposCarga = [tipo](entry::DocumentoEntrada& doc) { doc.AplicaTipoSemHistorico(tipo); };
+        opcoes.aposCarga = [tipo](entry::DocumentoEntrada& doc) {
+            editors::EscolhaCfop(doc).AplicaTipoSemHistorico(tipo);
+        };
     opcoes.progresso = [](int posicao, int total) {
         if (total >= 20 && (posicao + 1) % 10 == 0)
             SaidaErro(QStringLiteral("%1 de %2 notas...\n").arg(posicao + 1).arg(total));

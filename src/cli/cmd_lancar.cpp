@@ -1,6 +1,7 @@
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
+#include "editors/escolha_cfop.h"
 #include "entry/sessao_entrada.h"
 #include "nfe/nfe_model.h"
 
@@ -73,7 +74,7 @@ int executa(const QStringList& args) {
                     SaidaErro(QStringLiteral("O tipo %1 não é um tipo de entrada desta loja.\n").arg(tipo));
                     return 1;
                 }
-                doc.AplicaTipoSemHistorico(tipo);
+                editors::EscolhaCfop(doc).AplicaTipoSemHistorico(tipo);
             }
             if (!carregada) {
                 Saida(titulo + QStringLiteral(": não carregada\n"));

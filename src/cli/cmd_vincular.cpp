@@ -2,6 +2,7 @@
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
+#include "editors/vinculo_produto.h"
 #include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
@@ -57,12 +58,10 @@ int executa(const QStringList& args) {
             return 1;
         }
         const QString descricao = dm.ProdutoLocalizado.Descricao;
-        sessao.doc->GravaVincItem(cnpj, codigo, QString(), produto);
-        bool gravado = false;
-        for (const QString& m : sessao.doc->MessageLog) {
+        const bool gravado =
+            editors::VinculoProduto(*sessao.doc).GravaVincItem(cnpj, codigo, QString(), produto);
+        for (const QString& m : sessao.doc->MessageLog)
             Saida(QString(m).replace(QLatin1Char('\r'), QLatin1Char('\n')) + QLatin1Char('\n'));
-            gravado = gravado || m == QStringLiteral("Produto vinculado com sucesso!");
-        }
         if (gravado)
             Saida(QStringLiteral("%1 / %2 -> produto %3 (%4)\n")
                       .arg(common::FormataCNPJCPF(cnpj), codigo)

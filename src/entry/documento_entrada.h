@@ -144,6 +144,8 @@ public:
 
     // -- Loading (returns false when a store check closed the window)
     bool GravaXml(const nfe::TNFe& Nfe);
+    // Copies ProdutoLocalizado into the item and derives unit, factor, quantity and codes; also run by the
+    // item editors after they change an item.
     void AtualizaDadosProduto(ItemEntrada& item);
     bool VerificaNota(const QString& CodFornecedor, const QString& Documento, const QString& Serie);
     void AtualizaSituacaoNota();
@@ -151,18 +153,6 @@ public:
     bool VinculaPedidoAutomatico();
     void VerificaConferencia();
     void ExibeMensagem(const QString& texto);
-
-    // -- Item editing from the window
-    // The item CFOP pick list: entry `indice` (from 0) of ListaCfop chosen for item `item`.
-    void EscolheCfopItem(int item, int indice);
-    // The CFOP editor's "Atualizar": every item takes the CFOP and type of its pair in cdsCstCfop.
-    void AtualizaCfopItens();
-    // Sets movement type `codTipo` on every pair that has items without a type, and on those items.
-    // Returns the number of items changed; 0 when the type is not an entry type.
-    int AplicaTipoSemHistorico(int codTipo);
-    // Records a supplier-product link (COD_FABRICANTE = Barras, or COD_PROD_FORN when there is no barcode).
-    void GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
-                       int COD_PROD);
 
     // -- Suppliers
     int GravaFornecedor(const nfe::TNFe& Fornecedor);

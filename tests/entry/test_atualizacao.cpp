@@ -1,5 +1,6 @@
 #include "instalacao_teste.h"
 
+#include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
 
     // Another CFOP for item 1 (type "Compra de Material para Uso e Consumo", from another state), and a type
     // that recomputes ICMS from the item's base and rate for both.
-    doc->EscolheCfopItem(0, 2);
+    editors::EscolhaCfop(*doc).EscolheCfopItem(0, 2);
     EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2556"));
     inst.db().executa(
         QStringLiteral("UPDATE TIPO_MOVIMENTACAO SET CHK_ICMSDIF = 'T' WHERE COD_TIPO IN (1, 5)"));
@@ -103,7 +104,7 @@ TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
     const QString antes = fotografia();
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
-    doc->EscolheCfopItem(0, 2);
+    editors::EscolhaCfop(*doc).EscolheCfopItem(0, 2);
     inst.interacao.respostas = {false};
     EXPECT_FALSE(doc->btAtualizaNotaClick());
     EXPECT_EQ(

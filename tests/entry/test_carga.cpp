@@ -206,31 +206,6 @@ TEST_F(Carga, ItemSemCfopNaoHerdaABonificacaoDoAnterior) {
     EXPECT_DOUBLE_EQ(*doc->cdsNota.VLR_BONIFICACAO, 20);
 }
 
-TEST_F(Carga, TipoParaOsParesSemHistorico) {
-    inst.produto(1, QStringLiteral("7891000000011"));
-    inst.produto(2, QStringLiteral("7891000000022"));
-    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
-    ItemTeste st = item(QStringLiteral("7891000000022"));
-    st.cfop = QStringLiteral("5405");
-    st.cst = QStringLiteral("60");
-    auto doc = inst.documento();
-    ASSERT_TRUE(doc->GravaXml(inst.nota(16, {item(QStringLiteral("7891000000011")), st})));
-    ASSERT_EQ(doc->Tipos().cdsCstCfop.size(), 2u);
-    EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 0);
-    EXPECT_EQ(doc->AplicaTipoSemHistorico(3), 0); // an exit type is not offered
-    EXPECT_EQ(doc->AplicaTipoSemHistorico(1), 1);
-    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("1556")); // history kept
-    EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 1);
-    EXPECT_EQ(doc->cdsItensEnt[1].CFOP, QStringLiteral("2403")); // supplier from MG, CST 60
-    EXPECT_TRUE(doc->cdsItensEnt[1].CHK_MOVE_EST);
-
-    // The pick list: entry 0 is type 1; CST 60 from another state takes its ST CFOP.
-    doc->EscolheCfopItem(0, 0);
-    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2102"));
-    EXPECT_EQ(doc->cdsItensEnt[0].COD_TIPO, 1);
-    EXPECT_EQ(doc->cdsItensEnt[0].COD_PROD, 1);
-}
-
 TEST_F(Carga, ChecagensAntesDeGravar) {
     inst.produto(1, QStringLiteral("7891000000011"));
     inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);

@@ -3,6 +3,7 @@
 #include "data/demo.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
 #include "entry/sessao_entrada.h"
@@ -116,7 +117,7 @@ TEST_F(Demo, ImportaTodosLancaAsNotasProntasEUmaNotaRuimNaoPara) {
 TEST_F(Demo, TipoParaOsParesSemHistoricoLancaMais) {
     const entry::ResultadoImportacao sem = entry::ImportaTodos(*sessao->dm, *sessao->doc, periodo());
     entry::OpcoesImportacao o = periodo();
-    o.aposCarga = [](entry::DocumentoEntrada& doc) { doc.AplicaTipoSemHistorico(1); };
+    o.aposCarga = [](entry::DocumentoEntrada& doc) { editors::EscolhaCfop(doc).AplicaTipoSemHistorico(1); };
     const entry::ResultadoImportacao com = entry::ImportaTodos(*sessao->dm, *sessao->doc, o);
     EXPECT_GT(com.lancadas(), 0);
     for (const entry::NotaImportada& n : com.notas)
