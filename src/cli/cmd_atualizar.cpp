@@ -29,8 +29,8 @@ int executa(const QStringList& args) {
     int status = 2;
     try {
         nfe::TNFe nota;
-        sessao.CarregaNota(alvo, nota);
-        if (!doc.GravaXml(nota)) {
+        const QString arquivo = sessao.CarregaNota(alvo, nota);
+        if (!doc.GravaXml(nota, arquivo)) {
             Saida(alvo + QStringLiteral(": não carregada\n"));
         } else if (!doc.Estado.PodeAtualizar) {
             Saida(alvo + QStringLiteral(": a nota não está lançada; use \"tarvix lancar\".\n"));

@@ -65,8 +65,8 @@ int executa(const QStringList& args) {
         sessao.interacao.mensagens.clear();
         nfe::TNFe nota;
         try {
-            sessao.CarregaNota(alvo, nota);
-            const bool carregada = doc.GravaXml(nota);
+            const QString arquivo = sessao.CarregaNota(alvo, nota);
+            const bool carregada = doc.GravaXml(nota, arquivo);
             const QString titulo = QStringLiteral("%1: nota %2 série %3 de %4")
                                        .arg(alvo, nota.NumeroNF, nota.SerieNF, nota.Emitente.Razao);
             if (carregada && tipo > 0) {
@@ -85,11 +85,10 @@ int executa(const QStringList& args) {
                 status = 2;
             } else if (!doc.Estado.PodeGravar) {
                 Saida(titulo + QStringLiteral(": não lançada\n"));
-                if (doc.Estado.Vinculo == entry::SituacaoVinculo::SemVinculo &&
-                    doc.dm().ConfigSistema.VinculoPedidos)
+                if (doc.Estado.Vinculo == entry::SituacaoVinculo::SemVinculo && doc.ConfigLoja.VinculoPedidos)
                     doc.MessageLog << QStringLiteral("A loja exige o vínculo com um pedido de compra.");
                 if (doc.Estado.Conferencia == entry::SituacaoConferencia::NaoConferida &&
-                    doc.dm().ConfigSistema.ConferenciaPedidos)
+                    doc.ConfigLoja.ConferenciaPedidos)
                     doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
                 status = 2;
             } else {

@@ -22,7 +22,9 @@ namespace tarvix::common {
 
 inline const QString ArquivoConfiguracao = QStringLiteral("VortaNFE.ini");
 
-// Settings and run-time state of the workstation; one per run, held by the context object.
+// Settings and run-time state of the workstation; one per run, held by the context object. What belongs to
+// one document (its file, its recipient's state, the store's order-link and conference rules, the store it
+// goes to) stays with the document, so that a background task never changes what an open window shows.
 struct TConfigSistema {
     QString Sistema;
     bool VersaoLiberada = false;
@@ -34,10 +36,6 @@ struct TConfigSistema {
     QString PastaDownload;
     QString PastaDownloadBrowse;
     int FormaPesquisa = 0;
-    QString ArquivoEncontrado;
-    QString ArquivoDownload;
-    QString ArquivoMovido;
-    QString TextoXml;
     int QtdeNotas = 0;
     QString VersaoApp;
     QString ChaveResult;
@@ -45,8 +43,6 @@ struct TConfigSistema {
     bool MultiEmpresa = false;
     bool ReplicaForn = false;
     std::shared_ptr<data::TMultiEmpresa> Empresas;
-    QString CNPJConsulta;
-    QString UF_Empresa;
     QString UltimaMensagem;
     QString CR_Serie;
     QString CR_Nome;
@@ -61,11 +57,7 @@ struct TConfigSistema {
     bool RecarregaNotas = false;
     bool NotificaVersao = false;
     bool RealizaDistribuicao = false;
-    bool VinculoPedidos = false;
-    bool ConferenciaPedidos = false;
     bool AutorizaConferencia = false;
-    bool RealizaVinculoPedAuto = false;
-    bool PriorizaVinculoProd = false;
     std::shared_ptr<data::TBancoEmpresa> EmpresaPrincipal;
 };
 

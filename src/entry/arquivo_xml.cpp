@@ -43,7 +43,7 @@ void DocumentoEntrada::MoveArquivoXml(const QDate& DataEntrada) {
     if (!m_dm.ExportarXML(pasta, cdsNota.CHAVE_ACESSO).isEmpty()) return;
     // An invoice read from a file is not in the NF-e database: file the file itself, so that every
     // posted entry keeps its XML.
-    const QString arquivo = m_dm.ConfigSistema.ArquivoEncontrado;
+    const QString& arquivo = ArquivoEncontrado;
     if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile() || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
     const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".xml");
     QFile::remove(destino);

@@ -30,11 +30,12 @@ bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& l
     return false;
 }
 
-bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
+bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
     bRecarregaNotas = false;
     Fechada = false;
     m_fornecedorNaCarga = false;
+    ArquivoEncontrado = arquivo;
 
     // 1. The store database the entry goes to.
     if (cfg.MultiEmpresa && cfg.ReplicaForn && cfg.Empresas) {
@@ -60,7 +61,6 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
         }
         const auto loja = cfg.Empresas->Empresas[size_t(i)];
         if (!ConectaLoja(loja)) return false;
-        cfg.Empresas->CNPJConectado = loja->CNPJ;
         Estado.Loja = {loja->NomeBanco, loja->CNPJ, loja->Fantasia};
     } else {
         const auto& principal = cfg.EmpresaPrincipal;
@@ -82,10 +82,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
         auto flag = [&](const char* coluna) {
             return linha && q.texto(QLatin1String(coluna)) == QLatin1String("T");
         };
-        cfg.VinculoPedidos = flag("ENT_CHK_EXIGIR_VINC");
-        cfg.ConferenciaPedidos = flag("ENT_CHK_EXIGIR_CONF");
-        cfg.RealizaVinculoPedAuto = flag("ENT_CHK_VINC_AUTOMATICO");
-        cfg.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
+        ConfigLoja.VinculoPedidos = flag("ENT_CHK_EXIGIR_VINC");
+        ConfigLoja.ConferenciaPedidos = flag("ENT_CHK_EXIGIR_CONF");
+        ConfigLoja.RealizaVinculoPedAuto = flag("ENT_CHK_VINC_AUTOMATICO");
+        ConfigLoja.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
     }
 
     const nfe::TFornecedor& emi = Nfe.Emitente;
@@ -114,7 +114,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
     Destinatario.CEP = dest.Endereco.CEP;
     Destinatario.UF = dest.Endereco.UF;
     if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
-    cfg.UF_Empresa = dest.Endereco.UF;
+    m_tipos->UF_Empresa = dest.Endereco.UF;
 
     const nfe::TFornecedor& transp = Nfe.Transportadora;
     Transportadora = CaixasTransportadora{
@@ -228,7 +228,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe) {
 
         m_tipos->LocalizaCST(it.ORIGEM_CST + it.CST, pl.CodCST);
         m_dm.LocalizaProduto(it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE, Fornecedor.CNPJ,
-                             cfg.PriorizaVinculoProd);
+                             ConfigLoja.PriorizaVinculoProd);
         m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
         it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
         AtualizaDadosProduto(it);
@@ -339,12 +339,12 @@ void DocumentoEntrada::VerificaVinculoPedido() {
             .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
                      Valores{cdsNota.CHAVE_ACESSO})
             .isValid();
-    if (vinculado || (m_dm.ConfigSistema.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+    if (vinculado || (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
         Estado.Vinculo = SituacaoVinculo::Vinculado;
         return;
     }
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
-    if (m_dm.ConfigSistema.VinculoPedidos) Estado.PodeGravar = false;
+    if (ConfigLoja.VinculoPedidos) Estado.PodeGravar = false;
 }
 
 bool DocumentoEntrada::VinculaPedidoAutomatico() {
@@ -380,7 +380,7 @@ void DocumentoEntrada::VerificaConferencia() {
         return;
     }
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
-    if (m_dm.ConfigSistema.ConferenciaPedidos) Estado.PodeGravar = false;
+    if (ConfigLoja.ConferenciaPedidos) Estado.PodeGravar = false;
 }
 
 } // namespace tarvix::entry

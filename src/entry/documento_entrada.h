@@ -62,6 +62,14 @@ struct CaixasTransportadora {
     QString UF;
 };
 
+// The ERP configuration of the store the entry goes to, read again at each load.
+struct ConfiguracaoLoja {
+    bool VinculoPedidos = false;        // posting needs an order link (ENT_CHK_EXIGIR_VINC)
+    bool ConferenciaPedidos = false;    // posting needs the blind count (ENT_CHK_EXIGIR_CONF)
+    bool RealizaVinculoPedAuto = false; // the invoice's order number links itself (ENT_CHK_VINC_AUTOMATICO)
+    bool PriorizaVinculoProd = false;   // the supplier link before the barcode (CHK_PRIORIZA_VINCULO_ENTRADA)
+};
+
 // What the item check found, in the order the items are tested.
 enum class PendenciaItens {
     Nenhuma,             // every item is complete
@@ -121,6 +129,8 @@ public:
     QStringList ListaCfop;                             // the item CFOP pick list
 
     EstadoEntrada Estado; // what the window shows; Legendas(Estado) gives its captions
+    ConfiguracaoLoja ConfigLoja;
+    QString ArquivoEncontrado; // the XML file the document was read from; empty when from the NF-e database
 
     QString CNPJ_EMPRESA_NOTA;
     QString sCodMunicipioEmit;
@@ -143,7 +153,7 @@ public:
     int ItemAtual = 0;           // the cursor of the item grid
 
     // -- Loading (returns false when a store check closed the window)
-    bool GravaXml(const nfe::TNFe& Nfe);
+    bool GravaXml(const nfe::TNFe& Nfe, const QString& arquivo = {});
     // Copies ProdutoLocalizado into the item and derives unit, factor, quantity and codes; also run by the
     // item editors after they change an item.
     void AtualizaDadosProduto(ItemEntrada& item);

@@ -57,13 +57,11 @@ bool SessaoEntrada::Inicia(QString& erro) {
     return true;
 }
 
-void SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
-    ctx.ConfigSistema.ArquivoEncontrado.clear();
+QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
     if (QFileInfo(arquivoOuChave).isFile()) {
         nfe::CarregaArquivoXML(arquivoOuChave, nota);
-        ctx.ConfigSistema.ArquivoEncontrado = QFileInfo(arquivoOuChave).absoluteFilePath();
         ctx.NotaAtual.TextXml = nota.TextoXml;
-        return;
+        return QFileInfo(arquivoOuChave).absoluteFilePath();
     }
     const QString chave = common::SoNumeros(arquivoOuChave);
     if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
@@ -74,6 +72,7 @@ void SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) 
         throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
     ctx.NotaAtual.TextXml = xml->documento_xml;
     dm->CarregaTextXML(xml->documento_xml, nota);
+    return {};
 }
 
 QStringList SessaoEntrada::PendenciasItens() const {

@@ -39,8 +39,9 @@ public:
     std::unique_ptr<data::TDMDados> dm;
     std::unique_ptr<DocumentoEntrada> doc;
 
-    // An invoice from a file, or from the NF-e database by its access key. Throws common::Erro.
-    void CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota);
+    // An invoice from a file, or from the NF-e database by its access key. Gives the file's full path (for
+    // GravaXml), empty for a key. Throws common::Erro.
+    QString CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota);
 
     // What the document still needs, one line per item: no product, no CFOP, no movement type.
     QStringList PendenciasItens() const;

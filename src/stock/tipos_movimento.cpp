@@ -8,8 +8,7 @@ namespace tarvix::stock {
 
 using common::Erro;
 
-MovementTypes::MovementTypes(data::Database& conexao, const common::TConfigSistema& config)
-    : m_conexao(conexao), m_config(config) {}
+MovementTypes::MovementTypes(data::Database& conexao) : m_conexao(conexao) {}
 
 void MovementTypes::CarregaCFOP(QStringList& lista) {
     data::Query q =
@@ -47,7 +46,7 @@ QString MovementTypes::AchaCfop(int Indice, const QString& Estado_Forn, const QS
     linha.CFOP_ST = t.CFOP_ST;
     linha.CFOP_FORA_EST = t.CFOP_FORA_EST;
     linha.CFOP_ST_FORA_EST = t.CFOP_ST_FORA_EST;
-    return CfopDoTipo(linha, Estado_Forn, m_config.UF_Empresa, Cst_It);
+    return CfopDoTipo(linha, Estado_Forn, UF_Empresa, Cst_It);
 }
 
 void MovementTypes::AchaCfopCst(const QString& CFOP, const QString& CST, QString& varCfop,
@@ -135,7 +134,7 @@ void MovementTypes::TipoMovimentacao(TManTipoMov& RotinaTipoMov, int CodTipo, QS
     if (CST.size() < 3) CST = QLatin1Char('0') + CST;
     try {
         RotinaTipoMov.Vorta = true;
-        RotinaTipoMov.Item_EstadoEmp = m_config.UF_Empresa;
+        RotinaTipoMov.Item_EstadoEmp = UF_Empresa;
         RotinaTipoMov.Item_Cst = CST;
         RotinaTipoMov.Item_Csosn = CSOSN == QLatin1String("T") ? CSOSN : QStringLiteral("F");
         RotinaTipoMov.Item_CodTipo = CodTipo;

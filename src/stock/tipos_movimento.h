@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/config_sistema.h"
 #include "stock/man_tipo_mov.h"
 
 #include <QString>
@@ -37,8 +36,11 @@ struct CstCfop {
 // CST/CFOP tally of the invoice being worked on.
 class MovementTypes {
 public:
-    // The CFOP choice reads ConfigSistema.UF_Empresa (the state of the document's recipient) at each call.
-    MovementTypes(data::Database& conexao, const common::TConfigSistema& config);
+    explicit MovementTypes(data::Database& conexao);
+
+    // The state of the recipient of the invoice being worked on: the CFOP choice and the movement-type rules
+    // compare the supplier's state with it.
+    QString UF_Empresa;
 
     // Rows from 1 (TiposMovEntrada[k - 1] is row k).
     std::vector<TipoMovEntrada> TiposMovEntrada;
@@ -76,7 +78,6 @@ public:
 
 private:
     data::Database& m_conexao;
-    const common::TConfigSistema& m_config;
 };
 
 } // namespace tarvix::stock

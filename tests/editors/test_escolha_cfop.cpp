@@ -98,3 +98,21 @@ TEST_F(Escolha, AtualizarAplicaOParDeCadaItemEOProdutoSegueOTipo) {
         EXPECT_EQ(it.CHK_BONIFICADO, esperado[i].bonificado) << i;
     }
 }
+
+TEST_F(Escolha, CadaDocumentoComOEstadoDoSeuDestinatario) {
+    // The supplier is from MG. A document whose recipient is in MG takes the type's own-state CFOP, one in
+    // SP the other-state CFOP, whichever was loaded last.
+    inst.produto(1, QStringLiteral("7891000000011"));
+    nfe::TNFe paraSp = inst.nota(41, {item(QStringLiteral("7891000000011"))});
+    paraSp.Destinatario.Endereco.UF = QStringLiteral("SP");
+    nfe::TNFe paraMg = inst.nota(42, {item(QStringLiteral("7891000000011"))});
+    paraMg.Destinatario.Endereco.UF = QStringLiteral("MG");
+    auto sp = inst.documento();
+    ASSERT_TRUE(sp->GravaXml(paraSp));
+    auto mg = inst.documento();
+    ASSERT_TRUE(mg->GravaXml(paraMg));
+    EscolhaCfop(*sp).EscolheCfopItem(0, 0);
+    EscolhaCfop(*mg).EscolheCfopItem(0, 0);
+    EXPECT_EQ(sp->cdsItensEnt[0].CFOP, QStringLiteral("2102"));
+    EXPECT_EQ(mg->cdsItensEnt[0].CFOP, QStringLiteral("1102"));
+}

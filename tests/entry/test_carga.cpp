@@ -192,6 +192,25 @@ TEST_F(Carga, VinculoDePedidoEConferenciaNaSituacao) {
               1);
 }
 
+TEST_F(Carga, ExigenciasDaLojaFicamComODocumento) {
+    // A document keeps the rules its store had when it was loaded, whatever another document reads later.
+    inst.produto(1, QStringLiteral("7891000000011"));
+    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("2102"), 1);
+    inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'T'"));
+    auto exige = inst.documento();
+    ASSERT_TRUE(exige->GravaXml(inst.nota(24, {item(QStringLiteral("7891000000011"))})));
+    EXPECT_TRUE(exige->ConfigLoja.VinculoPedidos);
+    EXPECT_FALSE(exige->Estado.PodeGravar);
+
+    inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'F'"));
+    auto outro = inst.documento();
+    ASSERT_TRUE(outro->GravaXml(inst.nota(25, {item(QStringLiteral("7891000000011"))})));
+    EXPECT_TRUE(outro->Estado.PodeGravar);
+
+    exige->AtualizaSituacaoNota();
+    EXPECT_FALSE(exige->Estado.PodeGravar);
+}
+
 TEST_F(Carga, ItemSemCfopNaoHerdaABonificacaoDoAnterior) {
     inst.produto(1, QStringLiteral("7891000000011"));
     inst.produto(2, QStringLiteral("7891000000022"));

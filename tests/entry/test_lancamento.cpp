@@ -532,12 +532,28 @@ TEST_F(Lancamento, NotaLidaDeArquivoArquivaOProprioArquivo) {
     nfe::TNFe n = inst.nota(506, itensPadrao()); // not stored in the NF-e database
     const QByteArray conteudo = "<nfeProc><!-- o arquivo como veio do fornecedor --></nfeProc>";
     inst.programa.escreve(QStringLiteral("entrada/nota506.xml"), conteudo);
-    inst.ctx.ConfigSistema.ArquivoEncontrado = inst.programa.arquivo(QStringLiteral("entrada/nota506.xml"));
     auto doc = inst.documento();
-    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_TRUE(doc->GravaXml(n, inst.programa.arquivo(QStringLiteral("entrada/nota506.xml"))));
     ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
     QFile arquivado(doc->PastaArquivoXml(doc->cdsNota.DATA_ENTRADA) + QStringLiteral("/") + n.Chave +
                     QStringLiteral(".xml"));
     ASSERT_TRUE(arquivado.open(QIODevice::ReadOnly));
     EXPECT_EQ(arquivado.readAll(), conteudo);
+}
+
+TEST_F(Lancamento, OArquivoDeUmaNotaNaoSegueParaAProxima) {
+    // The same document, first from a file, then from the NF-e database without a stored XML.
+    nfe::TNFe deArquivo = inst.nota(511, itensPadrao());
+    inst.programa.escreve(QStringLiteral("entrada/nota511.xml"), "<nfeProc/>");
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(deArquivo, inst.programa.arquivo(QStringLiteral("entrada/nota511.xml"))));
+    ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
+    const QString pasta = doc->PastaArquivoXml(doc->cdsNota.DATA_ENTRADA) + QStringLiteral("/");
+    ASSERT_TRUE(QFileInfo::exists(pasta + deArquivo.Chave + QStringLiteral(".xml")));
+
+    nfe::TNFe doBanco = inst.nota(512, itensPadrao());
+    ASSERT_TRUE(doc->GravaXml(doBanco));
+    EXPECT_TRUE(doc->ArquivoEncontrado.isEmpty());
+    ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
+    EXPECT_FALSE(QFileInfo::exists(pasta + doBanco.Chave + QStringLiteral(".xml")));
 }

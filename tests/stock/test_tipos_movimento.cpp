@@ -14,10 +14,9 @@ namespace {
 
 struct TiposMovimento : ::testing::Test {
     teste::BancoLoja loja;
-    common::TConfigSistema config;
-    MovementTypes tipos{loja.db(), config};
+    MovementTypes tipos{loja.db()};
 
-    void SetUp() override { config.UF_Empresa = QStringLiteral("SP"); }
+    void SetUp() override { tipos.UF_Empresa = QStringLiteral("SP"); }
     data::Database& db() { return loja.db(); }
 };
 
@@ -183,8 +182,7 @@ TEST(TiposMovimentoSemColunas, TipoSemColunasDeRegraFalhaComAMensagem) {
         QStringLiteral("CREATE TABLE TIPO_MOVIMENTACAO (COD_TIPO INTEGER PRIMARY KEY, DESC_TIPO TEXT, "
                        "CFOP_NORMAL TEXT, CFOP_ST TEXT, CFOP_FORA_EST TEXT, CFOP_ST_FORA_EST TEXT, FLG_TIPO "
                        "TEXT, CHK_CRED_ICMS401 TEXT, CHK_MOVE_EST TEXT)"));
-    common::TConfigSistema config;
-    MovementTypes tipos(db, config);
+    MovementTypes tipos(db);
     TManTipoMov rotina(db);
     try {
         Aplica(tipos, rotina, 1, QStringLiteral("000"));
