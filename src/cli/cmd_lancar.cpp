@@ -97,8 +97,7 @@ int executa(const QStringList& args) {
                     Saida(titulo + QStringLiteral(": lançada, COD_ENTRADA %1\n").arg(r.COD_ENTRADA));
                 } else {
                     Saida(titulo + QStringLiteral(": não lançada\n"));
-                    if (!r.erro.isEmpty() && !doc.MessageLog.join(QLatin1Char('\n')).contains(r.erro))
-                        doc.MessageLog << r.erro;
+                    if (!r.erro.isEmpty() && !r.erroExibido) doc.MessageLog << r.erro;
                     if (r.pendencia != entry::PendenciaItens::Nenhuma)
                         doc.MessageLog << sessao.PendenciasItens();
                     status = 2;

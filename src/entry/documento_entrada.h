@@ -91,6 +91,7 @@ struct ResultadoLancamento {
     int COD_ENTRADA = 0;
     PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
     QString erro;
+    bool erroExibido = false; // the messages carry `erro` already (structure and header errors)
     bool lancada() const { return situacao == Situacao::Lancada; }
 };
 

@@ -431,6 +431,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         Fechada = true;
         resultado.situacao = ResultadoLancamento::Situacao::Erro;
         resultado.erro = e.texto();
+        resultado.erroExibido = true;
         return resultado;
     }
 
@@ -490,10 +491,12 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         case Etapa::Estrutura:
             ExibeMensagem(QStringLiteral("Erro na estrutura do banco!\r") + resultado.erro);
             Fechada = true;
+            resultado.erroExibido = true;
             break;
         case Etapa::Cabecalho:
             ExibeMensagem(QStringLiteral("Erro ao gravar a nota!\r") + resultado.erro);
             Fechada = true;
+            resultado.erroExibido = true;
             break;
         case Etapa::Itens:
             // An item or its movement-type rules failed: the caller shows the error; nothing was kept, so

@@ -244,6 +244,7 @@ TEST_F(Lancamento, FalhaNoMeioNaoDeixaNada) {
     EXPECT_TRUE(r.erro.contains(QStringLiteral("item recusado"))) << r.erro.toStdString();
     EXPECT_EQ(doc->cdsNota.COD_ENTRADA, 0);
     EXPECT_TRUE(doc->Estado.PodeGravar);
+    EXPECT_FALSE(r.erroExibido); // the caller shows it
 
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA > 3")), 0);
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
@@ -256,6 +257,23 @@ TEST_F(Lancamento, FalhaNoMeioNaoDeixaNada) {
     // Once the cause is gone the same document posts.
     inst.db().executa(QStringLiteral("DROP TRIGGER recusa_item"));
     EXPECT_TRUE(doc->btnGravaNotaClick().lancada());
+}
+
+TEST_F(Lancamento, FalhaNoCabecalhoFechaAJanela) {
+    inst.db().executa(QStringLiteral("CREATE TRIGGER recusa_nota BEFORE INSERT ON ENTRADA_ESTOQUE WHEN "
+                                     "NEW.COD_ENTRADA > 3 BEGIN SELECT RAISE(ABORT, 'nota recusada'); END"));
+    nfe::TNFe n = inst.nota(513, itensPadrao());
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    inst.interacao.mensagens.clear();
+    const ResultadoLancamento r = doc->btnGravaNotaClick();
+    EXPECT_EQ(r.situacao, ResultadoLancamento::Situacao::Erro);
+    EXPECT_TRUE(r.erroExibido);
+    EXPECT_TRUE(doc->Fechada);
+    ASSERT_EQ(inst.interacao.mensagens.size(), 1);
+    EXPECT_TRUE(inst.interacao.mensagens[0].startsWith(QStringLiteral("Erro ao gravar a nota!\r")));
+    EXPECT_TRUE(inst.interacao.mensagens[0].contains(r.erro));
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE COD_ENTRADA > 3")), 0);
 }
 
 TEST_F(Lancamento, FalhaNoEstoqueDesfazTudo) {
