@@ -14,14 +14,7 @@ bool DocumentoEntrada::btAtualizaNotaClick() {
                               QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
                               QStringLiteral("NFE")))
         return false;
-    int indice = 0;
-    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
-    if (pendencia != PendenciaItens::Nenhuma) {
-        ItemAtual = indice;
-        ExibeMensagem(MensagemVerificaItens(pendencia));
-        PaginaProdutos = true;
-        return false;
-    }
+    if (ChecaItens() != PendenciaItens::Nenhuma) return false;
     Estado.PodeAtualizar = false;
     stock::TManTipoMov::Atualiza_Itens_Entrada(m_dm.Conexao);
     const bool ok = AtualizaNota(cdsNota.COD_ENTRADA);

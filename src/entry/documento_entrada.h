@@ -185,6 +185,8 @@ public:
 
 private:
     using Colunas = std::vector<std::pair<QString, QVariant>>;
+    // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
+    PendenciaItens ChecaItens();
     Colunas MoveDadosNota() const;
     Colunas ColunasGravaItens(const ItemEntrada& item) const;
     Colunas MoveDadosItens(const ItemEntrada& item, stock::TManTipoMov& rotina);

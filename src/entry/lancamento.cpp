@@ -363,6 +363,17 @@ void DocumentoEntrada::GravaItens(int NumNota) {
     }
 }
 
+PendenciaItens DocumentoEntrada::ChecaItens() {
+    int indice = 0;
+    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
+    if (pendencia != PendenciaItens::Nenhuma) {
+        ItemAtual = indice;
+        ExibeMensagem(MensagemVerificaItens(pendencia));
+        PaginaProdutos = true;
+    }
+    return pendencia;
+}
+
 ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ResultadoLancamento resultado;
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
@@ -395,14 +406,9 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         ExibeMensagem(QStringLiteral("Nota já lançada no Sistema!"));
         return resultado;
     }
-    int indice = 0;
-    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
-    if (pendencia != PendenciaItens::Nenhuma) {
-        ItemAtual = indice;
-        ExibeMensagem(MensagemVerificaItens(pendencia));
-        PaginaProdutos = true;
+    resultado.pendencia = ChecaItens();
+    if (resultado.pendencia != PendenciaItens::Nenhuma) {
         Estado.PodeGravar = true;
-        resultado.pendencia = pendencia;
         return resultado;
     }
 
