@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/currency.h"
 #include "common/interacao.h"
 #include "entry/estado_entrada.h"
 #include "entry/nota_entrada.h"
@@ -10,7 +9,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
