@@ -9,6 +9,7 @@
 #include "data/esquema_erp.h"
 #include "data/gerador_nfe.h"
 #include "data/manutencao.h"
+#include "nfe/digitos.h"
 
 #include <QDir>
 #include <QFile>
@@ -885,7 +886,7 @@ void Construtor::criaLojas() {
         l.banco = NomeBancoDemo(i + 1);
         l.cnpj = i < m_o.cnpjs.size()
                      ? common::SoNumeros(m_o.cnpjs[i])
-                     : CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+                     : nfe::CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         l.razao = QStringLiteral("SUPERMERCADOS TARVIX LTDA");
         l.fantasia = QString::fromLatin1(fantasias[size_t(i)]);
         l.ie = m_r.digitos(12);
@@ -915,7 +916,7 @@ void Construtor::criaProdutos() {
         QString ean;
         do {
             const QString corpo = QStringLiteral("789") + m_r.digitos(9);
-            ean = corpo + QString::number(DigitoGtin(corpo));
+            ean = corpo + QString::number(nfe::DigitoGtin(corpo));
         } while (m_eans.count(ean));
         m_eans.insert(ean);
         p.ean = ean;
@@ -924,7 +925,7 @@ void Construtor::criaProdutos() {
             QString caixa;
             do {
                 const QString corpo = QStringLiteral("789") + m_r.digitos(9);
-                caixa = corpo + QString::number(DigitoGtin(corpo));
+                caixa = corpo + QString::number(nfe::DigitoGtin(corpo));
             } while (m_eans.count(caixa));
             m_eans.insert(caixa);
             p.dun = caixa;
@@ -952,12 +953,12 @@ void Construtor::criaFornecedores() {
         f.cod = k + 1;
         const bool pessoa = k % 17 == 16;
         if (pessoa) {
-            f.doc = CompletaCPF(m_r.digitos(9));
+            f.doc = nfe::CompletaCPF(m_r.digitos(9));
             f.razao = QString::fromLatin1(Pessoas[size_t(k % Pessoas.size())]);
             f.fantasia = QStringLiteral("PRODUTOR RURAL");
             f.crt = 1;
         } else {
-            f.doc = CompletaCNPJ(m_r.digitos(8) + QStringLiteral("0001"));
+            f.doc = nfe::CompletaCNPJ(m_r.digitos(8) + QStringLiteral("0001"));
             QString nome;
             do {
                 nome = QString::fromLatin1(m_r.um(Ramos)) + QLatin1Char(' ') +
@@ -1022,7 +1023,7 @@ void Construtor::criaFornecedores() {
                 QString e;
                 do {
                     const QString corpo = QStringLiteral("790") + m_r.digitos(9);
-                    e = corpo + QString::number(DigitoGtin(corpo));
+                    e = corpo + QString::number(nfe::DigitoGtin(corpo));
                 } while (m_eans.count(e));
                 m_eans.insert(e);
                 it.cEAN = m_r.chance(0.5) ? e : QStringLiteral("SEM GTIN");
@@ -1190,8 +1191,8 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
     if (!todasBonificadas && m_r.chance(0.3)) {
         e.vFrete = r2(m_r.real(15, 180));
         e.modFrete = 0;
-        e.transporta.CNPJ = CompletaCNPJ(QStringLiteral("0876543") + QString::number(1 + n.forn % 3) +
-                                         QStringLiteral("0001"));
+        e.transporta.CNPJ = nfe::CompletaCNPJ(QStringLiteral("0876543") + QString::number(1 + n.forn % 3) +
+                                              QStringLiteral("0001"));
         e.transporta.xNome = n.forn % 2 ? QStringLiteral("TRANSPORTADORA RODOVIA LTDA")
                                         : QStringLiteral("EXPRESSO PAULISTA LTDA");
         e.transporta.IE = QStringLiteral("110042490114");
@@ -1793,8 +1794,8 @@ void Construtor::gravaLojas() {
             "INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, "
             "CHK_PRINCIPAL, FLG_ATIVO) VALUES (?, ?, 'ESCRITORIO CENTRAL', '.', 'F', 'VortaEscritorio', "
             "'F', 'T'), (?, ?, 'LOJA FECHADA', '.', 'T', 'VortaLojaAntiga', 'F', 'F')"),
-        Valores{n + 1, CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0090")), n + 2,
-                CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0091"))});
+        Valores{n + 1, nfe::CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0090")), n + 2,
+                nfe::CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0091"))});
     t.commit();
 }
 
