@@ -1,4 +1,4 @@
-#include "data/demo.h"
+#include "demo/demo.h"
 
 #include "common/erro.h"
 #include "common/funcoes.h"
@@ -7,8 +7,8 @@
 #include "data/consultas.h"
 #include "data/database.h"
 #include "data/esquema_erp.h"
-#include "data/gerador_nfe.h"
 #include "data/manutencao.h"
+#include "demo/gerador_nfe.h"
 #include "nfe/digitos.h"
 
 #include <QDir>
@@ -22,9 +22,18 @@
 #include <set>
 #include <vector>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 using common::Erro;
+using data::ArquivoConexao;
+using data::BancoLojas;
+using data::BancoNFe;
+using data::Database;
+using data::ParametrosConexao;
+using data::Query;
+using data::ResultadoManutencao;
+using data::Transaction;
+using data::Valores;
 
 namespace {
 
@@ -1423,9 +1432,9 @@ void Construtor::gravaEntrada(Database& db, int loja, const NotaDemo& n, int cod
 void Construtor::gravaLoja(int loja) {
     const LojaDemo& l = m_lojas[size_t(loja)];
     auto db = abre(l.banco);
-    CriaEsquemaLoja(*db);
+    data::CriaEsquemaLoja(*db);
     // Our upkeep on it, as on a customer's database.
-    const ResultadoManutencao r = VerificaEstruturaBanco(*db);
+    const ResultadoManutencao r = data::VerificaEstruturaBanco(*db);
     if (!r.falhas.isEmpty())
         throw Erro(
             QStringLiteral("Falha ao preparar %1: %2").arg(l.banco, r.falhas.join(QStringLiteral("; "))));
@@ -1735,7 +1744,7 @@ void Construtor::gravaLoja(int loja) {
 
 void Construtor::gravaNFe() {
     auto db = abre(BancoNFe);
-    CriaEsquemaNFe(*db);
+    data::CriaEsquemaNFe(*db);
     Transaction t(*db);
     Query ins = db->prepara(QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, "
                                            "valor_nf, cnpj, cnpj_loja, multilojas_id, "
@@ -1779,7 +1788,7 @@ void Construtor::gravaNFe() {
 
 void Construtor::gravaLojas() {
     auto db = abre(BancoLojas);
-    CriaEsquemaLojas(*db);
+    data::CriaEsquemaLojas(*db);
     Transaction t(*db);
     for (const LojaDemo& l : m_lojas)
         db->executa(
@@ -1919,4 +1928,4 @@ ResumoDemo CriaDemo(const QString& pasta, const OpcoesDemo& opcoes) {
     return c.executa();
 }
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

@@ -4,9 +4,9 @@
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/consultas.h"
-#include "data/demo.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "demo/demo.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
@@ -20,6 +20,7 @@
 
 using namespace tarvix;
 using namespace tarvix::data;
+using namespace tarvix::demo;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "data/gerador_nfe.h"
+#include "demo/gerador_nfe.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 #include "support/test_support.h"
 
 using namespace tarvix;
-using namespace tarvix::data;
+using namespace tarvix::demo;
 
 namespace {
 ItemNFe item(const char* cst, double q, double v) {

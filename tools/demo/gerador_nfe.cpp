@@ -1,4 +1,4 @@
-#include "data/gerador_nfe.h"
+#include "demo/gerador_nfe.h"
 
 #include "nfe/chave_acesso.h"
 #include "nfe/uf.h"
@@ -8,7 +8,7 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 namespace {
 
@@ -431,4 +431,4 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
     return g;
 }
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 struct OpcoesDemo {
     int lojas = 3;             // 1 to 9; more than one makes a multi-store installation
@@ -51,4 +51,4 @@ QString NomeBancoDemo(int loja);
 // (common::Erro). Deterministic for a given seed and base date.
 ResumoDemo CriaDemo(const QString& pasta, const OpcoesDemo& opcoes = {});
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

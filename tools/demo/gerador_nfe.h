@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 // One party of an invoice (issuer, recipient or carrier).
 struct ParteNFe {
@@ -113,4 +113,4 @@ struct NFeGerada {
 // A well-formed NF-e 4.00 nfeProc (not signed) with a valid access key, consistent taxes and totals.
 NFeGerada GeraNFe(const NotaNFe& nota);
 
-} // namespace tarvix::data
+} // namespace tarvix::demo
