@@ -843,8 +843,11 @@ private:
     ResumoDemo m_resumo;
 };
 
+// The databases' folder, inside the demo folder.
+const QString PastaDados = QStringLiteral("dados");
+
 QString dados(const QString& pasta) {
-    return pasta + QStringLiteral("dados");
+    return pasta + PastaDados;
 }
 
 void Construtor::preparaPasta() {
@@ -1814,18 +1817,19 @@ void Construtor::gravaArquivosIni() {
         if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
             throw Erro(QStringLiteral("Não foi possível gravar %1.").arg(m_pasta + nome));
     };
+    // No folder is written absolute, so that a copy of the demo folder works on its own files: the
+    // server is the databases' folder relative to this one, and the XML folders are left to their
+    // default, the XMLs folder of the program folder.
     grava(ArquivoConexao,
           QStringLiteral("[CONEXAO]\r\nDriver=SQLite\r\nServidor=%1\r\nBanco=%2\r\nMultiLoja=%3\r\n"
                          "Usuario=tarvix\r\n")
-              .arg(dados(m_pasta), m_lojas[0].banco)
+              .arg(PastaDados, m_lojas[0].banco)
               .arg(m_lojas.size() > 1 ? 1 : 0));
-    grava(
-        QStringLiteral("VortaNFE.ini"),
-        QStringLiteral("[CONFIG]\r\nPastaXML=%1XMLs/\r\nPastaDownload=%1XMLs/\r\nNaoAtualizarProduto=Nao\r\n"
-                       "NomeArquivoChaveNF=Sim\r\nRecarregaNotas=Sim\r\nNotificaVersao="
-                       "Nao\r\nRealizaDistribuicao=Nao\r\n"
-                       "\r\n[CER]\r\nSerie=\r\nNome=\r\nDoc=\r\nUF=\r\n")
-            .arg(m_pasta));
+    grava(QStringLiteral("VortaNFE.ini"),
+          QStringLiteral(
+              "[CONFIG]\r\nNaoAtualizarProduto=Nao\r\nNomeArquivoChaveNF=Sim\r\nRecarregaNotas=Sim\r\n"
+              "NotificaVersao=Nao\r\nRealizaDistribuicao=Nao\r\n"
+              "\r\n[CER]\r\nSerie=\r\nNome=\r\nDoc=\r\nUF=\r\n"));
 }
 
 void Construtor::gravaArquivosXml() {
