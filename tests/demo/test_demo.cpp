@@ -340,7 +340,7 @@ TEST(DemoPasta, LojasComCnpjInformadoRecebemAsNotas) {
 
 // A demo folder copied elsewhere is an installation of its own, as a new user would try it: posting in
 // the copy fills the copy's databases and XML folder and leaves the original as it was.
-TEST(DemoPasta, CopiaLancaNosSeusProprosArquivos) {
+TEST(DemoPasta, CopiaLancaNosSeusPropriosArquivos) {
     QTemporaryDir dir;
     const QString original = dir.path() + QStringLiteral("/original");
     const QString copia = dir.path() + QStringLiteral("/copia");
