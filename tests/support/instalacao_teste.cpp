@@ -43,48 +43,55 @@ void escreveConexao(const QString& pasta, const OpcoesInstalacao& o) {
                 .toUtf8());
 }
 
+QVariant nuloSeVazio(const QString& s) {
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// The ERP's rows of a new store database.
+void linhasDaLoja(data::Database& db, const LojaTeste& l) {
+    db.executa(QStringLiteral(R"(
+        INSERT INTO LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO, RAZAO_SOCIAL, UF)
+        VALUES (1, ?, ?, ?, ?))"),
+               data::Valores{l.cnpj, l.nome, nuloSeVazio(l.razao), nuloSeVazio(l.uf)});
+    if (l.configuracao)
+        db.executa(QStringLiteral(R"(
+            INSERT INTO CONFIGURACAO (COD_LOJA, ESTOQUE, CHK_REPLICA_FORN)
+            VALUES (1, 'F', ?))"),
+                   data::Valores{nuloSeVazio(l.replicaFornecedor)});
+    if (l.idItensEntrada > 0)
+        db.executa(QStringLiteral(R"(
+            INSERT INTO CATALOGO_TABELAS (ID, NOME)
+            VALUES (?, 'ITEMS_ENTRADA'))"),
+                   data::Valores{l.idItensEntrada});
+    if (!l.tabelasFiscais) return;
+    db.executa(QStringLiteral(R"(
+        INSERT INTO CFOP (COD_CFOP, DESCRICAO, CHK_BONIFICA)
+        VALUES (1, '1102', 'F'), (2, '1403', 'F'), (3, '2102', 'F'), (4, '2403', 'F'),
+               (5, '1910', 'T'), (6, '2910', 'T'))"));
+    db.executa(QStringLiteral(R"(
+        INSERT INTO PROD_CST (COD_CST, CST, COD_ORIGEM, COD_TRIBUTACAO, CHK_SIMPLES_NACIONAL, CHK_ICMS_ST,
+                              CHK_CALC_BASE, CHK_CALC_SUBST)
+        VALUES (1, '000', '0', '00', 'F', 'F', 'T', 'F'),
+               (2, '060', '0', '60', 'F', 'T', 'F', 'T'),
+               (3, '010', '0', '10', 'F', 'T', 'T', 'T'),
+               (4, '040', '0', '40', 'F', 'F', 'F', 'F'),
+               (5, '102', '1', '02', 'T', 'F', 'F', 'F'))"));
+}
+
 void criaLoja(const QString& dados, const LojaTeste& l, bool listaLojas) {
     if (l.real) {
         auto db = abreEm(dados, l.banco);
         data::CriaEsquemaLoja(*db);
         data::VerificaEstruturaBanco(*db);
-        if (!l.vazia) {
-            db->executa(
-                QStringLiteral("INSERT INTO LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO, RAZAO_SOCIAL, UF) VALUES "
-                               "(1, ?, ?, ?, ?)"),
-                data::Valores{l.cnpj, l.nome, l.razao.isEmpty() ? QVariant() : QVariant(l.razao),
-                              l.uf.isEmpty() ? QVariant() : QVariant(l.uf)});
-            if (l.configuracao)
-                db->executa(
-                    QStringLiteral(
-                        "INSERT INTO CONFIGURACAO (COD_LOJA, ESTOQUE, CHK_REPLICA_FORN) VALUES (1, 'F', ?)"),
-                    data::Valores{l.replicaFornecedor.isEmpty() ? QVariant()
-                                                                : QVariant(l.replicaFornecedor)});
-            if (l.idItensEntrada > 0)
-                db->executa(
-                    QStringLiteral("INSERT INTO CATALOGO_TABELAS (ID, NOME) VALUES (?, 'ITEMS_ENTRADA')"),
-                    data::Valores{l.idItensEntrada});
-            if (l.tabelasFiscais) {
-                db->executa(
-                    QStringLiteral("INSERT INTO CFOP (COD_CFOP, DESCRICAO, CHK_BONIFICA) VALUES (1, '1102', "
-                                   "'F'), (2, '1403', 'F'), (3, '2102', 'F'), (4, '2403', 'F'), (5, "
-                                   "'1910', 'T'), (6, '2910', 'T')"));
-                db->executa(QStringLiteral(
-                    "INSERT INTO PROD_CST (COD_CST, CST, COD_ORIGEM, COD_TRIBUTACAO, CHK_SIMPLES_NACIONAL, "
-                    "CHK_ICMS_ST, CHK_CALC_BASE, CHK_CALC_SUBST) VALUES (1, '000', '0', '00', 'F', 'F', 'T', "
-                    "'F'), (2, '060', '0', '60', 'F', 'T', 'F', 'T'), (3, '010', '0', '10', 'F', 'T', 'T', "
-                    "'T'), (4, '040', '0', '40', 'F', 'F', 'F', 'F'), (5, '102', '1', '02', 'T', 'F', 'F', "
-                    "'F')"));
-            }
-        }
+        if (!l.vazia) linhasDaLoja(*db, l);
     }
     if (!listaLojas) return;
-    auto lojas = abreEm(dados, data::BancoLojas);
-    lojas->executa(
-        QStringLiteral("INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, "
-                       "CHK_PRINCIPAL, FLG_ATIVO) VALUES (?, ?, ?, '.', ?, ?, ?, ?)"),
-        data::Valores{l.id, l.cnpj, l.nome, l.real ? "T" : "F", l.banco, l.principal ? "T" : "F",
-                      l.ativa ? "T" : "F"});
+    abreEm(dados, data::BancoLojas)
+        ->executa(QStringLiteral(R"(
+            INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, CHK_PRINCIPAL, FLG_ATIVO)
+            VALUES (?, ?, ?, '.', ?, ?, ?, ?))"),
+                  data::Valores{l.id, l.cnpj, l.nome, l.real ? "T" : "F", l.banco, l.principal ? "T" : "F",
+                                l.ativa ? "T" : "F"});
 }
 
 } // namespace
@@ -171,43 +178,44 @@ void InstalacaoTeste::escreveConexao(bool multiLoja, const QString& banco) {
 
 void InstalacaoTeste::produto(int codigo, const QString& barras, const QString& unidade, double fator,
                               const QString& ncm) {
-    db().executa(
-        QStringLiteral("INSERT INTO PRODUTO (COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, "
-                       "FLG_UNIDADE_VENDA, FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA, VLR_ULTIMO_CUSTO, "
-                       "COD_NCM, COD_GRUPO_FINANC, QTDE_DEPOSITO, QTDE_ESTOQUE_LOJA) "
-                       "VALUES (1, ?, ?, ?, 'T', ?, ?, ?, 1.5, ?, 3, 0, 0)"),
-        data::Valores{codigo, barras, QStringLiteral("PRODUTO %1").arg(codigo), unidade, unidade, fator,
-                      ncm.isEmpty() ? QVariant() : QVariant(ncm)});
+    db().executa(QStringLiteral(R"(
+        INSERT INTO PRODUTO (COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, FLG_UNIDADE_VENDA,
+                             FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA, VLR_ULTIMO_CUSTO, COD_NCM,
+                             COD_GRUPO_FINANC, QTDE_DEPOSITO, QTDE_ESTOQUE_LOJA)
+        VALUES (1, ?, ?, ?, 'T', ?, ?, ?, 1.5, ?, 3, 0, 0))"),
+                 data::Valores{codigo, barras, QStringLiteral("PRODUTO %1").arg(codigo), unidade, unidade,
+                               fator, nuloSeVazio(ncm)});
 }
 
 void InstalacaoTeste::historico(int produto, const QString& cfopDoc, const QString& cst3, const QString& cfop,
                                 int tipo) {
     const int entrada = ++m_historicos;
-    db().executa(
-        QStringLiteral("INSERT INTO ENTRADA_ESTOQUE (COD_LOJA, COD_ENTRADA, DATA_ENTRADA, HORA, COD_FORN, "
-                       "DOCUMENTO_NF, SERIE, MODELO, VLR_TOTAL) VALUES (1, ?, '2026-01-10', "
-                       "'2026-01-10 10:00:00', 99, ?, '1', '55', 0)"),
-        data::Valores{entrada, QString::number(entrada)});
-    db().executa(
-        QStringLiteral("INSERT INTO ITEMS_ENTRADA (COD_LOJA, COD_ENTRADA, COD_ITEM_ENTRADA, COD_PROD, "
-                       "QUANTIDADE, CFOP_DOCUMENTO, CST_DOCUMENTO, CFOP, COD_TIPO, CHK_ESTOQUE, VLR_TOTAL) "
-                       "VALUES (1, ?, 1, ?, 1, ?, ?, ?, ?, 'T', 0)"),
-        data::Valores{entrada, produto, cfopDoc, cst3, cfop, tipo});
+    db().executa(QStringLiteral(R"(
+        INSERT INTO ENTRADA_ESTOQUE (COD_LOJA, COD_ENTRADA, DATA_ENTRADA, HORA, COD_FORN, DOCUMENTO_NF, SERIE,
+                                     MODELO, VLR_TOTAL)
+        VALUES (1, ?, '2026-01-10', '2026-01-10 10:00:00', 99, ?, '1', '55', 0))"),
+                 data::Valores{entrada, QString::number(entrada)});
+    db().executa(QStringLiteral(R"(
+        INSERT INTO ITEMS_ENTRADA (COD_LOJA, COD_ENTRADA, COD_ITEM_ENTRADA, COD_PROD, QUANTIDADE,
+                                   CFOP_DOCUMENTO, CST_DOCUMENTO, CFOP, COD_TIPO, CHK_ESTOQUE, VLR_TOTAL)
+        VALUES (1, ?, 1, ?, 1, ?, ?, ?, ?, 'T', 0))"),
+                 data::Valores{entrada, produto, cfopDoc, cst3, cfop, tipo});
 }
 
 void InstalacaoTeste::entrada(int codEntrada, const std::vector<ItemEntrada>& itens) {
-    db().executa(
-        QStringLiteral("INSERT INTO ENTRADA_ESTOQUE (COD_LOJA, COD_ENTRADA, DATA_ENTRADA, HORA, COD_FORN, "
-                       "DOCUMENTO_NF, VLR_TOTAL) VALUES (1, ?, ?, ?, 1, ?, 0)"),
-        data::Valores{codEntrada, QDate(2026, 12, 3), QDateTime(QDate(2026, 12, 3), QTime(14, 5, 6)),
-                      QString::number(codEntrada)});
+    db().executa(QStringLiteral(R"(
+        INSERT INTO ENTRADA_ESTOQUE (COD_LOJA, COD_ENTRADA, DATA_ENTRADA, HORA, COD_FORN, DOCUMENTO_NF, VLR_TOTAL)
+        VALUES (1, ?, ?, ?, 1, ?, 0))"),
+                 data::Valores{codEntrada, QDate(2026, 12, 3), QDateTime(QDate(2026, 12, 3), QTime(14, 5, 6)),
+                               QString::number(codEntrada)});
     int n = 0;
     for (const ItemEntrada& i : itens)
-        db().executa(
-            QStringLiteral("INSERT INTO ITEMS_ENTRADA (COD_LOJA, COD_ENTRADA, COD_ITEM_ENTRADA, COD_PROD, "
-                           "QUANTIDADE, CHK_MOVE_EST, CHK_EXCLUIDO) VALUES (1, ?, ?, ?, ?, ?, ?)"),
-            data::Valores{codEntrada, ++n, i.codProd, i.quantidade, QString::fromLatin1(i.moveEst),
-                          i.excluido ? QVariant(QString::fromLatin1(i.excluido)) : QVariant()});
+        db().executa(QStringLiteral(R"(
+            INSERT INTO ITEMS_ENTRADA (COD_LOJA, COD_ENTRADA, COD_ITEM_ENTRADA, COD_PROD, QUANTIDADE,
+                                       CHK_MOVE_EST, CHK_EXCLUIDO)
+            VALUES (1, ?, ?, ?, ?, ?, ?))"),
+                     data::Valores{codEntrada, ++n, i.codProd, i.quantidade, QString::fromLatin1(i.moveEst),
+                                   i.excluido ? QVariant(QString::fromLatin1(i.excluido)) : QVariant()});
 }
 
 nfe::TNFe InstalacaoTeste::nota(int numero, const std::vector<ItemTeste>& itens, double frete,
