@@ -17,25 +17,29 @@ namespace tarvix::cli {
 
 namespace {
 
-const char* const TextoAjuda =
-    "Uso: tarvix servidor [--pasta P] COMANDO [CHAVE]\n\n"
-    "Fala com o serviço web do fabricante e com o servidor fiscal ZelServer04 como a janela principal,\n"
-    "e imprime o texto que a janela mostraria. O endereço do serviço vem de P/VortaCon.ini, seção [SERVICO]\n"
-    "(UrlServico); o CNPJ da loja vem da tabela loja do banco principal ([CONEXAO]).\n\n"
-    "Comandos:\n"
-    "  verificar        informa a versão do cliente, busca o servidor fiscal e testa a conexão:\n"
-    "                   \"ZelServer04 - Servidor Fiscal disponível\" (status 0) ou \"... indisponível\" (1)\n"
-    "  versao           a versão publicada do aplicativo; -1 (status 1) sem resposta válida\n"
-    "  distribuicao     pede as notas novas enquanto o servidor responder \"138 -\" (no máximo %1\n"
-    "                   vezes); cada resposta e o último NSU da loja vão para stderr; imprime\n"
-    "                   \"Distribuição finalizada.\"\n"
-    "  manifestacao     registra a ciência da operação das notas recebidas; imprime a resposta\n"
-    "  consultar CHAVE  busca a nota da chave de acesso (44 dígitos); imprime a resposta\n\n"
-    "Quando a chamada falha (servidor fiscal não localizado, sem comunicação, erro HTTP, resposta fora\n"
-    "do formato, distribuição sem fim), o motivo vai para stderr e o status é 1. Sem o endereço do\n"
-    "servidor fiscal obtido do serviço do fabricante nada é enviado.\n\n"
-    "Opções:\n"
-    "  --pasta P   pasta do programa (VortaCon.ini, banco de dados, logs)\n";
+const char* const TextoAjuda = R"(Uso: tarvix servidor [--pasta P] COMANDO [CHAVE]
+
+Fala com o serviço web do fabricante e com o servidor fiscal ZelServer04 como a janela principal,
+e imprime o texto que a janela mostraria. O endereço do serviço vem de P/VortaCon.ini, seção [SERVICO]
+(UrlServico); o CNPJ da loja vem da tabela loja do banco principal ([CONEXAO]).
+
+Comandos:
+  verificar        informa a versão do cliente, busca o servidor fiscal e testa a conexão:
+                   "ZelServer04 - Servidor Fiscal disponível" (status 0) ou "... indisponível" (1)
+  versao           a versão publicada do aplicativo; -1 (status 1) sem resposta válida
+  distribuicao     pede as notas novas enquanto o servidor responder "138 -" (no máximo %1
+                   vezes); cada resposta e o último NSU da loja vão para stderr; imprime
+                   "Distribuição finalizada."
+  manifestacao     registra a ciência da operação das notas recebidas; imprime a resposta
+  consultar CHAVE  busca a nota da chave de acesso (44 dígitos); imprime a resposta
+
+Quando a chamada falha (servidor fiscal não localizado, sem comunicação, erro HTTP, resposta fora
+do formato, distribuição sem fim), o motivo vai para stderr e o status é 1. Sem o endereço do
+servidor fiscal obtido do serviço do fabricante nada é enviado.
+
+Opções:
+  --pasta P   pasta do programa (VortaCon.ini, banco de dados, logs)
+)";
 const QString Ajuda = QString::fromUtf8(TextoAjuda).arg(service::LimiteConsultasDistribuicao);
 
 struct LojaPrincipal {

@@ -162,14 +162,18 @@ QString BancoSim::bancoDaLoja(const QString& cnpj) {
     if (!m_temConfig) return {};
     if (m_cfg.multiLoja) {
         data::Database db(parametros(data::BancoLojas, false));
-        data::Query q = db.consulta(QStringLiteral("select CNPJ, NOME_BANCO from LOJA"));
+        data::Query q = db.consulta(QStringLiteral(R"(
+            SELECT CNPJ, NOME_BANCO
+              FROM LOJA)"));
         while (q.next())
             if (common::SoNumeros(q.texto(0)) == cnpj) return q.texto(1);
         return {};
     }
     data::Database db(parametros(m_cfg.banco, false));
     if (!db.existeTabela(QStringLiteral("loja"))) return {};
-    data::Query q = db.consulta(QStringLiteral("select CNPJ from loja"));
+    data::Query q = db.consulta(QStringLiteral(R"(
+        SELECT CNPJ
+          FROM loja)"));
     return q.next() && common::SoNumeros(q.texto(0)) == cnpj ? m_cfg.banco : QString();
 }
 
@@ -180,8 +184,10 @@ void BancoSim::registraDistribuicao(const QString& cnpjLoja, qint64 ultimoNsu) {
         const QString banco = bancoDaLoja(cnpjLoja);
         if (banco.isEmpty()) return;
         data::Database db(parametros(banco, false));
-        db.executa(QStringLiteral("update loja set ULTIMA_CONSULTA_NSU = ?, ULTIMO_NSU = case when "
-                                  "coalesce(ULTIMO_NSU, 0) < ? then ? else ULTIMO_NSU end"),
+        db.executa(QStringLiteral(R"(
+            UPDATE loja
+               SET ULTIMA_CONSULTA_NSU = ?,
+                   ULTIMO_NSU = CASE WHEN COALESCE(ULTIMO_NSU, 0) < ? THEN ? ELSE ULTIMO_NSU END)"),
                    {QDateTime::currentDateTime(), ultimoNsu, ultimoNsu});
     } catch (const common::Erro&) {
         // a store without its database keeps no counters; the documents were handed out all the same
