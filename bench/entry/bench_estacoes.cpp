@@ -4,7 +4,7 @@
 //   bench_estacoes [notas=150] [N...=2 4 8]   (the tarvix program beside this one, or TARVIX_PROGRAMA)
 #include "common/formatos.h"
 #include "data/database.h"
-#include "estacoes.h"
+#include "support/estacoes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

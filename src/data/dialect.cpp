@@ -53,6 +53,7 @@ public:
                e.text().contains(QLatin1String("Lock request time out"), Qt::CaseInsensitive);
     }
     QString travaAteOFim() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
+    bool escritaTravaOBanco() const override { return false; }
 };
 
 class SqliteDialect final : public Dialect {
@@ -116,6 +117,7 @@ public:
         return e.text().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
     }
     QString travaAteOFim() const override { return {}; }
+    bool escritaTravaOBanco() const override { return true; }
 };
 
 } // namespace

@@ -54,6 +54,8 @@ public:
     // Table hint for a read whose rows (and the gaps between them) stay locked against other writers
     // until the transaction ends. SQLite has none: its immediate transaction holds the whole database.
     virtual QString travaAteOFim() const = 0;
+    // A write transaction locks the whole database (SQLite: one writer at a time), not rows and pages.
+    virtual bool escritaTravaOBanco() const = 0;
 };
 
 const Dialect& DialectPara(Driver driver);

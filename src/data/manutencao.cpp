@@ -26,7 +26,7 @@ namespace {
 
 enum class Situacao { JaExistia, Criada, Falhou };
 
-// One run of the steps: doing them, or (SQLite) only looking whether any of them has work to do.
+// One run of the steps: doing them, or only looking whether any of them has work to do.
 struct Passos {
     Database& db;
     ResultadoManutencao& r;
@@ -221,7 +221,6 @@ void criaGuardada(Passos& p, const Guardada& g) {
             if (!existia) p.pendente = true;
             return;
         }
-        if (existia && db.dialect().sqlite()) return;
         try {
             db.executa(db.dialect().sqlite() ? g.sqlite : g.sqlServer);
         } catch (const common::Erro&) {
@@ -304,7 +303,8 @@ void insereTipos(Passos& p) {
         p.r.alteracoes << QStringLiteral("%1 tipos de movimentação padrão inseridos").arg(inseridos);
 }
 
-// The steps in their fixed order. Steps that only SQL Server has never run in a look-only pass (SQLite).
+// The steps in their fixed order. The look-only pass runs only where a write locks the whole database
+// (SQLite), so the steps that only SQL Server has never meet it.
 void executaPassos(Passos& p) {
     Database& db = p.db;
     // 1. Columns of the ERP tables.
@@ -466,13 +466,13 @@ void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
 ResultadoManutencao VerificaEstruturaBanco(Database& db) {
     ResultadoManutencao r;
     r.banco = db.banco();
-    if (db.dialect().sqlServer() || db.emTransacao()) {
+    if (!db.dialect().escritaTravaOBanco() || db.emTransacao()) {
         Passos p{db, r};
         executaPassos(p);
         return r;
     }
-    // SQLite: look first. A database that has everything is upkept without taking its write lock, so a
-    // workstation starting while another one posts does not wait.
+    // One writer at a time (SQLite): look first. A database that has everything is upkept without taking
+    // the write lock, so a workstation starting while another one posts does not wait.
     {
         ResultadoManutencao olhar;
         Passos p{db, olhar, true};

@@ -1,7 +1,7 @@
 // Several workstations on one database: real `tarvix` processes started together on one installation.
 #include "common/erro.h"
 #include "data/database.h"
-#include "estacoes.h"
+#include "support/estacoes.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>

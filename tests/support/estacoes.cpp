@@ -1,4 +1,4 @@
-#include "estacoes.h"
+#include "support/estacoes.h"
 
 #include "common/erro.h"
 #include "data/conexao_adm.h"
