@@ -52,7 +52,7 @@ using ValoresNomeados = QList<QPair<QString, QVariant>>;
 class Database;
 
 // The database stayed locked by another program for longer than the connection waits: the statement did
-// not run, and the transaction it belonged to is undone.
+// not run, and a Transaction it belonged to rolls back as the error leaves it.
 class ErroBancoOcupado : public common::ErroBanco {
 public:
     using ErroBanco::ErroBanco;
