@@ -2,7 +2,8 @@
 
 #include "common/erro.h"
 #include "data/conexao_adm.h"
-#include "data/gerador_nfe.h"
+#include "demo/gerador_nfe.h"
+#include "nfe/digitos.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,7 +37,7 @@ data::ParametrosConexao Estacoes::parametrosLoja() const {
 QStringList Estacoes::notasDeFornecedoresNovos(int notas, int porFornecedor, int primeiroFornecedor) {
     data::Database db(parametrosLoja());
 
-    data::ParteNFe loja;
+    demo::ParteNFe loja;
     {
         data::Query q = db.consulta(QStringLiteral("SELECT CNPJ, RAZAO_SOCIAL, UF FROM LOJA"));
         if (!q.next()) throw common::Erro(QStringLiteral("instalação sem loja"));
@@ -67,12 +68,12 @@ QStringList Estacoes::notasDeFornecedoresNovos(int notas, int porFornecedor, int
     QStringList arquivos;
     for (int i = 0; i < notas; ++i) {
         const int fornecedor = primeiroFornecedor + i / porFornecedor;
-        data::NotaNFe n;
+        demo::NotaNFe n;
         n.dhEmi = QDateTime::currentDateTime().addDays(-1);
         n.nNF = 1000 + i;
         n.cNF = 10000000 + i * 7919 % 89999999;
         n.emitente.CNPJ =
-            data::CompletaCNPJ(QStringLiteral("%1").arg(90000000 + fornecedor) + QStringLiteral("0001"));
+            nfe::CompletaCNPJ(QStringLiteral("%1").arg(90000000 + fornecedor) + QStringLiteral("0001"));
         n.emitente.xNome = QStringLiteral("FORNECEDOR NOVO %1 LTDA").arg(fornecedor);
         n.emitente.IE = QStringLiteral("ISENTO");
         n.emitente.xLgr = QStringLiteral("RUA DAS ENTREGAS");
@@ -85,7 +86,7 @@ QStringList Estacoes::notasDeFornecedoresNovos(int notas, int porFornecedor, int
         n.destinatario = loja;
         for (int j = 0; j < 3; ++j) {
             const Produto& pr = produtos[size_t(i * 3 + j) % produtos.size()];
-            data::ItemNFe it;
+            demo::ItemNFe it;
             it.cProd = QStringLiteral("F%1-%2").arg(fornecedor).arg(j);
             it.cEAN = pr.barras;
             it.xProd = pr.descricao;
@@ -97,7 +98,7 @@ QStringList Estacoes::notasDeFornecedoresNovos(int notas, int porFornecedor, int
             it.pICMS = 18;
             n.itens.push_back(it);
         }
-        const data::NFeGerada g = data::GeraNFe(n);
+        const demo::NFeGerada g = demo::GeraNFe(n);
         const QString arquivo = QDir(destino).filePath(g.chave + QStringLiteral("-procNFe.xml"));
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly) || f.write(g.xml.toUtf8()) < 0)
