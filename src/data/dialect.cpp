@@ -3,6 +3,7 @@
 #include "common/erro.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 
 namespace tarvix::data {
 
@@ -44,6 +45,15 @@ public:
     }
     QString traduzDDL(const QString& ddl) const override { return ddl; }
     QVariant valorParametro(const QVariant& v) const override { return v; }
+    // Without it a session waits for a lock for ever.
+    QString sqlEsperaBloqueio(int ms) const override { return QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms); }
+    // 1222: "Lock request time out period exceeded." The ODBC layer reports it by number or by text.
+    bool esperaEsgotada(const QSqlError& e) const override {
+        return e.nativeErrorCode().split(QLatin1Char(';')).contains(QLatin1String("1222")) ||
+               e.text().contains(QLatin1String("Lock request time out"), Qt::CaseInsensitive);
+    }
+    QString travaAteOFim() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
+    bool escritaTravaOBanco() const override { return false; }
 };
 
 class SqliteDialect final : public Dialect {
@@ -96,6 +106,18 @@ public:
             return v;
         }
     }
+    QString sqlEsperaBloqueio(int ms) const override {
+        return QStringLiteral("PRAGMA busy_timeout = %1").arg(ms);
+    }
+    // SQLITE_BUSY (5), extended codes included.
+    bool esperaEsgotada(const QSqlError& e) const override {
+        bool ok = false;
+        const int codigo = e.nativeErrorCode().toInt(&ok) & 0xff;
+        if (ok) return codigo == 5;
+        return e.text().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+    }
+    QString travaAteOFim() const override { return {}; }
+    bool escritaTravaOBanco() const override { return true; }
 };
 
 } // namespace

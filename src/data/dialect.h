@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+class QSqlError;
+
 namespace tarvix::data {
 
 enum class Driver { SQLite, SQLServer };
@@ -44,6 +46,16 @@ public:
     virtual QString traduzDDL(const QString& ddl) const = 0;
     // Value as the driver should receive it (SQLite keeps dates as sortable text).
     virtual QVariant valorParametro(const QVariant& valor) const = 0;
+
+    // Statement that bounds how long this connection waits for a lock another program holds.
+    virtual QString sqlEsperaBloqueio(int milissegundos) const = 0;
+    // The failure is that wait running out (the database stayed busy), not a fault of the statement.
+    virtual bool esperaEsgotada(const QSqlError& erro) const = 0;
+    // Table hint for a read whose rows (and the gaps between them) stay locked against other writers
+    // until the transaction ends. SQLite has none: its immediate transaction holds the whole database.
+    virtual QString travaAteOFim() const = 0;
+    // A write transaction locks the whole database (SQLite: one writer at a time), not rows and pages.
+    virtual bool escritaTravaOBanco() const = 0;
 };
 
 const Dialect& DialectPara(Driver driver);
