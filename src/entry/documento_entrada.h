@@ -194,6 +194,7 @@ private:
     void GravaItemContabil(const ItemEntrada& item, const QString& cstGravado);
     bool ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja);
     void InsereComCache(const QString& tabela, const Colunas& colunas);
+    int ReservaCodigoEntrada();
 
     data::TDMDados& m_dm;
     common::Interacao& m_interacao;

@@ -329,6 +329,17 @@ void DocumentoEntrada::GravaItemContabil(const ItemEntrada& it, const QString& c
     }
 }
 
+int DocumentoEntrada::ReservaCodigoEntrada() {
+    // Inside the posting's transaction: SQLite holds the write lock since BEGIN IMMEDIATE; on SQL Server the
+    // range lock keeps another workstation from reading the same maximum until we commit.
+    const QString sql =
+        m_dm.Conexao.dialect().sqlServer()
+            ? QStringLiteral("select max(COD_ENTRADA) as NumNota from [entrada_estoque] WITH (UPDLOCK, "
+                             "HOLDLOCK)")
+            : QStringLiteral("select max(COD_ENTRADA) as NumNota from entrada_estoque");
+    return m_dm.Conexao.escalar(sql).toInt() + 1;
+}
+
 void DocumentoEntrada::GravaItens(int NumNota) {
     stock::TManTipoMov rotina(m_dm.Conexao);
     for (size_t i = 0; i < cdsItensEnt.size(); ++i) {
@@ -440,9 +451,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         db.consulta(ColunasCabecalho + QStringLiteral(" WHERE COD_ENTRADA = 0;"));
         etapa = Etapa::Cabecalho;
 
-        // Under the posting's lock: another workstation cannot read the same maximum until we commit.
-        const int NumNota =
-            data::ReservaCodigo(db, QStringLiteral("ENTRADA_ESTOQUE"), QStringLiteral("COD_ENTRADA"));
+        const int NumNota = ReservaCodigoEntrada();
         // The same invoice never enters twice, whatever its supplier code or number says.
         if (!cdsNota.CHAVE_ACESSO.isEmpty() &&
             db.escalar(QStringLiteral("SELECT COD_ENTRADA FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE = ?"),
