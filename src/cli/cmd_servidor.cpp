@@ -17,39 +17,54 @@ namespace tarvix::cli {
 
 namespace {
 
-const QString Ajuda = QStringLiteral(
-    "Uso: tarvix servidor [--pasta P] COMANDO [CHAVE]\n\n"
-    "Fala com o serviço web do fabricante e com o servidor fiscal ZelServer04 como a janela principal,\n"
-    "e imprime o texto que a janela mostraria. O endereço do serviço vem de P/VortaCon.ini, seção [SERVICO]\n"
-    "(UrlServico); o CNPJ da loja vem da tabela loja do banco principal ([CONEXAO]).\n\n"
-    "Comandos:\n"
-    "  verificar        informa a versão do cliente, busca o servidor fiscal e testa a conexão:\n"
-    "                   \"ZelServer04 - Servidor Fiscal disponível\" (status 0) ou \"... indisponível\" (1)\n"
-    "  versao           a versão publicada do aplicativo; -1 (status 1) sem resposta válida\n"
-    "  distribuicao     pede as notas novas enquanto o servidor responder \"138 -\"; cada resposta vai\n"
-    "                   para stderr; imprime \"Distribuição finalizada.\"\n"
-    "  manifestacao     registra a ciência da operação das notas recebidas; imprime a resposta\n"
-    "  consultar CHAVE  busca a nota da chave de acesso (44 dígitos); imprime a resposta\n\n"
-    "O status é 1 quando a resposta é um erro de comunicação (\"error: (...\").\n\n"
-    "Opções:\n"
-    "  --pasta P   pasta do programa (VortaCon.ini, banco de dados, logs)\n");
+const char* const TextoAjuda = R"(Uso: tarvix servidor [--pasta P] COMANDO [CHAVE]
 
-bool ehErro(const QString& texto) {
-    return texto.isEmpty() || texto.startsWith(QLatin1String("error: ("));
-}
+Fala com o serviço web do fabricante e com o servidor fiscal ZelServer04 como a janela principal,
+e imprime o texto que a janela mostraria. O endereço do serviço vem de P/VortaCon.ini, seção [SERVICO]
+(UrlServico); o CNPJ da loja vem da tabela loja do banco principal ([CONEXAO]).
 
-// The start-up steps the fiscal commands need: the store's row gives the application CNPJ.
-void leCnpjDaLoja(common::TAplicacao& app) {
+Comandos:
+  verificar        informa a versão do cliente, busca o servidor fiscal e testa a conexão:
+                   "ZelServer04 - Servidor Fiscal disponível" (status 0) ou "... indisponível" (1)
+  versao           a versão publicada do aplicativo; -1 (status 1) sem resposta válida
+  distribuicao     pede as notas novas enquanto o servidor responder "138 -" (no máximo %1
+                   vezes); cada resposta e o último NSU da loja vão para stderr; imprime
+                   "Distribuição finalizada."
+  manifestacao     registra a ciência da operação das notas recebidas; imprime a resposta
+  consultar CHAVE  busca a nota da chave de acesso (44 dígitos); imprime a resposta
+
+Quando a chamada falha (servidor fiscal não localizado, sem comunicação, erro HTTP, resposta fora
+do formato, distribuição sem fim), o motivo vai para stderr e o status é 1. Sem o endereço do
+servidor fiscal obtido do serviço do fabricante nada é enviado.
+
+Opções:
+  --pasta P   pasta do programa (VortaCon.ini, banco de dados, logs)
+)";
+const QString Ajuda = QString::fromUtf8(TextoAjuda).arg(service::LimiteConsultasDistribuicao);
+
+struct LojaPrincipal {
+    QString cnpj;
+    qint64 ultimoNsu = 0;
+};
+
+// The row of the main database's table loja: the application CNPJ and the distribution counter the store
+// panel shows.
+LojaPrincipal leLoja() {
+    LojaPrincipal l;
     try {
         data::Database db;
         db.abre(data::ParametrosDaString(data::StringConexaoAdm()));
         data::Query q = db.consulta(QStringLiteral("select * from loja"));
-        if (q.next()) app.CNPJ = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+        if (q.next()) {
+            l.cnpj = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+            l.ultimoNsu = q.valor(QStringLiteral("ULTIMO_NSU")).toLongLong();
+        }
     } catch (const common::Erro& e) {
         throw common::Erro(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + e.texto());
     }
-    if (app.CNPJ.isEmpty())
+    if (l.cnpj.isEmpty())
         throw common::Erro(QStringLiteral("A tabela loja do banco principal não informa o CNPJ."));
+    return l;
 }
 
 // The background pattern of the main window: the task on the pool, its end back on this thread.
@@ -127,15 +142,18 @@ int executa(const QStringList& args) {
     rest.InicializaServico();
 
     if (comando == QLatin1String("versao")) {
-        const int versao = rest.GetVersaoApp();
+        QString erro;
+        const int versao = rest.GetVersaoApp(&erro);
         Saida(QString::number(versao) + QLatin1Char('\n'));
+        if (versao < 0) SaidaErro(QStringLiteral("Versão não obtida: %1.\n").arg(erro));
         return versao < 0 ? 1 : 0;
     }
 
-    leCnpjDaLoja(app);
+    app.CNPJ = leLoja().cnpj;
     const service::TTarefaServidor verificacao =
         roda(rest, tarefa(service::TipoTarefaServidor::VerificaServidor, app));
     const QString legenda = service::TextoConclusaoTarefa(verificacao);
+    if (verificacao.falhou()) SaidaErro(verificacao.erro + QLatin1Char('\n'));
     if (comando == QLatin1String("verificar")) {
         Saida(legenda + QLatin1Char('\n'));
         return verificacao.online ? 0 : 1;
@@ -152,8 +170,15 @@ int executa(const QStringList& args) {
         t.chave = chave;
     }
     const service::TTarefaServidor r = roda(rest, t);
+    // How far the distribution got, as the store panel shows it after the run.
+    if (t.tipo == service::TipoTarefaServidor::Distribuicao)
+        SaidaErro(QStringLiteral("Último NSU: %1\n").arg(leLoja().ultimoNsu));
+    if (r.falhou()) {
+        SaidaErro(service::TextoConclusaoTarefa(r) + QLatin1Char('\n'));
+        return 1;
+    }
     Saida(service::TextoConclusaoTarefa(r) + QLatin1Char('\n'));
-    return ehErro(r.texto) ? 1 : 0;
+    return 0;
 }
 
 RegistraComando

@@ -34,11 +34,34 @@ QString TDMRest::EnderecoServidor() const {
     return Aplicacao().RESTServer;
 }
 
-int TDMRest::GetVersaoApp() {
+QString TDMRest::cnpjAplicacao() const {
+    QMutexLocker l(&m_aplicacaoLock);
+    return Aplicacao().CNPJ;
+}
+
+namespace {
+const QString ServicoFabricante = QStringLiteral("o serviço do fabricante");
+const QString ServidorFiscal = QStringLiteral("o servidor fiscal");
+} // namespace
+
+int TDMRest::GetVersaoApp(QString* erro) {
+    if (erro) erro->clear();
     const QString sigla = Aplicacao().SiglaApp;
     const RestAnswer ja = ExecutaComandoRest(Config().BaseFuncao(), QStringLiteral("vortaversaoapp"),
                                              QStringList{sigla}, QString(), QString(), 10000);
-    if (!IsValidResponse(ja)) return -1;
+    // A page of a proxy or an error status is no version, whatever it holds.
+    const QString falha = ja.descreveFalha(ServicoFabricante);
+    const bool valida = IsValidResponse(ja);
+    if (valida && !falha.isEmpty())
+        Log(QStringLiteral("Resposta inválida do servidor: (") + falha + QLatin1Char(')'));
+    if (!valida || !falha.isEmpty()) {
+        if (erro)
+            *erro = !falha.isEmpty() ? falha
+                    : ja.isEmpty()
+                        ? ServicoFabricante + QStringLiteral(" não informou a versão")
+                        : ServicoFabricante + QStringLiteral(" recusou o pedido da versão: ") + GetResult(ja);
+        return -1;
+    }
     const QJsonObject o = ja.objeto(0);
     const QString url = JSONValueToStr(o.value(QLatin1String("URL_UPD")));
     {
@@ -65,13 +88,8 @@ void TDMRest::BuscarConfiguracoesServidor() {
                            JSONValueToStr(o.value(QLatin1String("password"))));
         }
 
-        QString cnpj;
-        {
-            QMutexLocker l(&m_aplicacaoLock);
-            cnpj = Aplicacao().CNPJ;
-        }
         const RestAnswer id = ExecutaComandoRest(cfg.BaseFuncao(), QStringLiteral("intrestid"),
-                                                 QStringList{cnpj}, QString(), QString(), 10000);
+                                                 QStringList{cnpjAplicacao()}, QString(), QString(), 10000);
         QString servidorCnpj;
         {
             QMutexLocker l(&m_aplicacaoLock);
@@ -84,17 +102,45 @@ void TDMRest::BuscarConfiguracoesServidor() {
             }
             servidorCnpj = a.ServerCNPJ;
         }
-        const QString endereco = GetServerHost(SiglaServidorFiscal, servidorCnpj);
+        QString motivo;
+        const QString endereco = GetServerHost(SiglaServidorFiscal, servidorCnpj, &motivo);
         QMutexLocker l(&m_aplicacaoLock);
         Aplicacao().RESTServer = endereco;
+        m_enderecoDescoberto = endereco;
+        m_falhaDescoberta = motivo;
+        m_descobertaFeita = true;
     } catch (...) {
         // whatever was set before the failure stays
     }
 }
 
+QString TDMRest::enderecoFiscal(QString* motivo) const {
+    QMutexLocker l(&m_aplicacaoLock);
+    const QString endereco = Aplicacao().RESTServer;
+    QString porque;
+    if (!m_descobertaFeita)
+        porque =
+            QStringLiteral("o endereço do servidor fiscal ainda não foi obtido do serviço do fabricante");
+    else if (endereco.isEmpty())
+        porque = QStringLiteral("o endereço do servidor fiscal não foi obtido: ") +
+                 (m_falhaDescoberta.isEmpty() ? ServicoFabricante + QStringLiteral(" não o informou")
+                                              : m_falhaDescoberta);
+    else if (endereco != m_enderecoDescoberto || !EnderecoSeguro(endereco))
+        porque = QStringLiteral("o endereço do servidor fiscal (%1) não é o que a busca do servidor obteve")
+                     .arg(endereco);
+    if (motivo) *motivo = porque;
+    return porque.isEmpty() ? endereco : QString();
+}
+
+QString TDMRest::MotivoSemServidor() const {
+    QString motivo;
+    enderecoFiscal(&motivo);
+    return motivo;
+}
+
 bool TDMRest::ServidorOnline() {
     try {
-        const QString endereco = EnderecoServidor();
+        const QString endereco = enderecoFiscal(nullptr);
         if (endereco.isEmpty()) return false;
         return ServerOnline(endereco, RESTUser(), RESTPass());
     } catch (...) {
@@ -102,50 +148,72 @@ bool TDMRest::ServidorOnline() {
     }
 }
 
-QString TDMRest::comandoFiscal(const QString& funcao, const QStringList& params) {
-    return GetResult(ExecutaComandoRest(EnderecoServidor(), funcao, params, RESTUser(), RESTPass(), 10000));
+template <class Envia> QString TDMRest::executaFiscal(const QString& funcao, QString* erro, Envia&& envia) {
+    auto falhou = [&](const QString& motivo, const QString& recebido) {
+        if (erro) *erro = motivo;
+        Log(QStringLiteral("Falha em ") + funcao + QStringLiteral(": ") + motivo);
+        // The error text of the command layer, when it made one, is kept as it is.
+        if (recebido.startsWith(QLatin1String("error: ("))) return recebido;
+        return QStringLiteral("error: (") + funcao + QStringLiteral(") ") + motivo + QLatin1Char('|') +
+               recebido;
+    };
+    if (erro) erro->clear();
+    QString motivo;
+    const QString endereco = enderecoFiscal(&motivo);
+    if (endereco.isEmpty()) return falhou(motivo + QStringLiteral(". Nada foi enviado"), QString());
+    const RestAnswer ja = envia(endereco);
+    const QString texto = GetResult(ja);
+    const QString falha = ja.descreveFalha(ServidorFiscal);
+    if (!falha.isEmpty()) return falhou(falha, texto);
+    if (ja.isEmpty()) return falhou(ServidorFiscal + QStringLiteral(" não enviou resposta"), texto);
+    const QString primeira = ja.primeiraChave(0).toLower();
+    if (primeira == QLatin1String("erro") || primeira == QLatin1String("erros") ||
+        primeira == QLatin1String("error"))
+        return falhou(ServidorFiscal + QStringLiteral(" recusou o pedido: ") +
+                          JSONValueToStr(ja.objeto(0).value(ja.primeiraChave(0))),
+                      texto);
+    return texto;
 }
 
-QString TDMRest::comandoConferencia(const QString& funcao, const QString& chnfe, const QString& banco) {
+QString TDMRest::comandoFiscal(const QString& funcao, const QStringList& params, QString* erro) {
+    return executaFiscal(funcao, erro, [&](const QString& endereco) {
+        return ExecutaComandoRest(endereco, funcao, params, RESTUser(), RESTPass(), 10000);
+    });
+}
+
+QString TDMRest::comandoConferencia(const QString& funcao, const QString& chnfe, const QString& banco,
+                                    QString* erro) {
     const QJsonArray corpo{
         QJsonObject{{QStringLiteral("chave_nfe"), chnfe}, {QStringLiteral("banco"), banco}}};
-    return GetResult(
-        ExecutaComandoRest(EnderecoServidor(), funcao, QJsonValue(corpo), RESTUser(), RESTPass(), 10000));
+    return executaFiscal(funcao, erro, [&](const QString& endereco) {
+        return ExecutaComandoRest(endereco, funcao, QJsonValue(corpo), RESTUser(), RESTPass(), 10000);
+    });
 }
 
 // The fiscal server works for the application's CNPJ; the store CNPJ of the caller is not sent.
-QString TDMRest::DistribuicaoNFe(const QString& /*cnpj*/) {
-    QString cnpj;
-    {
-        QMutexLocker l(&m_aplicacaoLock);
-        cnpj = Aplicacao().CNPJ;
-    }
-    return comandoFiscal(QStringLiteral("func_distribuicaoNFe"), {cnpj});
+QString TDMRest::DistribuicaoNFe(const QString& /*cnpj*/, QString* erro) {
+    return comandoFiscal(QStringLiteral("func_distribuicaoNFe"), {cnpjAplicacao()}, erro);
 }
 
-QString TDMRest::ManifestacaoDestCiencia(const QString& /*cnpj*/) {
-    QString cnpj;
-    {
-        QMutexLocker l(&m_aplicacaoLock);
-        cnpj = Aplicacao().CNPJ;
-    }
-    return comandoFiscal(QStringLiteral("func_ManifestacaoDestStatus"), {cnpj, QStringLiteral("SIM")});
+QString TDMRest::ManifestacaoDestCiencia(const QString& /*cnpj*/, QString* erro) {
+    return comandoFiscal(QStringLiteral("func_ManifestacaoDestStatus"),
+                         {cnpjAplicacao(), QStringLiteral("SIM")}, erro);
 }
 
-QString TDMRest::ConsultarChave(const QString& chnfe) {
-    return comandoFiscal(QStringLiteral("func_ConsultarXMLChave"), {chnfe});
+QString TDMRest::ConsultarChave(const QString& chnfe, QString* erro) {
+    return comandoFiscal(QStringLiteral("func_ConsultarXMLChave"), {chnfe}, erro);
 }
 
-QString TDMRest::AutorizarConferencia(const QString& chnfe, const QString& banco) {
-    return comandoConferencia(QStringLiteral("func_IniciarConferencia"), chnfe, banco);
+QString TDMRest::AutorizarConferencia(const QString& chnfe, const QString& banco, QString* erro) {
+    return comandoConferencia(QStringLiteral("func_IniciarConferencia"), chnfe, banco, erro);
 }
 
-QString TDMRest::ConfirmarConferencia(const QString& chnfe, const QString& banco) {
-    return comandoConferencia(QStringLiteral("func_ConfirmarConferencia"), chnfe, banco);
+QString TDMRest::ConfirmarConferencia(const QString& chnfe, const QString& banco, QString* erro) {
+    return comandoConferencia(QStringLiteral("func_ConfirmarConferencia"), chnfe, banco, erro);
 }
 
-QString TDMRest::ReabrirConferencia(const QString& chnfe, const QString& banco) {
-    return comandoConferencia(QStringLiteral("func_ReabrirConferencia"), chnfe, banco);
+QString TDMRest::ReabrirConferencia(const QString& chnfe, const QString& banco, QString* erro) {
+    return comandoConferencia(QStringLiteral("func_ReabrirConferencia"), chnfe, banco, erro);
 }
 
 } // namespace tarvix::service

@@ -176,4 +176,29 @@ QString RestAnswer::json() const {
     return QString::fromUtf8(r + ']');
 }
 
+void RestAnswer::marcaFalha(FalhaRest falha, const QString& detalhe, int status) {
+    m_falha = falha;
+    m_detalhe = detalhe;
+    m_status = status;
+}
+
+QString RestAnswer::descreveFalha(const QString& servidor) const {
+    switch (m_falha) {
+    case FalhaRest::Nenhuma:
+        return {};
+    case FalhaRest::Ocupado:
+        return QStringLiteral("outra solicitação ao servidor ainda está em andamento; nada foi enviado");
+    case FalhaRest::Transporte:
+        return QStringLiteral("sem comunicação com %1 (%2)").arg(servidor, m_detalhe);
+    case FalhaRest::TempoEsgotado:
+        return QStringLiteral("%1 não respondeu em %2").arg(servidor, m_detalhe);
+    case FalhaRest::StatusHttp:
+        return QStringLiteral("%1 respondeu com erro HTTP %2").arg(servidor).arg(m_status);
+    case FalhaRest::NaoJson:
+        return QStringLiteral("%1 enviou uma resposta fora do formato esperado (%2)")
+            .arg(servidor, m_detalhe);
+    }
+    return {};
+}
+
 } // namespace tarvix::service

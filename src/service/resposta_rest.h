@@ -22,6 +22,17 @@ OrdemJson LeOrdemJson(const QByteArray& texto);
 // Compact JSON text of a value with its object members in the given order (sorted where none is known).
 QByteArray JsonOrdenado(const QJsonValue& valor, const OrdemJson* ordem);
 
+// Why a command brought back nothing the server meant as an answer. The normalised array is built all the
+// same; callers that must not take such an answer for the server's word look here.
+enum class FalhaRest {
+    Nenhuma,
+    Ocupado,       // another command held the module past `waiting`; nothing was sent
+    Transporte,    // no HTTP answer: no connection, connection dropped, redirect refused
+    TempoEsgotado, // no answer within the timeout
+    StatusHttp,    // an HTTP error status (4xx, 5xx)
+    NaoJson,       // a body that is not JSON (an HTML page, plain text)
+};
+
 // The normalised answer of every service command: a JSON array whose objects remember their member order.
 class RestAnswer {
 public:
@@ -45,9 +56,19 @@ public:
     // Compact JSON text, members in received order.
     QString json() const;
 
+    FalhaRest falha() const { return m_falha; }
+    int statusHttp() const { return m_status; } // 0 when no HTTP answer came
+    QString detalheFalha() const { return m_detalhe; }
+    void marcaFalha(FalhaRest falha, const QString& detalhe, int status);
+    // The failure in Portuguese for the user, naming the server ("o servidor fiscal"); empty when none.
+    QString descreveFalha(const QString& servidor) const;
+
 private:
     QJsonArray m_itens;
     QList<OrdemJson> m_ordem; // one per element
+    FalhaRest m_falha = FalhaRest::Nenhuma;
+    int m_status = 0;
+    QString m_detalhe;
 };
 
 } // namespace tarvix::service

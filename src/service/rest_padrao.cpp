@@ -202,8 +202,15 @@ RestAnswer TRestPadrao::ExecutaComandoRest(const QString& URL, const QString& fu
 }
 
 RestAnswer TRestPadrao::executa(const Envio& envio) {
-    if (!entraGate(envio.waiting)) return RestAnswer();
+    if (!entraGate(envio.waiting)) {
+        RestAnswer vazia;
+        vazia.marcaFalha(FalhaRest::Ocupado, {}, 0);
+        return vazia;
+    }
 
+    FalhaRest falha = FalhaRest::Nenhuma;
+    QString detalhe;
+    int status = 0;
     STRRESP.clear();
     JSONRESP = QJsonArray();
     m_ordemResp.clear();
@@ -258,6 +265,8 @@ RestAnswer TRestPadrao::executa(const Envio& envio) {
                                            : reply->errorString();
             STRRESP = QStringLiteral("error: (") + envio.funcao + QStringLiteral(") REST Request Failed: ") +
                       motivo + QLatin1Char('|') + STRRESP;
+            falha = expirou ? FalhaRest::TempoEsgotado : FalhaRest::Transporte;
+            detalhe = expirou ? QStringLiteral("%1 ms").arg(timeout) : reply->errorString();
         } else {
             QString charset;
             const QString tipo = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -265,16 +274,29 @@ RestAnswer TRestPadrao::executa(const Envio& envio) {
             if (pos >= 0)
                 charset =
                     tipo.mid(pos + 8).section(QLatin1Char(';'), 0, 0).trimmed().remove(QLatin1Char('"'));
-            RESTRequest1AfterExecute(reply->readAll(), charset);
+            const QByteArray corpo = reply->readAll();
+            RESTRequest1AfterExecute(corpo, charset);
+            // The body is processed whatever the status; whether it is the server's word is told apart.
+            status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status >= 300) {
+                falha = FalhaRest::StatusHttp;
+            } else if (!m_corpoJson && !corpo.trimmed().isEmpty()) {
+                falha = FalhaRest::NaoJson;
+                detalhe = tipo.section(QLatin1Char(';'), 0, 0).trimmed();
+                if (detalhe.isEmpty()) detalhe = QStringLiteral("sem tipo de conteúdo");
+            }
         }
         delete reply;
     } catch (const std::exception& ex) {
         STRRESP = QStringLiteral("error: (") + envio.funcao + QStringLiteral(") ") +
                   QString::fromUtf8(ex.what()) + QLatin1Char('|') + STRRESP;
         JSONRESP = QJsonArray();
+        falha = FalhaRest::Transporte;
+        detalhe = QString::fromUtf8(ex.what());
     }
 
     RestAnswer resposta = normaliza();
+    resposta.marcaFalha(falha, detalhe, status);
     saiGate();
 
     const int retry = envio.retry >= 0 ? envio.retry : qMax(Retry(), 0);
@@ -288,12 +310,14 @@ RestAnswer TRestPadrao::executa(const Envio& envio) {
 }
 
 void TRestPadrao::RESTRequest1AfterExecute(const QByteArray& bruto, const QString& charset) {
+    m_corpoJson = false;
     try {
         QByteArray corpo = bruto;
         if (corpo.startsWith("\xEF\xBB\xBF")) corpo.remove(0, 3);
         QJsonParseError erro;
         const QJsonDocument doc = QJsonDocument::fromJson(corpo, &erro);
         if (erro.error == QJsonParseError::NoError && (doc.isArray() || doc.isObject())) {
+            m_corpoJson = true;
             const OrdemJson ordem = LeOrdemJson(corpo);
             if (doc.isArray()) {
                 STRRESP = QString::fromUtf8(JsonOrdenado(doc.array(), &ordem));
@@ -389,33 +413,62 @@ bool TRestPadrao::ServerOnline(const QString& url, const QString& user, const QS
     }
 }
 
-QString TRestPadrao::GetServerHost(const QString& sigla_app, const QString& servercnpj) {
+QString TRestPadrao::MontaEnderecoServidor(const QString& host, const QString& porta, const QString& contexto,
+                                           const QString& restcontext, const QString& classe) {
+    QString esquema = QStringLiteral("http://");
+    QString nome = host;
+    for (const QString& e : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+        if (nome.startsWith(e, Qt::CaseInsensitive)) {
+            esquema = e;
+            nome = nome.mid(e.size());
+            break;
+        }
+    }
+    return esquema + nome + QLatin1Char(':') + porta + QLatin1Char('/') + contexto + restcontext + classe +
+           QLatin1Char('/');
+}
+
+QString TRestPadrao::GetServerHost(const QString& sigla_app, const QString& servercnpj, QString* motivo) {
     const QString prefixo = QStringLiteral("Erro ao obter endereço do servidor: ");
+    if (motivo) motivo->clear();
+    auto falha = [&](const QString& log, const QString& paraUsuario) {
+        Log(prefixo + log);
+        if (motivo) *motivo = paraUsuario;
+        return QString();
+    };
     try {
         const QString user = RESTUser(), pass = RESTPass(), classe = RESTClass(), override_ = HostOverride();
-        if (user.isEmpty() || pass.isEmpty() || classe.isEmpty()) {
-            Log(prefixo + QStringLiteral("Credenciais não informadas."));
-            return {};
-        }
+        if (user.isEmpty() || pass.isEmpty() || classe.isEmpty())
+            return falha(
+                QStringLiteral("Credenciais não informadas."),
+                QStringLiteral("o serviço do fabricante não forneceu o usuário e a senha do servidor "
+                               "fiscal"));
         const RestAnswer ja = ExecutaComandoRest(
             Config().BaseJson(), QStringLiteral("serverconfig"),
             QJsonObject{{QStringLiteral("par1"), sigla_app}, {QStringLiteral("par2"), servercnpj}}, QString(),
             QString(), 10000);
-        if (ja.isEmpty()) return {};
+        // Only a proper answer of the service says where the credentials may go.
+        if (ja.falha() != FalhaRest::Nenhuma) {
+            const QString texto = ja.descreveFalha(QStringLiteral("o serviço do fabricante")) +
+                                  QStringLiteral(" ao pedido \"serverconfig\"");
+            return falha(texto, texto);
+        }
+        if (ja.isEmpty())
+            return falha(QStringLiteral("resposta vazia"),
+                         QStringLiteral("o serviço do fabricante não informou o servidor fiscal"));
         const QJsonObject o = ja.objeto(0);
         auto membro = [&](const char* nome) { return JSONValueToStr(o.value(QLatin1String(nome))); };
         const QString hostname = membro("hostname"), porta = membro("port"), contexto = membro("context"),
                       restcontext = membro("restcontext"), localname = membro("localname");
         auto monta = [&](const QString& host) {
-            return QStringLiteral("http://") + host + QLatin1Char(':') + porta + QLatin1Char('/') + contexto +
-                   restcontext + classe + QLatin1Char('/');
+            return MontaEnderecoServidor(host, porta, contexto, restcontext, classe);
         };
         QString endereco = monta(override_.isEmpty() ? hostname : override_);
         // The service hands out the address; only a plain http(s) address is used.
-        if (!EnderecoSeguro(endereco)) {
-            Log(prefixo + QStringLiteral("endereço recusado (") + endereco + QLatin1Char(')'));
-            return {};
-        }
+        if (!EnderecoSeguro(endereco))
+            return falha(QStringLiteral("endereço recusado (") + endereco + QLatin1Char(')'),
+                         QStringLiteral("o endereço informado pelo serviço do fabricante foi recusado (") +
+                             endereco + QLatin1Char(')'));
         if (!localname.isEmpty() && override_.isEmpty()) {
             try {
                 if (!ServerOnline(endereco, user, pass)) {
@@ -433,8 +486,7 @@ QString TRestPadrao::GetServerHost(const QString& sigla_app, const QString& serv
         }
         return endereco;
     } catch (const std::exception& e) {
-        Log(prefixo + QString::fromUtf8(e.what()));
-        return {};
+        return falha(QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
     }
 }
 

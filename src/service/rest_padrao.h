@@ -46,7 +46,8 @@ public:
     static QString GetResult(const RestAnswer& ja);
     bool IsValidResponse(const RestAnswer& ja);
     bool ServerOnline(const QString& url, const QString& user, const QString& password);
-    QString GetServerHost(const QString& sigla_app, const QString& servercnpj);
+    // `motivo`, when given, gets why no address came out (Portuguese, for the user); empty otherwise.
+    QString GetServerHost(const QString& sigla_app, const QString& servercnpj, QString* motivo = nullptr);
     void PostVersaoAppCliente(const QString& NomeDisp, const QString& TokenDisp, int id_reg);
     void VerificaLogWeb();
     void GravaLogWeb(const QString& msg);
@@ -56,6 +57,10 @@ public:
     // True for an http(s) address whose host is a plain host name or IP address, with no user part,
     // query or fragment and no ".." segment; the fiscal server address handed out by the service must pass.
     static bool EnderecoSeguro(const QString& endereco);
+    // Fiscal server address from the parts "serverconfig" hands out. The host may carry its scheme
+    // ("https://nome"); without one the address is http.
+    static QString MontaEnderecoServidor(const QString& host, const QString& porta, const QString& contexto,
+                                         const QString& restcontext, const QString& classe);
 
     // Settings and state shared by the commands (each accessor takes the module's lock).
     int Timeout() const { return m_timeout.load(); }
@@ -82,6 +87,7 @@ protected:
     QString STRRESP;
     QJsonArray JSONRESP;
     QList<OrdemJson> m_ordemResp;
+    bool m_corpoJson = false; // the last body parsed as JSON
     QString REST_FUNCTION;
 
     void Log(const QString& texto) const;

@@ -23,39 +23,63 @@ QString TituloAvisoTarefa(TipoTarefaServidor tipo) {
 
 QString TextoConclusaoTarefa(const TTarefaServidor& t) {
     switch (t.tipo) {
-    case TipoTarefaServidor::Distribuicao:
-        return DistribuicaoFinalizada;
     case TipoTarefaServidor::VerificaServidor:
         return t.online ? ServidorDisponivel : ServidorIndisponivel;
+    case TipoTarefaServidor::Distribuicao:
+        return t.falhou() ? t.erro : DistribuicaoFinalizada;
     default:
-        return t.texto;
+        return t.falhou() ? t.erro : t.texto;
     }
 }
 
 void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
                         const std::function<void(const QString&)>& aoResponder) {
-    auto responde = [&](const QString& texto) {
-        t.texto = texto;
+    // One call; a failed one leaves its message in t.erro.
+    auto chama = [&](const QString& falha, const std::function<QString(QString*)>& operacao) {
+        QString erro;
+        t.texto = operacao(&erro);
         ++t.chamadas;
-        if (aoResponder) aoResponder(texto);
+        if (aoResponder) aoResponder(t.texto);
+        if (!erro.isEmpty()) t.erro = falha + erro + QLatin1Char('.');
+        return erro.isEmpty();
     };
     switch (t.tipo) {
     case TipoTarefaServidor::ConsultaChave:
-        responde(rest.ConsultarChave(t.chave));
+        chama(QStringLiteral("Consulta não concluída: "),
+              [&](QString* e) { return rest.ConsultarChave(t.chave, e); });
         break;
     case TipoTarefaServidor::Distribuicao:
         t.texto = QStringLiteral("138 - ");
-        while (t.texto.contains(QLatin1String("138 -")))
-            responde(rest.DistribuicaoNFe(t.cnpj));
+        while (t.texto.contains(QLatin1String("138 -"))) {
+            if (t.chamadas >= LimiteConsultasDistribuicao) {
+                t.limiteAtingido = true;
+                t.erro =
+                    QStringLiteral("Distribuição interrompida após %1 consultas: o servidor fiscal continua "
+                                   "respondendo \"138 -\".")
+                        .arg(t.chamadas);
+                break;
+            }
+            if (!chama(QStringLiteral("Distribuição não concluída: "),
+                       [&](QString* e) { return rest.DistribuicaoNFe(t.cnpj, e); }))
+                break;
+        }
         break;
     case TipoTarefaServidor::Manifestacao:
-        responde(rest.ManifestacaoDestCiencia(t.cnpj));
+        chama(QStringLiteral("Manifestação não concluída: "),
+              [&](QString* e) { return rest.ManifestacaoDestCiencia(t.cnpj, e); });
         break;
     case TipoTarefaServidor::VerificaServidor:
         rest.PostVersaoAppCliente(t.nomeDispositivo, t.tokenDispositivo, 0);
         rest.BuscarConfiguracoesServidor();
         t.online = rest.ServidorOnline();
         t.chamadas = 3;
+        if (!t.online) {
+            const QString motivo = rest.MotivoSemServidor();
+            t.erro = QStringLiteral("Servidor fiscal indisponível: ") +
+                     (motivo.isEmpty() ? QStringLiteral("o servidor fiscal não respondeu ao teste de conexão")
+                                       : motivo) +
+                     QLatin1Char('.');
+        }
         break;
     }
 }

@@ -46,7 +46,16 @@ struct TTarefaServidor {
     QString texto;       // last answer of the fiscal server
     bool online = false; // server check
     int chamadas = 0;    // remote operations run by the body
+    // Why the command failed, as the window shows it; empty when the fiscal server answered. Server check:
+    // why the server is unavailable.
+    QString erro;
+    bool limiteAtingido = false; // distribution stopped at LimiteConsultasDistribuicao
+    bool falhou() const { return !erro.isEmpty(); }
 };
+
+// Distribution calls at most this many times in one run: a server that keeps answering "138 -" must not
+// keep the task (and the service object) busy for ever.
+inline constexpr int LimiteConsultasDistribuicao = 200;
 
 inline const QString TextoAguardandoServidor = QStringLiteral("Aguardando resposta do servidor...");
 inline const QString ServidorDisponivel = QStringLiteral("ZelServer04 - Servidor Fiscal disponível");
@@ -55,11 +64,13 @@ inline const QString DistribuicaoFinalizada = QStringLiteral("Distribuição fin
 
 // Notice title of the command ("Consulta de Nota", ...); empty for the server check.
 QString TituloAvisoTarefa(TipoTarefaServidor tipo);
-// What the window shows when the command ends.
+// What the window shows when the command ends: the answer, "Distribuição finalizada." or the server
+// caption; the failure message when the command failed.
 QString TextoConclusaoTarefa(const TTarefaServidor& t);
 
-// The task body, run on the worker thread. Distribution calls again while the answer holds "138 -";
-// `aoResponder`, when given, sees every answer (on the worker thread) as progress.
+// The task body, run on the worker thread. Distribution calls again while the answer holds "138 -", up to
+// LimiteConsultasDistribuicao calls, and stops at the first failed call; `aoResponder`, when given, sees
+// every answer (on the worker thread) as progress.
 void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
                         const std::function<void(const QString&)>& aoResponder = nullptr);
 

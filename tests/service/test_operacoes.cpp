@@ -3,6 +3,7 @@
 #include "service/json_funcoes.h"
 
 #include <QJsonDocument>
+#include <QNetworkProxy>
 
 using namespace tarvix;
 using namespace tarvix::service;
@@ -10,7 +11,25 @@ using tarvix::teste::ServicoTeste;
 
 namespace {
 const QString ChaveTeste = QStringLiteral("35240311222333000181550010001234561123456780");
-}
+
+// Every request for a host other than loopback goes to `porta` on 127.0.0.1 while the object lives, as if
+// a resolver answered any name with the simulator.
+class ProxyParaSimulador {
+public:
+    explicit ProxyParaSimulador(int porta) {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(porta)));
+    }
+    ~ProxyParaSimulador() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+};
+
+// A fault of the simulator and the reason the client gives for it.
+struct CasoFalha {
+    const char* nome;
+    std::function<void()> prepara;
+    const char* motivo;
+};
+} // namespace
 
 TEST_F(ServicoTeste, VersaoDoAplicativo) {
     sim.configura([](sim::ConfiguracaoSim& c) {
@@ -40,6 +59,45 @@ TEST_F(ServicoTeste, VersaoDoAplicativo) {
     sim.para();
     EXPECT_EQ(rest->GetVersaoApp(), -1);
     EXPECT_EQ(app.PakURL, QStringLiteral("u"));
+}
+
+TEST_F(ServicoTeste, VersaoSemRespostaDoServicoEhMenosUm) {
+    sim.configura(
+        [](sim::ConfiguracaoSim& c) { c.urlAtualizacao = QStringLiteral("http://127.0.0.1:1/upd"); });
+    ASSERT_GT(rest->GetVersaoApp(), 0);
+    const QString pak = app.PakURL;
+    const QString versaoValida = QStringLiteral(R"([{"URL_UPD":"http://x/p.pak","VERSAO_APP":9999}])");
+    const CasoFalha casos[] = {
+        {"página HTML",
+         [&] {
+             sim.defineFalhas({QStringLiteral("vortaversaoapp"), 0, 0, 1});
+         },
+         "o serviço do fabricante enviou uma resposta fora do formato esperado (text/html)"},
+        {"HTTP 500 com corpo de versão",
+         [&] {
+             sim.defineResposta(QStringLiteral("vortaversaoapp"), {500, versaoValida});
+         },
+         "o serviço do fabricante respondeu com erro HTTP 500"},
+        {"HTTP 404 com corpo de versão",
+         [&] {
+             sim.defineResposta(QStringLiteral("vortaversaoapp"), {404, versaoValida});
+         },
+         "o serviço do fabricante respondeu com erro HTTP 404"},
+        {"texto puro",
+         [&] {
+             sim.defineResposta(QStringLiteral("vortaversaoapp"),
+                                {200, QStringLiteral("3301"), QStringLiteral("text/plain")});
+         },
+         "o serviço do fabricante enviou uma resposta fora do formato esperado (text/plain)"},
+    };
+    for (const CasoFalha& c : casos) {
+        c.prepara();
+        QString erro;
+        EXPECT_EQ(rest->GetVersaoApp(&erro), -1) << c.nome;
+        EXPECT_EQ(erro, QString::fromUtf8(c.motivo)) << c.nome;
+        EXPECT_EQ(app.PakURL, pak) << c.nome << ": o endereço de atualização fica";
+        sim.limpaRespostas();
+    }
 }
 
 TEST_F(ServicoTeste, DescobertaECredenciaisDoServico) {
@@ -137,6 +195,8 @@ TEST_F(ServicoTeste, EnderecoDoServidorFiscalSoNaFormaSegura) {
     };
     const Caso casos[] = {{"", "", "datasnap/"},
                           {"atacante@127.0.0.1", "", "datasnap/"},
+                          {"https://atacante@127.0.0.1", "", "datasnap/"},
+                          {"ftp://127.0.0.1", "", "datasnap/"},
                           {"127.0.0.1/outro?x=", "", "datasnap/"},
                           {"127.0.0.1", "80 ", "datasnap/"},
                           {"127.0.0.1", "", "../../admin/"},
@@ -160,6 +220,104 @@ TEST_F(ServicoTeste, EnderecoDoServidorFiscalSoNaFormaSegura) {
                         .contains(QStringLiteral("Erro ao obter endereço do servidor: endereço recusado")))
             << c.hostname << c.context;
         EXPECT_FALSE(rest->ServidorOnline());
+        sim.limpaRespostas();
+    }
+}
+
+TEST_F(ServicoTeste, EnderecoHttpsDoServidorFiscal) {
+    sim.configura([](sim::ConfiguracaoSim& c) { c.hostname = QStringLiteral("https://127.0.0.1"); });
+    rest->BuscarConfiguracoesServidor();
+    EXPECT_EQ(app.RESTServer,
+              QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TBexorim/").arg(sim.porta()));
+    EXPECT_EQ(rest->MotivoSemServidor(), QString());
+
+    rest->setHostOverride(QStringLiteral("HTTPS://localhost"));
+    rest->BuscarConfiguracoesServidor();
+    EXPECT_EQ(app.RESTServer,
+              QStringLiteral("https://localhost:%1/datasnap/rest/TBexorim/").arg(sim.porta()));
+
+    rest->setHostOverride(QStringLiteral("http://localhost"));
+    rest->BuscarConfiguracoesServidor();
+    EXPECT_EQ(app.RESTServer, QStringLiteral("http://localhost:%1/datasnap/rest/TBexorim/").arg(sim.porta()));
+    EXPECT_TRUE(rest->ServidorOnline());
+}
+
+// "serverconfig" fails: no fiscal command goes anywhere, least of all with the credentials, and the caller
+// learns why.
+TEST_F(ServicoTeste, SemEnderecoDescobertoNadaEhEnviado) {
+    const ProxyParaSimulador proxy(sim.porta());
+    const QString enderecoValido =
+        QStringLiteral(
+            R"([{"hostname":"127.0.0.1","port":"%1","context":"datasnap/","restcontext":"rest/"}])")
+            .arg(sim.porta());
+    const CasoFalha casos[] = {
+        {"HTTP 500",
+         [&] {
+             sim.defineFalhas({QStringLiteral("serverconfig"), 0, 1});
+         },
+         "o serviço do fabricante respondeu com erro HTTP 500 ao pedido \"serverconfig\""},
+        {"HTTP 500 com um endereço no corpo",
+         [&] {
+             sim.defineResposta(QStringLiteral("serverconfig"), {500, enderecoValido});
+         },
+         "o serviço do fabricante respondeu com erro HTTP 500 ao pedido \"serverconfig\""},
+        {"página HTML",
+         [&] {
+             sim.defineFalhas({QStringLiteral("serverconfig"), 0, 0, 1});
+         },
+         "o serviço do fabricante enviou uma resposta fora do formato esperado (text/html) ao pedido "
+         "\"serverconfig\""},
+        {"resposta lenta",
+         [&] {
+             rest->setTimeout(200);
+             sim.defineFalhas({QStringLiteral("serverconfig"), 600});
+         },
+         "o serviço do fabricante não respondeu em 200 ms ao pedido \"serverconfig\""},
+        {"conexão derrubada",
+         [&] {
+             sim.defineFalhas({QStringLiteral("serverconfig"), 0, 0, 0, 2});
+         },
+         "sem comunicação com o serviço do fabricante (Connection closed) ao pedido \"serverconfig\""},
+    };
+    for (const CasoFalha& c : casos) {
+        descobreServidor(); // a good address first: a failed discovery must not leave it in use
+        c.prepara();
+        rest->BuscarConfiguracoesServidor();
+        sim.defineFalhas({});
+        rest->setTimeout(5000);
+        EXPECT_EQ(app.RESTServer, QString()) << c.nome;
+        const QString motivo =
+            QStringLiteral("o endereço do servidor fiscal não foi obtido: ") + QString::fromUtf8(c.motivo);
+        EXPECT_EQ(rest->MotivoSemServidor(), motivo) << c.nome;
+        EXPECT_TRUE(log().contains(QStringLiteral("Erro ao obter endereço do servidor: ") +
+                                   QString::fromUtf8(c.motivo)))
+            << c.nome;
+
+        sim.limpaRequisicoes();
+        const struct {
+            const char* funcao;
+            std::function<QString(QString*)> chama;
+        } operacoes[] = {
+            {"func_distribuicaoNFe", [&](QString* e) { return rest->DistribuicaoNFe(teste::CnpjLoja, e); }},
+            {"func_ManifestacaoDestStatus",
+             [&](QString* e) { return rest->ManifestacaoDestCiencia(teste::CnpjLoja, e); }},
+            {"func_ConsultarXMLChave", [&](QString* e) { return rest->ConsultarChave(ChaveTeste, e); }},
+            {"func_IniciarConferencia",
+             [&](QString* e) { return rest->AutorizarConferencia(ChaveTeste, QStringLiteral("loja01"), e); }},
+        };
+        for (const auto& o : operacoes) {
+            QString erro;
+            const QString texto = o.chama(&erro);
+            EXPECT_EQ(erro, motivo + QStringLiteral(". Nada foi enviado")) << c.nome << o.funcao;
+            EXPECT_EQ(texto, QStringLiteral("error: (") + QString::fromUtf8(o.funcao) + QStringLiteral(") ") +
+                                 erro + QLatin1Char('|'))
+                << c.nome;
+        }
+        EXPECT_FALSE(rest->ServidorOnline()) << c.nome;
+        for (const auto& r : sim.requisicoes())
+            ADD_FAILURE() << c.nome << ": requisição enviada a " << r.cabecalhos.at("Host") << " "
+                          << r.caminho.toStdString()
+                          << (r.cabecalhos.count("Authorization") ? " com credenciais" : "");
         sim.limpaRespostas();
     }
 }
@@ -189,7 +347,7 @@ TEST_F(ServicoTeste, OperacoesFiscaisNoFio) {
 
     const struct {
         const char* funcao;
-        QString (TDMRest::*metodo)(const QString&, const QString&);
+        QString (TDMRest::*metodo)(const QString&, const QString&, QString*);
     } conferencias[] = {{"func_IniciarConferencia", &TDMRest::AutorizarConferencia},
                         {"func_ConfirmarConferencia", &TDMRest::ConfirmarConferencia},
                         {"func_ReabrirConferencia", &TDMRest::ReabrirConferencia}};
@@ -197,7 +355,7 @@ TEST_F(ServicoTeste, OperacoesFiscaisNoFio) {
         const QString funcao = QString::fromUtf8(c.funcao);
         sim.defineResposta(
             funcao, {200, QStringLiteral(R"({"result":["777"]})"), QStringLiteral("application/json")});
-        EXPECT_EQ(((*rest).*c.metodo)(ChaveTeste, QStringLiteral("loja01")), RespostaConferenciaOk)
+        EXPECT_EQ(((*rest).*c.metodo)(ChaveTeste, QStringLiteral("loja01"), nullptr), RespostaConferenciaOk)
             << c.funcao;
         const auto r = requisicoes(funcao);
         ASSERT_EQ(r.size(), 1u);
@@ -220,6 +378,60 @@ TEST_F(ServicoTeste, OperacaoFiscalSemEnderecoDevolveErro) {
     const QString t = rest->DistribuicaoNFe(teste::CnpjLoja);
     EXPECT_TRUE(t.startsWith(QLatin1String("error: (func_distribuicaoNFe) "))) << t.toStdString();
     EXPECT_FALSE(rest->ServidorOnline());
+
+    // An address put in the global record by anyone but the discovery is not used either.
+    descobreServidor();
+    const ProxyParaSimulador proxy(sim.porta());
+    app.RESTServer = QStringLiteral("http://outro.exemplo:8080/datasnap/rest/TBexorim/");
+    sim.limpaRequisicoes();
+    QString erro;
+    rest->DistribuicaoNFe(teste::CnpjLoja, &erro);
+    EXPECT_EQ(erro, QStringLiteral("o endereço do servidor fiscal (http://outro.exemplo:8080/datasnap/rest/"
+                                   "TBexorim/) não é o que a busca do servidor obteve. Nada foi enviado"));
+    EXPECT_FALSE(rest->ServidorOnline());
+    EXPECT_TRUE(sim.requisicoes().empty());
+}
+
+// An answer that is not the fiscal server's word is a failure, with its reason.
+TEST_F(ServicoTeste, RespostaQueNaoEhDoServidorFiscalEhFalha) {
+    descobreServidor();
+    const QString funcao = QStringLiteral("func_ConsultarXMLChave");
+    struct Caso {
+        const char* nome;
+        sim::RespostaFixa resposta;
+        const char* motivo;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"HTTP 500",
+         {500, QStringLiteral(R"({"error":"falha interna"})")},
+         "o servidor fiscal respondeu com erro HTTP 500",
+         R"([{"error":"falha interna"}])"},
+        {"página HTML",
+         {200, QStringLiteral("<html>138 - ok</html>"), QStringLiteral("text/html")},
+         "o servidor fiscal enviou uma resposta fora do formato esperado (text/html)",
+         "<html>138 - ok</html>"},
+        {"corpo vazio", {200, QString()}, "o servidor fiscal não enviou resposta", ""},
+        {"recusa em JSON",
+         {200, QStringLiteral(R"([{"erro":"Cliente bloqueado"}])")},
+         "o servidor fiscal recusou o pedido: Cliente bloqueado",
+         R"([{"erro":"Cliente bloqueado"}])"},
+    };
+    for (const Caso& c : casos) {
+        sim.defineResposta(funcao, c.resposta);
+        QString erro;
+        const QString texto = rest->ConsultarChave(ChaveTeste, &erro);
+        EXPECT_EQ(erro, QString::fromUtf8(c.motivo)) << c.nome;
+        EXPECT_EQ(texto, QStringLiteral("error: (func_ConsultarXMLChave) ") + erro + QLatin1Char('|') +
+                             QString::fromUtf8(c.texto))
+            << c.nome;
+        EXPECT_TRUE(log().contains(QStringLiteral("Falha em func_ConsultarXMLChave: ") + erro)) << c.nome;
+    }
+    // The server's own message, whatever it says, is its answer.
+    sim.defineResposta(funcao, {200, QStringLiteral(R"({"result":["217 - Rejeição: NF-e não consta"]})")});
+    QString erro = QStringLiteral("x");
+    EXPECT_EQ(rest->ConsultarChave(ChaveTeste, &erro), QStringLiteral("217 - Rejeição: NF-e não consta"));
+    EXPECT_EQ(erro, QString());
 }
 
 TEST_F(ServicoTeste, VersaoDoClienteELogWeb) {

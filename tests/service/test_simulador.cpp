@@ -235,11 +235,18 @@ TEST_F(SimuladorComBanco, VariasLojasRecebemSuasNotas) {
     }
     sim.configura([](sim::ConfiguracaoSim& c) { c.lote = 10; });
     descobreServidor();
-    distribui();
+    EXPECT_EQ(distribui(), 2) << "138 (3 resumos), 137; a loja sem banco não atrapalha";
     Sql n(pasta.caminho(), nfe());
     EXPECT_EQ(n.linhas(QStringLiteral("select cnpj_loja || '|' || multilojas_id || '|' || count(*) from "
                                       "xml_nfedistribuicao group by cnpj_loja, multilojas_id order by 1")),
               (QStringList{QStringLiteral("12345678000195|1|2"), QStringLiteral("98765432000198|2|1")}));
+    // The fiscal server keeps the store's counters, which the store panel shows.
+    Sql loja(pasta.caminho(), lojaDb());
+    EXPECT_EQ(
+        loja.valor(QStringLiteral("select ULTIMO_NSU from loja")).toLongLong(),
+        n.valor(QStringLiteral("select max(nsu) from xml_nfedistribuicao where cnpj_loja = '12345678000195'"))
+            .toLongLong());
+    EXPECT_TRUE(loja.valor(QStringLiteral("select ULTIMA_CONSULTA_NSU from loja")).toDateTime().isValid());
 }
 
 TEST(DocumentosSimulados, ChavesEDigitosValidos) {

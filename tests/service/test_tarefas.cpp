@@ -77,10 +77,12 @@ TEST_F(ServicoTeste, DistribuicaoRepeteEnquantoHa138) {
 
 TEST_F(ServicoTeste, DistribuicaoTerminaNaPrimeiraRespostaSem138) {
     descobreServidor();
+    const QString naoConcluida = QStringLiteral("Distribuição não concluída: ");
     struct Caso {
         const char* nome;
         std::function<void()> prepara;
         int requisicoes;
+        QString conclusao; // what the window shows
     };
     const Caso casos[] = {
         {"texto de erro do servidor",
@@ -88,17 +90,33 @@ TEST_F(ServicoTeste, DistribuicaoTerminaNaPrimeiraRespostaSem138) {
              sim.configura(
                  [](sim::ConfiguracaoSim& c) { c.roteiroDistribuicao = {QStringLiteral("Falha na SEFAZ")}; });
          },
-         1},
+         1, QStringLiteral("Distribuição finalizada.")},
+        // A failed call ends the run as a failure, even when its body holds "138 -".
         {"HTTP 500",
          [&] {
              sim.defineFalhas({QStringLiteral("func_distribuicaoNFe"), 0, 1});
          },
-         1},
+         1, naoConcluida + QStringLiteral("o servidor fiscal respondeu com erro HTTP 500.")},
+        {"HTTP 500 com 138 no corpo",
+         [&] {
+             sim.defineResposta(QStringLiteral("func_distribuicaoNFe"),
+                                {500, QStringLiteral(R"({"result":["138 - Documento localizado"]})")});
+         },
+         1, naoConcluida + QStringLiteral("o servidor fiscal respondeu com erro HTTP 500.")},
+        {"página HTML com 138",
+         [&] {
+             sim.defineResposta(QStringLiteral("func_distribuicaoNFe"),
+                                {200, QStringLiteral("<html><body>138 - Documento localizado</body></html>"),
+                                 QStringLiteral("text/html")});
+         },
+         1,
+         naoConcluida +
+             QStringLiteral("o servidor fiscal enviou uma resposta fora do formato esperado (text/html).")},
         {"sem conexão (repetida uma vez)",
          [&] {
              sim.defineFalhas({QStringLiteral("func_distribuicaoNFe"), 0, 0, 0, 2});
          },
-         2},
+         2, naoConcluida + QStringLiteral("sem comunicação com o servidor fiscal (Connection closed).")},
     };
     for (const Caso& c : casos) {
         sim.limpaRequisicoes();
@@ -107,8 +125,37 @@ TEST_F(ServicoTeste, DistribuicaoTerminaNaPrimeiraRespostaSem138) {
         ASSERT_TRUE(e.resultado) << c.nome;
         EXPECT_EQ(e.resultado->chamadas, 1) << c.nome;
         EXPECT_EQ(sim.contagem(QStringLiteral("func_distribuicaoNFe")), c.requisicoes) << c.nome;
-        EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), QStringLiteral("Distribuição finalizada.")) << c.nome;
+        EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), c.conclusao) << c.nome;
+        EXPECT_EQ(e.resultado->falhou(), c.conclusao != DistribuicaoFinalizada) << c.nome;
+        sim.limpaRespostas();
     }
+}
+
+TEST_F(ServicoTeste, DistribuicaoSemFimParaNoLimite) {
+    descobreServidor();
+    sim.configura([](sim::ConfiguracaoSim& c) { c.sempre138 = true; });
+    const Execucao e = roda(*rest, tarefa(TipoTarefaServidor::Distribuicao));
+    ASSERT_TRUE(e.resultado);
+    EXPECT_EQ(sim.contagem(QStringLiteral("func_distribuicaoNFe")), LimiteConsultasDistribuicao);
+    EXPECT_EQ(e.resultado->chamadas, LimiteConsultasDistribuicao);
+    EXPECT_TRUE(e.resultado->limiteAtingido);
+    EXPECT_EQ(TextoConclusaoTarefa(*e.resultado),
+              QStringLiteral("Distribuição interrompida após 200 consultas: o servidor fiscal continua "
+                             "respondendo \"138 -\"."));
+
+    // A run that ends just below the limit is a complete one.
+    sim.limpaRequisicoes();
+    sim.configura([](sim::ConfiguracaoSim& c) {
+        c.sempre138 = false;
+        for (int i = 1; i < LimiteConsultasDistribuicao; ++i)
+            c.roteiroDistribuicao << QStringLiteral("138 - Documento localizado");
+        c.roteiroDistribuicao << QStringLiteral("137 - Nenhum documento localizado");
+    });
+    const Execucao ok = roda(*rest, tarefa(TipoTarefaServidor::Distribuicao));
+    ASSERT_TRUE(ok.resultado);
+    EXPECT_EQ(ok.resultado->chamadas, LimiteConsultasDistribuicao);
+    EXPECT_FALSE(ok.resultado->falhou());
+    EXPECT_EQ(TextoConclusaoTarefa(*ok.resultado), DistribuicaoFinalizada);
 }
 
 TEST_F(ServicoTeste, ConsultaEManifestacaoMostramARespostaSemMudanca) {
@@ -125,6 +172,31 @@ TEST_F(ServicoTeste, ConsultaEManifestacaoMostramARespostaSemMudanca) {
     ASSERT_TRUE(m.resultado);
     EXPECT_EQ(TextoConclusaoTarefa(*m.resultado), QStringLiteral("Nenhuma nota pendente de manifestação."));
     EXPECT_EQ(TituloAvisoTarefa(TipoTarefaServidor::Manifestacao), QStringLiteral("Manifestação de Notas"));
+    EXPECT_FALSE(c.resultado->falhou());
+    EXPECT_FALSE(m.resultado->falhou());
+}
+
+TEST_F(ServicoTeste, ConsultaEManifestacaoComFalhaSaoFalhas) {
+    descobreServidor();
+    const struct {
+        TipoTarefaServidor tipo;
+        const char* funcao;
+        const char* conclusao;
+    } casos[] = {
+        {TipoTarefaServidor::ConsultaChave, "func_ConsultarXMLChave",
+         "Consulta não concluída: o servidor fiscal enviou uma resposta fora do formato esperado "
+         "(text/html)."},
+        {TipoTarefaServidor::Manifestacao, "func_ManifestacaoDestStatus",
+         "Manifestação não concluída: o servidor fiscal enviou uma resposta fora do formato esperado "
+         "(text/html)."},
+    };
+    for (const auto& c : casos) {
+        sim.defineFalhas({QString::fromUtf8(c.funcao), 0, 0, 1});
+        const Execucao e = roda(*rest, tarefa(c.tipo));
+        ASSERT_TRUE(e.resultado) << c.funcao;
+        EXPECT_TRUE(e.resultado->falhou()) << c.funcao;
+        EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), QString::fromUtf8(c.conclusao));
+    }
 }
 
 TEST_F(ServicoTeste, VerificacaoDoServidor) {
@@ -152,6 +224,18 @@ TEST_F(ServicoTeste, VerificacaoDoServidor) {
               QStringLiteral("ZelServer04 - Servidor Fiscal indisponível"));
     EXPECT_TRUE(
         log().contains(QStringLiteral("Não foi possível se conectar ao servidor. Resposta: [{\"error\":")));
+    EXPECT_EQ(falha.resultado->erro, QStringLiteral("Servidor fiscal indisponível: o servidor fiscal não "
+                                                    "respondeu ao teste de conexão."));
+
+    // Discovery that fails says why.
+    sim.defineFalhas({QStringLiteral("serverconfig"), 0, 1});
+    const Execucao semEndereco = roda(*rest, tarefa(TipoTarefaServidor::VerificaServidor));
+    ASSERT_TRUE(semEndereco.resultado);
+    EXPECT_FALSE(semEndereco.resultado->online);
+    EXPECT_EQ(
+        semEndereco.resultado->erro,
+        QStringLiteral("Servidor fiscal indisponível: o endereço do servidor fiscal não foi obtido: o "
+                       "serviço do fabricante respondeu com erro HTTP 500 ao pedido \"serverconfig\"."));
 }
 
 TEST(Dispositivo, IdentificadorEstavel) {

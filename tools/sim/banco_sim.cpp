@@ -116,7 +116,7 @@ BancoSim::Situacao BancoSim::situacao(const QString& chave) {
     return s;
 }
 
-void BancoSim::insereResumo(const DocumentoSim& d) {
+qint64 BancoSim::insereResumo(const DocumentoSim& d) {
     std::lock_guard l(m_mutex);
     data::Database db(parametros(data::BancoNFe, false));
     data::Transaction t(db, data::Transaction::Modo::Imediato);
@@ -129,6 +129,7 @@ void BancoSim::insereResumo(const DocumentoSim& d) {
                {nsu, d.data, d.nomeEmitente.left(150), d.chave, d.valor, d.cnpjEmitente, d.cnpjDestinatario,
                 d.multilojasId});
     t.commit();
+    return nsu;
 }
 
 void BancoSim::insereXml(const QString& chave, const QString& xml) {
@@ -155,6 +156,42 @@ int BancoSim::manifesta(const QStringList& cnpjsLoja) {
                                       "schema_str = 'resNFe' and coalesce(flg_manifestacao, 'F') <> 'T'"),
                        {cnpj});
     return total;
+}
+
+QString BancoSim::bancoDaLoja(const QString& cnpj) {
+    if (!m_temConfig) return {};
+    if (m_cfg.multiLoja) {
+        data::Database db(parametros(data::BancoLojas, false));
+        data::Query q = db.consulta(QStringLiteral(R"(
+            SELECT CNPJ, NOME_BANCO
+              FROM LOJA)"));
+        while (q.next())
+            if (common::SoNumeros(q.texto(0)) == cnpj) return q.texto(1);
+        return {};
+    }
+    data::Database db(parametros(m_cfg.banco, false));
+    if (!db.existeTabela(QStringLiteral("loja"))) return {};
+    data::Query q = db.consulta(QStringLiteral(R"(
+        SELECT CNPJ
+          FROM loja)"));
+    return q.next() && common::SoNumeros(q.texto(0)) == cnpj ? m_cfg.banco : QString();
+}
+
+void BancoSim::registraDistribuicao(const QString& cnpjLoja, qint64 ultimoNsu) {
+    std::lock_guard l(m_mutex);
+    leConfig();
+    try {
+        const QString banco = bancoDaLoja(cnpjLoja);
+        if (banco.isEmpty()) return;
+        data::Database db(parametros(banco, false));
+        db.executa(QStringLiteral(R"(
+            UPDATE loja
+               SET ULTIMA_CONSULTA_NSU = ?,
+                   ULTIMO_NSU = CASE WHEN COALESCE(ULTIMO_NSU, 0) < ? THEN ? ELSE ULTIMO_NSU END)"),
+                   {QDateTime::currentDateTime(), ultimoNsu, ultimoNsu});
+    } catch (const common::Erro&) {
+        // a store without its database keeps no counters; the documents were handed out all the same
+    }
 }
 
 QString BancoSim::xmlDaChave(const QString& chave) {

@@ -32,11 +32,15 @@ public:
         bool xml = false;
     };
     Situacao situacao(const QString& chave);
-    void insereResumo(const DocumentoSim& d);
+    // Returns the NSU the summary got.
+    qint64 insereResumo(const DocumentoSim& d);
     void insereXml(const QString& chave, const QString& xml);
     // Marks the received summaries of the stores as acknowledged; returns how many changed.
     int manifesta(const QStringList& cnpjsLoja);
     QString xmlDaChave(const QString& chave);
+    // The distribution counters of the store's own row (table loja of its database): the time of this
+    // consultation and the last NSU, which only moves forward. A store whose database is unknown is skipped.
+    void registraDistribuicao(const QString& cnpjLoja, qint64 ultimoNsu);
 
     // Blind conference on the store database named `banco`. Each returns "777" on success, else a message.
     QString iniciaConferencia(const QString& banco, const QString& chave);
@@ -51,6 +55,8 @@ private:
     data::ParametrosConexao parametros(const QString& banco, bool criar) const;
 
     void leConfig();
+    // Database of the store with this CNPJ in the installation; empty when none.
+    QString bancoDaLoja(const QString& cnpj);
     // One conference command on the store database `banco`, under the lock (see comandoConferencia).
     template <class F> QString naConferencia(const QString& banco, const QString& chave, F&& f);
 

@@ -31,11 +31,12 @@ const char* Ajuda =
     "  --getauth-vazio      \"getauth\" responde [] (o cliente usa o usuário e a senha padrão da "
     "instalação)\n"
     "  --localname HOST     nome local informado por \"serverconfig\"\n"
-    "  --hostname HOST      host informado por \"serverconfig\" (padrão 127.0.0.1)\n"
+    "  --hostname HOST      host informado por \"serverconfig\" (padrão 127.0.0.1; https://HOST para https)\n"
     "  --atraso MS          atrasa as respostas\n"
     "  --erro500 N          as próximas N respostas são HTTP 500\n"
-    "  --nao-json N         as próximas N respostas não são JSON\n"
+    "  --nao-json N         as próximas N respostas são uma página HTML (não JSON)\n"
     "  --quedas N           as próximas N conexões caem sem resposta\n"
+    "  --sempre-138         a distribuição responde \"138 -\" sem fim, sem entregar documentos\n"
     "  --falha-funcao NOME  as falhas acima só valem para esta função\n"
     "  --verboso            mostra cada requisição em stderr\n";
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
             falhas.naoJson = inteiro(args, i, ok);
         else if (a == QLatin1String("--quedas"))
             falhas.quedas = inteiro(args, i, ok);
+        else if (a == QLatin1String("--sempre-138"))
+            cfg.sempre138 = true;
         else if (a == QLatin1String("--falha-funcao"))
             falhas.funcao = texto();
         else if (a == QLatin1String("--verboso"))

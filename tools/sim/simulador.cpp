@@ -59,6 +59,26 @@ QList<DocumentoSim> documentosSefaz(BancoSim& banco, const ConfiguracaoSim& cfg,
 
 } // namespace
 
+Requisicao Simulador::requisicaoDe(const httplib::Request& req) {
+    Requisicao r;
+    r.metodo = QString::fromStdString(req.method);
+    r.caminho = QString::fromStdString(req.path);
+    r.corpo = QString::fromStdString(req.body);
+    for (const auto& [k, v] : req.headers)
+        r.cabecalhos[k] = v;
+    return r;
+}
+
+void Simulador::guarda(const Requisicao& r, bool recusada) {
+    {
+        std::lock_guard l(m_mutex);
+        m_requisicoes.push_back(r);
+    }
+    if (m_verboso)
+        std::fprintf(stderr, "tarvix-sim: %s %s%s\n", qPrintable(r.metodo), qPrintable(r.caminho),
+                     recusada ? " (recusada)" : "");
+}
+
 Simulador::Simulador(ConfiguracaoSim cfg) : m_cfg(std::move(cfg)) {}
 
 Simulador::~Simulador() {
@@ -78,22 +98,13 @@ int Simulador::inicia(int porta) {
     m_servidor = std::make_unique<httplib::Server>();
     auto rota = [this](bool ehFiscal, const QString& prefixo) {
         return [this, ehFiscal, prefixo](const httplib::Request& req, httplib::Response& res) {
-            Requisicao r;
-            r.metodo = QString::fromStdString(req.method);
-            r.caminho = QString::fromStdString(req.path);
-            r.corpo = QString::fromStdString(req.body);
-            for (const auto& [k, v] : req.headers)
-                r.cabecalhos[k] = v;
+            Requisicao r = requisicaoDe(req);
             QStringList partes = r.caminho.mid(prefixo.size()).split(QLatin1Char('/'));
             if (!partes.isEmpty() && partes.first().isEmpty()) partes.removeFirst();
             if (!partes.isEmpty() && partes.last().isEmpty()) partes.removeLast();
             r.funcao = partes.isEmpty() ? QString() : partes.takeFirst();
             r.parametros = partes;
-            {
-                std::lock_guard l(m_mutex);
-                m_requisicoes.push_back(r);
-            }
-            if (m_verboso) std::fprintf(stderr, "tarvix-sim: %s %s\n", req.method.c_str(), req.path.c_str());
+            guarda(r, false);
             const int agora = ++m_simultaneas;
             int maximo = m_maxSimultaneas.load();
             while (agora > maximo && !m_maxSimultaneas.compare_exchange_weak(maximo, agora)) {
@@ -138,6 +149,16 @@ int Simulador::inicia(int porta) {
                                   : QStringLiteral("Simulador sem pasta de demonstração.");
         res.set_content(resultado(texto).toStdString(), "application/json; charset=utf-8");
     });
+    // Anything else (a request for another host sent through this server as a proxy, an unknown path) is
+    // recorded and refused.
+    auto outra = [this](const httplib::Request& req, httplib::Response& res) {
+        guarda(requisicaoDe(req), true);
+        res.status = 404;
+    };
+    m_servidor->Get(".*", outra);
+    m_servidor->Post(".*", outra);
+    m_servidor->Put(".*", outra);
+    m_servidor->Delete(".*", outra);
 
     if (porta == 0) {
         m_porta = m_servidor->bind_to_any_port("127.0.0.1");
@@ -374,6 +395,10 @@ Simulador::Resposta Simulador::distribuicao(const QString& cnpjPedido) {
             res.corpo = resultado(m_cfg.roteiroDistribuicao.takeFirst());
             return res;
         }
+        if (m_cfg.sempre138) {
+            res.corpo = resultado(QStringLiteral("138 - Documento localizado."));
+            return res;
+        }
     }
     const QString cnpj = common::SoNumeros(cnpjPedido);
     if (cnpj.size() != 14) {
@@ -388,17 +413,22 @@ Simulador::Resposta Simulador::distribuicao(const QString& cnpjPedido) {
         const ConfiguracaoSim cfg = configuracao();
         const QList<DocumentoSim> docs = documentosSefaz(*m_banco, cfg, cnpj);
         int entregues = 0;
+        std::map<QString, qint64> ultimoNsu; // per store CNPJ
+        for (const LojaSim& l : m_banco->lojas(cnpj))
+            ultimoNsu[l.cnpj] = 0;
         for (const DocumentoSim& d : docs) {
             if (entregues >= qMax(cfg.lote, 1)) break;
             const BancoSim::Situacao s = m_banco->situacao(d.chave);
             if (!s.resumo) {
-                m_banco->insereResumo(d);
+                ultimoNsu[d.cnpjDestinatario] = m_banco->insereResumo(d);
                 ++entregues;
             } else if (s.manifestada && !s.xml) {
                 m_banco->insereXml(d.chave, d.xml);
                 ++entregues;
             }
         }
+        for (const auto& [loja, nsu] : ultimoNsu)
+            m_banco->registraDistribuicao(loja, nsu);
         if (entregues > 0)
             res.corpo = resultado(
                 QStringLiteral("138 - Documento localizado. %1 documento(s) recebido(s).").arg(entregues));

@@ -15,7 +15,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+} // namespace httplib
 
 namespace tarvix::sim {
 
@@ -74,8 +75,12 @@ struct ConfiguracaoSim {
     QDate hoje; // invalid: today
     // Answers given to the distribution calls before the documents (tests script the loop with it).
     QStringList roteiroDistribuicao;
+    // Distribution answers "138 -" for ever without handing anything out (a server stuck in its loop).
+    bool sempre138 = false;
 };
 
+// One request as received; requests outside the two services (another host through a proxy, an unknown
+// path) are kept too, with an empty `funcao`.
 struct Requisicao {
     QString metodo;
     QString caminho;
@@ -125,6 +130,8 @@ private:
         QString local;
         bool derrubar = false;
     };
+    static Requisicao requisicaoDe(const httplib::Request& req);
+    void guarda(const Requisicao& r, bool recusada);
     Resposta atende(const Requisicao& r, bool fiscal);
     Resposta servico(const Requisicao& r);
     Resposta fiscal(const Requisicao& r);
