@@ -17,7 +17,6 @@ constexpr int ValoresPorComandoSqlServer = 500;
 
 class SqlServerDialect final : public Dialect {
 public:
-    Driver driver() const override { return Driver::SQLServer; }
     QString driverQt() const override { return QStringLiteral("QODBC"); }
     const QString& escolhe(const SqlPar& par) const override { return par.sqlServer; }
     void gravaOuSubstitui(Database& db, const SqlGravaOuSubstitui& sql,
@@ -75,7 +74,6 @@ private:
 
 class SqliteDialect final : public Dialect {
 public:
-    Driver driver() const override { return Driver::SQLite; }
     QString driverQt() const override { return QStringLiteral("QSQLITE"); }
     const QString& escolhe(const SqlPar& par) const override { return par.sqlite; }
     void gravaOuSubstitui(Database& db, const SqlGravaOuSubstitui& sql,

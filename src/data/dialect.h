@@ -42,9 +42,6 @@ class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    virtual Driver driver() const = 0;
-    bool sqlite() const { return driver() == Driver::SQLite; }
-    bool sqlServer() const { return driver() == Driver::SQLServer; }
     // Qt plugin name ("QSQLITE", "QODBC").
     virtual QString driverQt() const = 0;
 

@@ -316,6 +316,12 @@ const SqlPar SqlEntradasPorChave{
         QStringLiteral("select chave_nfe, cod_entrada, data_entrada, cod_forn from %1.entrada_estoque where "
                        "chave_nfe in %2")};
 
+const SqlPar SqlReservaCodigoEntrada{
+    .nome = "reserva_codigo_entrada",
+    .sqlServer =
+        QStringLiteral("select max(COD_ENTRADA) as NumNota from [entrada_estoque] WITH (UPDLOCK, HOLDLOCK)"),
+    .sqlite = QStringLiteral("select max(COD_ENTRADA) as NumNota from entrada_estoque")};
+
 // ---------------------------------------------------------------- schema upkeep
 
 const SqlPar SqlExisteColuna{
@@ -441,6 +447,7 @@ const std::vector<const SqlPar*>& ParesSql() {
         &SqlMergeForn,
         &SqlRecalculaICMSNota,
         &SqlEntradasPorChave,
+        &SqlReservaCodigoEntrada,
         &SqlExisteColuna,
         &SqlExisteTabela,
         &SqlCriaItemsEntradaContabil,

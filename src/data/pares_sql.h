@@ -25,12 +25,13 @@ extern const SqlPar SqlPedidosItens; // :p1 the order
 extern const SqlPar SqlItensConf;    // :p1 the key
 
 // -- Data module (store database)
-extern const SqlPar SqlDataDiaPrimeiro;   // day-first date literals on this connection (SQL Server only)
-extern const SqlPar SqlLojas;             // %1 the store list's catalog
-extern const SqlPar SqlRetornaIdEstoque;  // %1 the product code
-extern const SqlPar SqlMergeForn;         // %1 destination catalog, %2 source catalog, %3 the supplier
-extern const SqlPar SqlRecalculaICMSNota; // %1 the entry code (a batch)
-extern const SqlPar SqlEntradasPorChave;  // %1 the store's catalog, %2 the key list (Dialect::listaEm)
+extern const SqlPar SqlDataDiaPrimeiro;      // day-first date literals on this connection (SQL Server only)
+extern const SqlPar SqlLojas;                // %1 the store list's catalog
+extern const SqlPar SqlRetornaIdEstoque;     // %1 the product code
+extern const SqlPar SqlMergeForn;            // %1 destination catalog, %2 source catalog, %3 the supplier
+extern const SqlPar SqlRecalculaICMSNota;    // %1 the entry code (a batch)
+extern const SqlPar SqlEntradasPorChave;     // %1 the store's catalog, %2 the key list (Dialect::listaEm)
+extern const SqlPar SqlReservaCodigoEntrada; // the highest entry code, locked until the posting commits
 
 // -- Schema upkeep
 extern const SqlPar SqlExisteColuna; // %1 column, %2 table, both as quoted text literals

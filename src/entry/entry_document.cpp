@@ -5,6 +5,7 @@
 #include "common/funcoes.h"
 #include "common/ini.h"
 #include "data/dm_dados.h"
+#include "data/pares_sql.h"
 #include "nfe/nfe_model.h"
 #include "stock/movimento_estoque.h"
 
@@ -948,12 +949,7 @@ void EntryDocument::GravaItemContabil(const ItemEntrada& it, const QString& cstG
 int EntryDocument::ReservaCodigoEntrada() {
     // Inside the posting's transaction: SQLite holds the write lock since BEGIN IMMEDIATE; on SQL Server the
     // range lock keeps another workstation from reading the same maximum until we commit.
-    const QString sql =
-        m_dm.Conexao.dialect().sqlServer()
-            ? QStringLiteral("select max(COD_ENTRADA) as NumNota from [entrada_estoque] WITH (UPDLOCK, "
-                             "HOLDLOCK)")
-            : QStringLiteral("select max(COD_ENTRADA) as NumNota from entrada_estoque");
-    return m_dm.Conexao.escalar(sql).toInt() + 1;
+    return m_dm.Conexao.escalar(m_dm.Conexao.dialect().escolhe(data::SqlReservaCodigoEntrada)).toInt() + 1;
 }
 
 void EntryDocument::GravaItens(int NumNota) {
