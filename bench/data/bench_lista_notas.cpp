@@ -7,10 +7,10 @@
 #include "common/formatos.h"
 #include "common/ini.h"
 #include "data/consultas.h"
-#include "data/demo.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
 #include "data/pares_sql.h"
+#include "demo/demo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const QDate base(2024, 6, 30);
     if (pasta.isEmpty()) {
         pasta = tmp.path() + QStringLiteral("/demo");
-        data::OpcoesDemo o;
+        demo::OpcoesDemo o;
         o.notas = 100000;
         o.itensMaximo = 3;
         o.diasPeriodo = 365;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Criando a demonstração de %d notas em %s...\n", o.notas, qPrintable(pasta));
         QElapsedTimer c;
         c.start();
-        data::CriaDemo(pasta, o);
+        demo::CriaDemo(pasta, o);
         std::fprintf(stderr, "  criada em %.1f s\n", double(c.elapsed()) / 1000);
     }
     common::DefinePastaAplicacao(pasta);

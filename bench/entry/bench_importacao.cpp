@@ -2,7 +2,7 @@
 // when ready, posted and verified).
 #include "common/formatos.h"
 #include "common/ini.h"
-#include "data/demo.h"
+#include "demo/demo.h"
 #include "entry/importacao.h"
 #include "entry/sessao_entrada.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const int notas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     QTemporaryDir dir;
     const QString pasta = common::ComBarraFinal(dir.path());
-    data::OpcoesDemo o;
+    demo::OpcoesDemo o;
     o.notas = notas;
     o.semente = 3;
     o.dataBase = QDate(2026, 11, 30);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     o.gravaArquivos = false;
     QElapsedTimer t;
     t.start();
-    const data::ResumoDemo resumo = data::CriaDemo(pasta, o);
+    const demo::ResumoDemo resumo = demo::CriaDemo(pasta, o);
     std::printf("Demonstração: %d notas (%d com XML disponível) em %d lojas, criada em %.1f s\n",
                 resumo.notas, resumo.disponiveis, int(resumo.bancos.size()), double(t.elapsed()) / 1000);
 

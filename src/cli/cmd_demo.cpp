@@ -2,7 +2,7 @@
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
-#include "data/demo.h"
+#include "demo/demo.h"
 
 #include <QDir>
 #include <algorithm>
@@ -62,7 +62,7 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe: tarvix demo criar PASTA\n\n") + Ajuda);
         return 1;
     }
-    data::OpcoesDemo o;
+    demo::OpcoesDemo o;
     o.lojas = inteiro(a, QStringLiteral("--lojas"), o.lojas);
     o.produtos = inteiro(a, QStringLiteral("--produtos"), o.produtos);
     o.notas = inteiro(a, QStringLiteral("--notas"), o.notas);
@@ -106,7 +106,7 @@ int executa(const QStringList& args) {
             if (feito == total || feito % passo == 0)
                 SaidaErro(QStringLiteral("\r%1: %2 de %3").arg(etapa).arg(feito).arg(total));
         };
-    const data::ResumoDemo r = data::CriaDemo(a.posicionais()[1], o);
+    const demo::ResumoDemo r = demo::CriaDemo(a.posicionais()[1], o);
     if (!etapaAtual.isEmpty()) SaidaErro(QStringLiteral("\n"));
     const QString pasta = QDir::toNativeSeparators(QDir::cleanPath(r.pasta));
     QString t = QStringLiteral("Demonstração criada em %1\n").arg(pasta);

@@ -1,5 +1,8 @@
 #include "danfe/danfe_formato.h"
 
+#include "nfe/digitos.h"
+#include "nfe/uf.h"
+
 #include <cmath>
 
 namespace tarvix::danfe {
@@ -54,26 +57,6 @@ QString alfanumerico(const QString& s) {
     return r;
 }
 
-int codigoUF(const QString& uf) {
-    static const std::pair<const char*, int> tabela[] = {
-        {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17},
-        {"MA", 21}, {"PI", 22}, {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27},
-        {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32}, {"RJ", 33}, {"SP", 35}, {"PR", 41},
-        {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
-    for (const auto& [sigla, cod] : tabela)
-        if (uf == QLatin1String(sigla)) return cod;
-    return 99;
-}
-
-int modulo11(const QString& digitos) {
-    int peso = 2, soma = 0;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        soma += (digitos[i].unicode() - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
-}
 } // namespace
 
 QString FormataDecimalXml(const QString& xml, int minCasas, int maxCasas) {
@@ -179,8 +162,9 @@ QString EmGruposDeQuatro(const QString& s) {
 }
 
 QString DadosNFeContingencia(const NotaDanfe& n) {
-    QString r = QString::number(n.destinatario.estrangeiro ? 99 : codigoUF(n.destinatario.ender.UF))
-                    .rightJustified(2, QLatin1Char('0'));
+    // A recipient abroad, or of an unknown state: 99.
+    const int uf = n.destinatario.estrangeiro ? 0 : nfe::CodigoUF(n.destinatario.ender.UF);
+    QString r = QString::number(uf ? uf : 99).rightJustified(2, QLatin1Char('0'));
     r += n.tpEmis.left(1);
     r += (n.destinatario.estrangeiro ? QString() : soDigitos(n.destinatario.documento))
              .rightJustified(14, QLatin1Char('0'));
@@ -191,7 +175,7 @@ QString DadosNFeContingencia(const NotaDanfe& n) {
     r += n.totais.vICMS.toDouble() > 0 ? QLatin1Char('1') : QLatin1Char('2');
     r += n.totais.vST.toDouble() > 0 ? QLatin1Char('1') : QLatin1Char('2');
     r += n.dhEmi.size() >= 10 ? n.dhEmi.mid(8, 2) : QStringLiteral("00");
-    return r + QString::number(modulo11(r));
+    return r + QString::number(nfe::DigitoModulo11(r));
 }
 
 QString ModalidadeFrete(const QString& modFrete) {

@@ -21,7 +21,7 @@ inline const QString BancoLojas = QStringLiteral("Vorta_Lojas");
 
 struct ConfigConexao {
     Driver driver = Driver::SQLite;
-    QString servidor; // SQLite: absolute folder (a relative one is taken from the program folder)
+    QString servidor; // SQLite: absolute folder (a relative one is taken from the folder of VortaCon.ini)
     QString banco;
     bool multiLoja = false;
     QString usuario;
@@ -31,8 +31,9 @@ struct ConfigConexao {
     QString senhaBancoArquivo;
 };
 
-// Reads VortaCon.ini of the program folder (or of `pasta`). Throws common::Erro when the file or its
-// Banco key is missing.
+// Reads VortaCon.ini of the program folder (or of `pasta`). On SQLite a relative Servidor (and the
+// password files) are taken from that folder, so that a copied installation keeps to its own files.
+// Throws common::Erro when the file or its Banco key is missing.
 ConfigConexao LeConfigConexao(const QString& pasta = {});
 
 // The connection library's two functions.

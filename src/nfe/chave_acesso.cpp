@@ -1,5 +1,7 @@
 #include "nfe/chave_acesso.h"
 
+#include "nfe/digitos.h"
+
 namespace tarvix::nfe {
 
 namespace {
@@ -12,13 +14,7 @@ bool soDigitos(const QString& s) {
 
 int DigitoChave(const QString& chave43) {
     if (chave43.size() != 43 || !soDigitos(chave43)) return -1;
-    int soma = 0, peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += (chave43[i].unicode() - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto <= 1 ? 0 : 11 - resto;
+    return DigitoModulo11(chave43);
 }
 
 bool ChaveValida(const QString& chave) {
@@ -39,6 +35,20 @@ std::optional<ChaveAcesso> SeparaChave(const QString& chave) {
     c.cNF = chave.mid(35, 8);
     c.DV = chave.mid(43, 1);
     return c;
+}
+
+QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmitente, int modelo, int serie,
+                         int nNF, int tpEmis, int cNF) {
+    const QString corpo = QStringLiteral("%1%2%3%4%5%6%7%8")
+                              .arg(cUF, 2, 10, QLatin1Char('0'))
+                              .arg(emissao.toString(QStringLiteral("yyMM")))
+                              .arg(cnpjEmitente.rightJustified(14, QLatin1Char('0')))
+                              .arg(modelo, 2, 10, QLatin1Char('0'))
+                              .arg(serie, 3, 10, QLatin1Char('0'))
+                              .arg(nNF, 9, 10, QLatin1Char('0'))
+                              .arg(tpEmis)
+                              .arg(cNF, 8, 10, QLatin1Char('0'));
+    return corpo + QString::number(DigitoChave(corpo));
 }
 
 } // namespace tarvix::nfe

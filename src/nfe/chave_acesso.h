@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -24,5 +25,8 @@ int DigitoChave(const QString& chave43);
 bool ChaveValida(const QString& chave);
 // Split of a valid key; nothing when the key is not valid.
 std::optional<ChaveAcesso> SeparaChave(const QString& chave);
+// Key with its check digit: cUF(2) AAMM(4) CNPJ/CPF(14) mod(2) serie(3) nNF(9) tpEmis(1) cNF(8).
+QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmitente, int modelo, int serie,
+                         int nNF, int tpEmis, int cNF);
 
 } // namespace tarvix::nfe

@@ -65,11 +65,5 @@ TEST(DanfeFormato, DadosDaNFeEmContingencia) {
     EXPECT_EQ(d.left(35), QStringLiteral("35") + QStringLiteral("5") + QStringLiteral("98765432000110") +
                               QStringLiteral("00000000123450") + QStringLiteral("12") + QStringLiteral("10"));
     // Check digit: modulus 11 like the access key, weights 2..9 from the right.
-    int soma = 0, peso = 2;
-    for (int i = 34; i >= 0; --i) {
-        soma += (d[i].unicode() - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int dv = soma % 11 < 2 ? 0 : 11 - soma % 11;
-    EXPECT_EQ(d.right(1), QString::number(dv));
+    EXPECT_EQ(d.right(1), QStringLiteral("2"));
 }

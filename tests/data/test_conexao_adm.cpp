@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace tarvix;
 using namespace tarvix::data;
@@ -23,6 +24,29 @@ TEST(ConexaoAdm, SqliteDaPastaDoPrograma) {
     EXPECT_EQ(p.driver, Driver::SQLite);
     EXPECT_EQ(p.banco, QStringLiteral("BancoVortaNFE"));
     EXPECT_EQ(p.arquivoSqlite(), pasta.caminho() + QStringLiteral("dados/BancoVortaNFE.db"));
+}
+
+// On SQLite the server is a folder: a relative one lies in the folder of VortaCon.ini (wherever that
+// folder was copied to), an absolute one stays as written.
+TEST(ConexaoAdm, ServidorSqliteRelativoAPastaDaInstalacao) {
+    teste::PastaPrograma programa;
+    QTemporaryDir instalacao;
+    const QString pasta = instalacao.path() + QLatin1Char('/');
+    const struct {
+        const char* servidor;
+        QString esperado;
+    } casos[] = {{"dados", pasta + QStringLiteral("dados")},
+                 {".", instalacao.path()},
+                 {"", instalacao.path()},
+                 {"bancos/../dados", pasta + QStringLiteral("dados")},
+                 {"/srv/tarvix/dados", QStringLiteral("/srv/tarvix/dados")}};
+    for (const auto& c : casos) {
+        QFile f(pasta + QStringLiteral("VortaCon.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[CONEXAO]\nDriver=SQLite\nServidor=") + c.servidor + "\nBanco=Loja\n");
+        f.close();
+        EXPECT_EQ(LeConfigConexao(pasta).servidor, c.esperado) << c.servidor;
+    }
 }
 
 TEST(ConexaoAdm, SemArquivoOuSemBancoEErroClaro) {

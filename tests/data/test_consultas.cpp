@@ -4,7 +4,7 @@
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
 #include "data/pares_sql.h"
-#include "instalacao.h"
+#include "support/instalacao_teste.h"
 
 using namespace tarvix;
 using namespace tarvix::data;
@@ -55,7 +55,7 @@ QString notaXml(const QString& k, int itens, bool avulsa = false) {
 
 class Lista : public ::testing::Test {
 protected:
-    teste::Instalacao inst;
+    teste::InstalacaoTeste inst;
     common::TConfigSistema config;
     common::TAplicacao app;
     common::InteracaoColetora interacao;
@@ -150,7 +150,7 @@ TEST_F(Lista, StatusLojaEEntradaDeCadaNota) {
 TEST_F(Lista, CamposCalculadosIgnoramLojaSemBanco) {
     resumo(1, dia(3), Loja2, 0);
     resumo(2, dia(3), QStringLiteral("55555555000155"), 0);
-    QFile::remove(inst.dados() + QStringLiteral("/Loja2.db"));
+    QFile::remove(inst.pastaDados() + QStringLiteral("/Loja2.db"));
     dm->ExecCalcFields = true;
     const std::vector<TNotaLista> r = dm->qrNotas(dia(1, 0), dia(11, 0));
     ASSERT_EQ(r.size(), 2u);

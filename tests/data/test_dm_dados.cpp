@@ -5,8 +5,8 @@
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
 #include "data/pares_sql.h"
-#include "instalacao.h"
 #include "nfe/nfe_model.h"
+#include "support/instalacao_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,7 @@ public:
 
 class Multiloja : public ::testing::Test {
 protected:
-    teste::Instalacao inst;
+    teste::InstalacaoTeste inst;
     common::TConfigSistema config;
     common::TAplicacao app;
     ColetaMensagens msgs;
@@ -68,7 +68,7 @@ TEST_F(Multiloja, InicioCarregaLojasAtivasEAtualizaCadaBanco) {
 }
 
 TEST_F(Multiloja, ListaDeLojasComFalhaViraLojaUnica) {
-    QFile::remove(inst.dados() + QStringLiteral("/Loja2.db"));
+    QFile::remove(inst.pastaDados() + QStringLiteral("/Loja2.db"));
     const ResultadoInicializacao r = InicializaConexoes(*dm);
     ASSERT_TRUE(r.conectado);
     EXPECT_FALSE(config.MultiEmpresa);
@@ -178,10 +178,16 @@ TEST(MultiEmpresa, BuscasPorCnpjIdENome) {
 
 namespace {
 
+teste::OpcoesInstalacao lojaUnica() {
+    teste::OpcoesInstalacao o;
+    o.multiLoja = false;
+    return o;
+}
+
 // One store with products, suppliers and links.
 class Loja : public ::testing::Test {
 protected:
-    teste::Instalacao inst{false};
+    teste::InstalacaoTeste inst{lojaUnica()};
     common::TConfigSistema config;
     common::TAplicacao app;
     ColetaMensagens msgs;
@@ -462,7 +468,7 @@ TEST_F(Loja, XmlGuardadoVoltaInteiroEExporta) {
         dm->ConexaoNFE.escalar(QStringLiteral("SELECT autonum FROM xml_documento")).toLongLong();
     EXPECT_EQ(dm->xml_text(id), xml);
     EXPECT_EQ(dm->xml_text(id + 100), QString());
-    const QString pasta = inst.pasta() + QStringLiteral("XMLs/XML_Importados/x/DEZ2026");
+    const QString pasta = inst.programa.caminho() + QStringLiteral("XMLs/XML_Importados/x/DEZ2026");
     EXPECT_EQ(dm->ExportarXML(pasta, chave), QStringLiteral("Exportação de XML %1 finalizada.").arg(chave));
     QFile f(pasta + QLatin1Char('/') + chave + QStringLiteral(".xml"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

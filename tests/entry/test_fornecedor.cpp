@@ -1,7 +1,5 @@
 #include "instalacao_teste.h"
 
-#include "data/esquema_erp.h"
-#include "data/manutencao.h"
 #include "entry/entry_document.h"
 
 #include <gtest/gtest.h>
@@ -102,23 +100,15 @@ TEST_F(Fornecedor, FalhaNoCadastroImpedeOLancamento) {
 }
 
 TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
-    // Two more stores beside the main one ("loja"); "loja3" already uses code 1 for someone else.
+    // Two more stores beside the main one ("loja"), empty; "loja3" already uses code 1 for someone else.
     for (const char* nome : {"loja2", "loja3"}) {
-        data::ParametrosConexao p;
-        p.servidor = inst.pastaDados();
-        p.banco = QString::fromLatin1(nome);
-        p.criaSeAusente = true;
-        data::Database db(p);
-        data::CriaEsquemaLoja(db);
-        data::VerificaEstruturaBanco(db);
+        teste::LojaTeste loja;
+        loja.banco = QString::fromLatin1(nome);
+        loja.vazia = true;
+        inst.adicionaLoja(loja);
     }
-    {
-        data::ParametrosConexao p;
-        p.servidor = inst.pastaDados();
-        p.banco = QStringLiteral("loja3");
-        data::Database db(p);
-        db.executa(QStringLiteral("INSERT INTO FORNECEDOR (COD_FORN, NOME, CPF) VALUES (1, 'OUTRO', '999')"));
-    }
+    inst.abre(QStringLiteral("loja3"))
+        ->executa(QStringLiteral("INSERT INTO FORNECEDOR (COD_FORN, NOME, CPF) VALUES (1, 'OUTRO', '999')"));
     common::TConfigSistema& cfg = inst.ctx.ConfigSistema;
     cfg.MultiEmpresa = true;
     cfg.ReplicaForn = true;

@@ -1,8 +1,8 @@
 #include "common/contexto.h"
 #include "common/erro.h"
-#include "data/demo.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "demo/demo.h"
 #include "entry/entry_document.h"
 #include "entry/importacao.h"
 #include "entry/sessao_entrada.h"
@@ -16,8 +16,8 @@ using namespace tarvix;
 
 namespace {
 
-data::OpcoesDemo Opcoes() {
-    data::OpcoesDemo o;
+demo::OpcoesDemo Opcoes() {
+    demo::OpcoesDemo o;
     o.lojas = 2;
     o.produtos = 400;
     o.notas = 40;
@@ -30,11 +30,11 @@ data::OpcoesDemo Opcoes() {
 // A demo installation started as the program starts.
 struct Demo : ::testing::Test {
     teste::PastaPrograma programa;
-    data::ResumoDemo resumo;
+    demo::ResumoDemo resumo;
     std::unique_ptr<entry::SessaoEntrada> sessao;
 
     void SetUp() override {
-        resumo = data::CriaDemo(programa.caminho(), Opcoes());
+        resumo = demo::CriaDemo(programa.caminho(), Opcoes());
         sessao = std::make_unique<entry::SessaoEntrada>();
         QString erro;
         ASSERT_TRUE(sessao->Inicia(erro)) << erro.toStdString();

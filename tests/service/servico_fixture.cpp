@@ -2,12 +2,7 @@
 
 #include "common/arquivos.h"
 #include "common/erro.h"
-#include "data/conexao_adm.h"
-#include "data/database.h"
-#include "data/esquema_erp.h"
-#include "data/manutencao.h"
-
-#include <QDir>
+#include "support/instalacao_teste.h"
 
 namespace tarvix::teste {
 
@@ -48,16 +43,19 @@ void ServicoTeste::descobreServidor() {
 }
 
 void CriaPastaDemoUmaLoja(PastaPrograma& pasta) {
-    pasta.escreve(QStringLiteral("VortaCon.ini"),
-                  "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=0\r\n");
-    QDir().mkpath(pasta.arquivo(QStringLiteral("dados")));
-    data::ParametrosConexao p = data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao()));
-    p.criaSeAusente = true;
-    data::Database loja(p);
-    data::CriaEsquemaLoja(loja);
-    data::VerificaEstruturaBanco(loja);
-    loja.executa(QStringLiteral("insert into LOJA (COD_LOJA, CNPJ, NOME_REDUZIDO) values (1, "
-                                "'12.345.678/0001-95', 'LOJA CENTRO')"));
+    LojaTeste loja;
+    loja.banco = QStringLiteral("loja01");
+    loja.cnpj = QStringLiteral("12.345.678/0001-95");
+    loja.nome = QStringLiteral("LOJA CENTRO");
+    loja.uf.clear();
+    loja.configuracao = false;
+    loja.idItensEntrada = 0;
+    OpcoesInstalacao o;
+    o.lojas = {loja};
+    o.multiLoja = false;
+    o.bancoNFe = false; // the simulator creates it
+    o.listaLojas = false;
+    CriaInstalacao(pasta.caminho(), o);
 }
 
 Ambiente::Ambiente(const char* nome, const QByteArray& valor)

@@ -1,7 +1,7 @@
 #include "sim/documentos_sim.h"
 
-#include "data/gerador_nfe.h"
 #include "nfe/chave_acesso.h"
+#include "nfe/digitos.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
@@ -99,10 +99,8 @@ DocumentoSim gera(const LojaSim& loja, int i, const QDate& hoje) {
     const QDateTime emissao(hoje.addDays(-(i % 7)), QTime(8, 0).addSecs(60 * ((i * 37) % 600)));
     const QString nNF = QString::number(100000 + (h % 800000));
     const QString cNF = QString::number(10000000 + ((h >> 20) % 89999999));
-    const QString chave43 = QStringLiteral("35") + emissao.date().toString(QStringLiteral("yyMM")) +
-                            cnpjEmit + QStringLiteral("55") + QStringLiteral("001") +
-                            nNF.rightJustified(9, QLatin1Char('0')) + QStringLiteral("1") + cNF;
-    const QString chave = chave43 + QString::number(nfe::DigitoChave(chave43));
+    const QString chave =
+        nfe::MontaChaveAcesso(35, emissao.date(), cnpjEmit, 55, 1, nNF.toInt(), 1, cNF.toInt());
 
     QString dets;
     double vProd = 0, vICMS = 0, vPIS = 0, vCOFINS = 0;
@@ -199,12 +197,8 @@ DocumentoSim gera(const LojaSim& loja, int i, const QDate& hoje) {
 
 } // namespace
 
-QString CompletaCNPJ(const QString& base12) {
-    return data::CompletaCNPJ(base12);
-}
-
 QString CompletaEAN13(const QString& base12) {
-    return base12 + QString::number(data::DigitoGtin(base12));
+    return base12 + QString::number(nfe::DigitoGtin(base12));
 }
 
 QList<DocumentoSim> GeraDocumentos(const QList<LojaSim>& lojas, int quantidade, const QDate& hoje) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nfe/digitos.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -33,7 +35,7 @@ QList<DocumentoSim> GeraDocumentos(const QList<LojaSim>& lojas, int quantidade, 
 QList<DocumentoSim> LeDocumentosPasta(const QString& pasta, const QList<LojaSim>& lojas);
 
 // Check digits.
-QString CompletaCNPJ(const QString& base12);
+using nfe::CompletaCNPJ;
 QString CompletaEAN13(const QString& base12);
 
 } // namespace tarvix::sim

@@ -4,9 +4,9 @@
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/consultas.h"
-#include "data/demo.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "demo/demo.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
@@ -14,12 +14,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 
 using namespace tarvix;
 using namespace tarvix::data;
+using namespace tarvix::demo;
 
 namespace {
 
@@ -61,6 +66,29 @@ QByteArray despejo(const QString& pasta, const QString& banco) {
         }
     }
     return h.result().toHex();
+}
+
+// Every file below `pasta` with a hash of its contents.
+std::map<QString, QByteArray> arquivos(const QString& pasta) {
+    std::map<QString, QByteArray> r;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            r[QDir(pasta).relativeFilePath(f.fileName())] =
+                QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+    }
+    return r;
+}
+
+bool copiaPasta(const QString& origem, const QString& destino) {
+    QDirIterator it(origem, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        const QString alvo = destino + QLatin1Char('/') + QDir(origem).relativeFilePath(arquivo);
+        if (!QDir().mkpath(QFileInfo(alvo).absolutePath()) || !QFile::copy(arquivo, alvo)) return false;
+    }
+    return true;
 }
 
 class Demo : public ::testing::Test {
@@ -308,4 +336,38 @@ TEST(DemoPasta, LojasComCnpjInformadoRecebemAsNotas) {
                                               Valores{NomeBancoDemo(2)})
                                     .toString()),
               QStringLiteral("50188150000149"));
+}
+
+// A demo folder copied elsewhere is an installation of its own, as a new user would try it: posting in
+// the copy fills the copy's databases and XML folder and leaves the original as it was.
+TEST(DemoPasta, CopiaLancaNosSeusPropriosArquivos) {
+    QTemporaryDir dir;
+    const QString original = dir.path() + QStringLiteral("/original");
+    const QString copia = dir.path() + QStringLiteral("/copia");
+    OpcoesDemo o = pequena();
+    o.notas = 20;
+    CriaDemo(original, o);
+    EXPECT_EQ(common::LeValorIni(original + QStringLiteral("/VortaCon.ini"), QStringLiteral("CONEXAO"),
+                                 QStringLiteral("Servidor"), {}),
+              QStringLiteral("dados"));
+    ASSERT_TRUE(copiaPasta(original, copia));
+    const auto antes = arquivos(original);
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TARVIX_BIN_DIR "/tarvix"),
+            {QStringLiteral("importar-todos"), QStringLiteral("--pasta"), copia, QStringLiteral("--de"),
+             QStringLiteral("01/05/2024"), QStringLiteral("--ate"), QStringLiteral("20/06/2024")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(p.readAll());
+    ASSERT_TRUE(saida.contains(QStringLiteral("NF-e importada com sucesso!"))) << saida.toStdString();
+
+    EXPECT_TRUE(arquivos(original) == antes);
+    const auto depois = arquivos(copia);
+    EXPECT_TRUE(std::any_of(depois.begin(), depois.end(), [&](const auto& a) {
+        return a.first.startsWith(QLatin1String("dados/VortaLoja")) && antes.at(a.first) != a.second;
+    }));
+    EXPECT_TRUE(std::any_of(depois.begin(), depois.end(), [](const auto& a) {
+        return a.first.startsWith(QLatin1String("XMLs/XML_Importados/"));
+    }));
 }

@@ -1,26 +1,11 @@
-#include "data/gerador_nfe.h"
+#include "demo/gerador_nfe.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 #include "support/test_support.h"
 
 using namespace tarvix;
-using namespace tarvix::data;
-
-TEST(GeradorNFe, DigitosVerificadores) {
-    EXPECT_EQ(DigitoGtin(QStringLiteral("789100010010")), 3);
-    EXPECT_EQ(DigitoGtin(QStringLiteral("1789100010010")), 0);
-    EXPECT_EQ(DigitoGtin(QStringLiteral("78a")), -1);
-    EXPECT_EQ(CompletaCNPJ(QStringLiteral("112223330001")), QStringLiteral("11222333000181"));
-    EXPECT_EQ(CompletaCPF(QStringLiteral("529982247")), QStringLiteral("52998224725"));
-    const QString chave =
-        MontaChaveAcesso(35, QDate(2024, 6, 5), QStringLiteral("11222333000181"), 55, 1, 123, 1, 4567);
-    EXPECT_EQ(chave.left(43), QStringLiteral("3524061122233300018155001000000123100004567"));
-    EXPECT_TRUE(nfe::ChaveValida(chave));
-    // A CPF issuer: the number padded to fourteen digits.
-    EXPECT_TRUE(MontaChaveAcesso(31, QDate(2024, 6, 5), QStringLiteral("52998224725"), 55, 920, 1, 1, 1)
-                    .contains(QStringLiteral("00052998224725")));
-}
+using namespace tarvix::demo;
 
 namespace {
 ItemNFe item(const char* cst, double q, double v) {

@@ -1,14 +1,14 @@
-#include "data/gerador_nfe.h"
+#include "demo/gerador_nfe.h"
 
 #include "nfe/chave_acesso.h"
+#include "nfe/uf.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QXmlStreamWriter>
 #include <cmath>
-#include <map>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 namespace {
 
@@ -56,84 +56,11 @@ bool simples(const QString& cst) {
 
 } // namespace
 
-int DigitoGtin(const QString& corpo) {
-    int soma = 0;
-    int peso = 3;
-    for (int i = corpo.size() - 1; i >= 0; --i) {
-        const QChar c = corpo[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-        soma += (c.unicode() - '0') * peso;
-        peso = peso == 3 ? 1 : 3;
-    }
-    return (10 - soma % 10) % 10;
-}
-
-namespace {
-int digitoMod11(const QString& s, int pesoMax) {
-    int soma = 0;
-    int peso = 2;
-    for (int i = s.size() - 1; i >= 0; --i) {
-        soma += (s[i].unicode() - '0') * peso;
-        peso = peso == pesoMax ? 2 : peso + 1;
-    }
-    const int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-} // namespace
-
-QString CompletaCNPJ(const QString& doze) {
-    QString s = doze;
-    s += QString::number(digitoMod11(s, 9));
-    s += QString::number(digitoMod11(s, 9));
-    return s;
-}
-
-QString CompletaCPF(const QString& nove) {
-    QString s = nove;
-    for (int k = 0; k < 2; ++k) {
-        int soma = 0;
-        for (int i = 0; i < s.size(); ++i)
-            soma += (s[i].unicode() - '0') * (s.size() + 1 - i);
-        const int r = soma % 11;
-        s += QString::number(r < 2 ? 0 : 11 - r);
-    }
-    return s;
-}
-
-int CodigoUF(const QString& uf) {
-    static const std::map<QString, int> codigos = {
-        {QStringLiteral("RO"), 11}, {QStringLiteral("AC"), 12}, {QStringLiteral("AM"), 13},
-        {QStringLiteral("RR"), 14}, {QStringLiteral("PA"), 15}, {QStringLiteral("AP"), 16},
-        {QStringLiteral("TO"), 17}, {QStringLiteral("MA"), 21}, {QStringLiteral("PI"), 22},
-        {QStringLiteral("CE"), 23}, {QStringLiteral("RN"), 24}, {QStringLiteral("PB"), 25},
-        {QStringLiteral("PE"), 26}, {QStringLiteral("AL"), 27}, {QStringLiteral("SE"), 28},
-        {QStringLiteral("BA"), 29}, {QStringLiteral("MG"), 31}, {QStringLiteral("ES"), 32},
-        {QStringLiteral("RJ"), 33}, {QStringLiteral("SP"), 35}, {QStringLiteral("PR"), 41},
-        {QStringLiteral("SC"), 42}, {QStringLiteral("RS"), 43}, {QStringLiteral("MS"), 50},
-        {QStringLiteral("MT"), 51}, {QStringLiteral("GO"), 52}, {QStringLiteral("DF"), 53}};
-    const auto it = codigos.find(uf.toUpper());
-    return it == codigos.end() ? 0 : it->second;
-}
-
-QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmitente, int modelo, int serie,
-                         int nNF, int tpEmis, int cNF) {
-    const QString corpo = QStringLiteral("%1%2%3%4%5%6%7%8")
-                              .arg(cUF, 2, 10, QLatin1Char('0'))
-                              .arg(emissao.toString(QStringLiteral("yyMM")))
-                              .arg(cnpjEmitente.rightJustified(14, QLatin1Char('0')))
-                              .arg(modelo, 2, 10, QLatin1Char('0'))
-                              .arg(serie, 3, 10, QLatin1Char('0'))
-                              .arg(nNF, 9, 10, QLatin1Char('0'))
-                              .arg(tpEmis)
-                              .arg(cNF, 8, 10, QLatin1Char('0'));
-    return corpo + QString::number(nfe::DigitoChave(corpo));
-}
-
 NFeGerada GeraNFe(const NotaNFe& nota) {
     NFeGerada g;
-    const int cUF = CodigoUF(nota.emitente.UF);
-    g.chave =
-        MontaChaveAcesso(cUF, nota.dhEmi.date(), nota.emitente.CNPJ, 55, nota.serie, nota.nNF, 1, nota.cNF);
+    const int cUF = nfe::CodigoUF(nota.emitente.UF);
+    g.chave = nfe::MontaChaveAcesso(cUF, nota.dhEmi.date(), nota.emitente.CNPJ, 55, nota.serie, nota.nNF, 1,
+                                    nota.cNF);
 
     // Items first: freight shares, taxes and totals.
     std::vector<ItemNFe> itens = nota.itens;
@@ -504,4 +431,4 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
     return g;
 }
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

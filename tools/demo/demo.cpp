@@ -1,4 +1,4 @@
-#include "data/demo.h"
+#include "demo/demo.h"
 
 #include "common/erro.h"
 #include "common/funcoes.h"
@@ -7,8 +7,9 @@
 #include "data/consultas.h"
 #include "data/database.h"
 #include "data/esquema_erp.h"
-#include "data/gerador_nfe.h"
 #include "data/manutencao.h"
+#include "demo/gerador_nfe.h"
+#include "nfe/digitos.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,18 @@
 #include <set>
 #include <vector>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 using common::Erro;
+using data::ArquivoConexao;
+using data::BancoLojas;
+using data::BancoNFe;
+using data::Database;
+using data::ParametrosConexao;
+using data::Query;
+using data::ResultadoManutencao;
+using data::Transaction;
+using data::Valores;
 
 namespace {
 
@@ -833,8 +843,11 @@ private:
     ResumoDemo m_resumo;
 };
 
+// The databases' folder, inside the demo folder.
+const QString PastaDados = QStringLiteral("dados");
+
 QString dados(const QString& pasta) {
-    return pasta + QStringLiteral("dados");
+    return pasta + PastaDados;
 }
 
 void Construtor::preparaPasta() {
@@ -885,7 +898,7 @@ void Construtor::criaLojas() {
         l.banco = NomeBancoDemo(i + 1);
         l.cnpj = i < m_o.cnpjs.size()
                      ? common::SoNumeros(m_o.cnpjs[i])
-                     : CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+                     : nfe::CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         l.razao = QStringLiteral("SUPERMERCADOS TARVIX LTDA");
         l.fantasia = QString::fromLatin1(fantasias[size_t(i)]);
         l.ie = m_r.digitos(12);
@@ -915,7 +928,7 @@ void Construtor::criaProdutos() {
         QString ean;
         do {
             const QString corpo = QStringLiteral("789") + m_r.digitos(9);
-            ean = corpo + QString::number(DigitoGtin(corpo));
+            ean = corpo + QString::number(nfe::DigitoGtin(corpo));
         } while (m_eans.count(ean));
         m_eans.insert(ean);
         p.ean = ean;
@@ -924,7 +937,7 @@ void Construtor::criaProdutos() {
             QString caixa;
             do {
                 const QString corpo = QStringLiteral("789") + m_r.digitos(9);
-                caixa = corpo + QString::number(DigitoGtin(corpo));
+                caixa = corpo + QString::number(nfe::DigitoGtin(corpo));
             } while (m_eans.count(caixa));
             m_eans.insert(caixa);
             p.dun = caixa;
@@ -952,12 +965,12 @@ void Construtor::criaFornecedores() {
         f.cod = k + 1;
         const bool pessoa = k % 17 == 16;
         if (pessoa) {
-            f.doc = CompletaCPF(m_r.digitos(9));
+            f.doc = nfe::CompletaCPF(m_r.digitos(9));
             f.razao = QString::fromLatin1(Pessoas[size_t(k % Pessoas.size())]);
             f.fantasia = QStringLiteral("PRODUTOR RURAL");
             f.crt = 1;
         } else {
-            f.doc = CompletaCNPJ(m_r.digitos(8) + QStringLiteral("0001"));
+            f.doc = nfe::CompletaCNPJ(m_r.digitos(8) + QStringLiteral("0001"));
             QString nome;
             do {
                 nome = QString::fromLatin1(m_r.um(Ramos)) + QLatin1Char(' ') +
@@ -1022,7 +1035,7 @@ void Construtor::criaFornecedores() {
                 QString e;
                 do {
                     const QString corpo = QStringLiteral("790") + m_r.digitos(9);
-                    e = corpo + QString::number(DigitoGtin(corpo));
+                    e = corpo + QString::number(nfe::DigitoGtin(corpo));
                 } while (m_eans.count(e));
                 m_eans.insert(e);
                 it.cEAN = m_r.chance(0.5) ? e : QStringLiteral("SEM GTIN");
@@ -1190,8 +1203,8 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
     if (!todasBonificadas && m_r.chance(0.3)) {
         e.vFrete = r2(m_r.real(15, 180));
         e.modFrete = 0;
-        e.transporta.CNPJ = CompletaCNPJ(QStringLiteral("0876543") + QString::number(1 + n.forn % 3) +
-                                         QStringLiteral("0001"));
+        e.transporta.CNPJ = nfe::CompletaCNPJ(QStringLiteral("0876543") + QString::number(1 + n.forn % 3) +
+                                              QStringLiteral("0001"));
         e.transporta.xNome = n.forn % 2 ? QStringLiteral("TRANSPORTADORA RODOVIA LTDA")
                                         : QStringLiteral("EXPRESSO PAULISTA LTDA");
         e.transporta.IE = QStringLiteral("110042490114");
@@ -1422,9 +1435,9 @@ void Construtor::gravaEntrada(Database& db, int loja, const NotaDemo& n, int cod
 void Construtor::gravaLoja(int loja) {
     const LojaDemo& l = m_lojas[size_t(loja)];
     auto db = abre(l.banco);
-    CriaEsquemaLoja(*db);
+    data::CriaEsquemaLoja(*db);
     // Our upkeep on it, as on a customer's database.
-    const ResultadoManutencao r = VerificaEstruturaBanco(*db);
+    const ResultadoManutencao r = data::VerificaEstruturaBanco(*db);
     if (!r.falhas.isEmpty())
         throw Erro(
             QStringLiteral("Falha ao preparar %1: %2").arg(l.banco, r.falhas.join(QStringLiteral("; "))));
@@ -1734,7 +1747,7 @@ void Construtor::gravaLoja(int loja) {
 
 void Construtor::gravaNFe() {
     auto db = abre(BancoNFe);
-    CriaEsquemaNFe(*db);
+    data::CriaEsquemaNFe(*db);
     Transaction t(*db);
     Query ins = db->prepara(QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, "
                                            "valor_nf, cnpj, cnpj_loja, multilojas_id, "
@@ -1778,7 +1791,7 @@ void Construtor::gravaNFe() {
 
 void Construtor::gravaLojas() {
     auto db = abre(BancoLojas);
-    CriaEsquemaLojas(*db);
+    data::CriaEsquemaLojas(*db);
     Transaction t(*db);
     for (const LojaDemo& l : m_lojas)
         db->executa(
@@ -1793,8 +1806,8 @@ void Construtor::gravaLojas() {
             "INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, "
             "CHK_PRINCIPAL, FLG_ATIVO) VALUES (?, ?, 'ESCRITORIO CENTRAL', '.', 'F', 'VortaEscritorio', "
             "'F', 'T'), (?, ?, 'LOJA FECHADA', '.', 'T', 'VortaLojaAntiga', 'F', 'F')"),
-        Valores{n + 1, CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0090")), n + 2,
-                CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0091"))});
+        Valores{n + 1, nfe::CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0090")), n + 2,
+                nfe::CompletaCNPJ(m_lojas[0].cnpj.left(8) + QStringLiteral("0091"))});
     t.commit();
 }
 
@@ -1804,18 +1817,19 @@ void Construtor::gravaArquivosIni() {
         if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
             throw Erro(QStringLiteral("Não foi possível gravar %1.").arg(m_pasta + nome));
     };
+    // No folder is written absolute, so that a copy of the demo folder works on its own files: the
+    // server is the databases' folder relative to this one, and the XML folders are left to their
+    // default, the XMLs folder of the program folder.
     grava(ArquivoConexao,
           QStringLiteral("[CONEXAO]\r\nDriver=SQLite\r\nServidor=%1\r\nBanco=%2\r\nMultiLoja=%3\r\n"
                          "Usuario=tarvix\r\n")
-              .arg(dados(m_pasta), m_lojas[0].banco)
+              .arg(PastaDados, m_lojas[0].banco)
               .arg(m_lojas.size() > 1 ? 1 : 0));
-    grava(
-        QStringLiteral("VortaNFE.ini"),
-        QStringLiteral("[CONFIG]\r\nPastaXML=%1XMLs/\r\nPastaDownload=%1XMLs/\r\nNaoAtualizarProduto=Nao\r\n"
-                       "NomeArquivoChaveNF=Sim\r\nRecarregaNotas=Sim\r\nNotificaVersao="
-                       "Nao\r\nRealizaDistribuicao=Nao\r\n"
-                       "\r\n[CER]\r\nSerie=\r\nNome=\r\nDoc=\r\nUF=\r\n")
-            .arg(m_pasta));
+    grava(QStringLiteral("VortaNFE.ini"),
+          QStringLiteral(
+              "[CONFIG]\r\nNaoAtualizarProduto=Nao\r\nNomeArquivoChaveNF=Sim\r\nRecarregaNotas=Sim\r\n"
+              "NotificaVersao=Nao\r\nRealizaDistribuicao=Nao\r\n"
+              "\r\n[CER]\r\nSerie=\r\nNome=\r\nDoc=\r\nUF=\r\n"));
 }
 
 void Construtor::gravaArquivosXml() {
@@ -1918,4 +1932,4 @@ ResumoDemo CriaDemo(const QString& pasta, const OpcoesDemo& opcoes) {
     return c.executa();
 }
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

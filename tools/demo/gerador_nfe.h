@@ -5,18 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace tarvix::data {
-
-// Check digit of a GTIN (EAN-8/12/13/14) body; -1 when it holds anything but digits.
-int DigitoGtin(const QString& corpo);
-// Check digits of a CNPJ (12 digits) or CPF (9 digits) body: the full number.
-QString CompletaCNPJ(const QString& doze);
-QString CompletaCPF(const QString& nove);
-// Access key with its check digit: cUF(2) AAMM(4) CNPJ/CPF(14) mod(2) serie(3) nNF(9) tpEmis(1) cNF(8).
-QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmitente, int modelo, int serie,
-                         int nNF, int tpEmis, int cNF);
-// IBGE code of a state ("SP" -> 35); 0 when unknown.
-int CodigoUF(const QString& uf);
+namespace tarvix::demo {
 
 // One party of an invoice (issuer, recipient or carrier).
 struct ParteNFe {
@@ -124,4 +113,4 @@ struct NFeGerada {
 // A well-formed NF-e 4.00 nfeProc (not signed) with a valid access key, consistent taxes and totals.
 NFeGerada GeraNFe(const NotaNFe& nota);
 
-} // namespace tarvix::data
+} // namespace tarvix::demo

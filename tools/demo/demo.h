@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace tarvix::data {
+namespace tarvix::demo {
 
 struct OpcoesDemo {
     int lojas = 3;             // 1 to 9; more than one makes a multi-store installation
@@ -44,11 +44,13 @@ struct ResumoDemo {
 QString NomeBancoDemo(int loja);
 
 // Builds a complete demo installation in `pasta` (created when missing):
-//   pasta/VortaCon.ini  (CONEXAO: Driver=SQLite, Servidor=pasta/dados, Banco=<main store>, MultiLoja,
-//   Usuario) pasta/VortaNFE.ini pasta/dados/<catalog>.db   the store databases, BancoVortaNFE.db and
-//   Vorta_Lojas.db pasta/XMLs/<key>-procNFe.xml   the generated invoices
+//   pasta/VortaCon.ini                CONEXAO: Driver=SQLite, Servidor=dados (relative: a copy of the
+//                                     folder uses its own databases), Banco=<main store>, MultiLoja, Usuario
+//   pasta/VortaNFE.ini                the workstation settings
+//   pasta/dados/<catalog>.db          the store databases, BancoVortaNFE.db and Vorta_Lojas.db
+//   pasta/XMLs/<key>-procNFe.xml      the generated invoices
 // An earlier demo in the same folder is replaced; a folder holding anything else is refused
 // (common::Erro). Deterministic for a given seed and base date.
 ResumoDemo CriaDemo(const QString& pasta, const OpcoesDemo& opcoes = {});
 
-} // namespace tarvix::data
+} // namespace tarvix::demo
