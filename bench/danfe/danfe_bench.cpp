@@ -1,6 +1,8 @@
 // Timing harness: pages per second of our DANFE (reading the XML, laying out, painting, PDF bytes) for a
 // 1-sheet and a 40-sheet invoice, and, when given a Node.js timing script, the same invoices through it.
-//   danfe_bench [--pasta DIR] [--node SCRIPT.js] [--repeticoes N]
+// Then the time of one invoice whose description or additional data is one very long field, against the
+// field's length: the time must not grow faster than the length.
+//   danfe_bench [--pasta DIR] [--node SCRIPT.js] [--repeticoes N] [--so-campos]
 
 #include "common/formatos.h"
 #include "danfe/danfe_leitor.h"
@@ -80,6 +82,49 @@ void imprime(const char* fmt, auto... args) {
     std::printf(fmt, args...);
     std::fflush(stdout);
 }
+
+double msDe(const QByteArray& xml) {
+    double melhor = 1e18;
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        QElapsedTimer t;
+        t.start();
+        danfe::PdfDanfe(danfe::LeNotaDanfe(xml, QStringLiteral("bench")));
+        melhor = std::min(melhor, double(t.nsecsElapsed()) / 1e6);
+    }
+    return melhor;
+}
+
+// Long fields: a word without blanks (cut into pieces) and ordinary words, from 10 thousand to a million
+// characters. Each row gives the time against the shortest: with a linear layout the time ratio stays at
+// or below the length ratio (the text beyond what the layout holds is cut, so it stays near 1).
+void medeCamposLongos() {
+    struct Campo {
+        const char* nome;
+        QString teste::NotaSintetica::*texto;
+    } campos[] = {{"xProd", &teste::NotaSintetica::xProdItem1}, {"infCpl", &teste::NotaSintetica::infCpl}};
+    imprime("\n%-10s %-12s %10s %10s %12s %12s\n", "campo", "texto", "caracteres", "ms", "razão tempo",
+            "razão tamanho");
+    double pior = 0;
+    for (const Campo& c : campos) {
+        for (bool brancos : {false, true}) {
+            double base = 0;
+            for (int n : {10000, 100000, 1000000}) {
+                teste::NotaSintetica s;
+                s.itens = 3;
+                s.*c.texto =
+                    brancos ? QStringLiteral("palavra ").repeated(n / 8) : QString(n, QLatin1Char('X'));
+                const double ms = msDe(s.xml());
+                if (base == 0) base = ms;
+                const double razao = ms / base;
+                if (n > 10000) pior = std::max(pior, razao / (n / 10000.0));
+                imprime("%-10s %-12s %10d %10.1f %12.2f %12.0f\n", c.nome,
+                        brancos ? "com brancos" : "sem brancos", n, ms, razao, n / 10000.0);
+            }
+        }
+    }
+    imprime("maior razão tempo/tamanho: %.2f (linear: até 1; quadrático: o tamanho) %s\n", pior,
+            pior <= 1.5 ? "OK" : "ACIMA");
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +141,10 @@ int main(int argc, char** argv) {
     const QString node = valor("--node", QString());
     const int repeticoes = std::max(1, valor("--repeticoes", QStringLiteral("20")).toInt());
     QDir().mkpath(pasta);
+    if (args.contains(QStringLiteral("--so-campos"))) {
+        medeCamposLongos();
+        return 0;
+    }
 
     struct Caso {
         const char* nome;
@@ -133,5 +182,6 @@ int main(int argc, char** argv) {
     }
     if (piorRazao >= 0)
         imprime("menor razão: %.1fx (meta: 5x) %s\n", piorRazao, piorRazao >= 5 ? "OK" : "ABAIXO DA META");
+    medeCamposLongos();
     return 0;
 }

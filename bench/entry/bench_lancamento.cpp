@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (!res.lancada()) {
             std::fprintf(stderr, "não lançada: %s %s\n", qPrintable(res.erro),
-                         qPrintable(doc.MessageLog.join('|')));
+                         qPrintable(doc.MessageLog.join(QLatin1Char('|'))));
             return 1;
         }
         if (r >= 2) lancamento.push_back(ms); // the first two warm the caches

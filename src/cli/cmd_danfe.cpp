@@ -73,7 +73,7 @@ int executa(const QStringList& brutos) {
         }
         usados.insert(QFileInfo(destino).absoluteFilePath());
         try {
-            if (!QFileInfo(xml).isFile())
+            if (!QFileInfo::exists(xml))
                 throw common::ErroLeitura(QStringLiteral("%1: arquivo não encontrado.").arg(xml));
             const danfe::NotaDanfe nota = danfe::LeArquivoDanfe(xml);
             const int folhas = danfe::GravaPdfDanfe(nota, destino);

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tarvix::common {
 
@@ -105,6 +110,60 @@ bool CriaDiretorio(const QString& pasta) {
     InteracaoPadrao().Mensagem(QStringLiteral("Erro ao criar diretório: ") + QString::number(codigo),
                                TituloAplicacao, Interacao::Tipo::Erro);
     return false;
+}
+
+namespace {
+[[noreturn]] void naoRegular(const QString& arquivo, bool pasta) {
+    throw ErroLeitura(pasta ? QStringLiteral("%1: é uma pasta, não um arquivo.").arg(arquivo)
+                            : QStringLiteral("%1: não é um arquivo comum (dispositivo, pipe ou socket); "
+                                             "só arquivos gravados em disco podem ser lidos.")
+                                  .arg(arquivo));
+}
+
+void confereTamanho(const QString& arquivo, qint64 tamanho, qint64 limite) {
+    if (tamanho > limite)
+        throw ErroLeitura(QStringLiteral("%1: o arquivo tem %2 bytes, mais que o limite de %3 bytes (%4 MB).")
+                              .arg(arquivo)
+                              .arg(tamanho)
+                              .arg(limite)
+                              .arg(limite / (1024 * 1024)));
+}
+} // namespace
+
+QByteArray LeArquivoRegular(const QString& arquivo, qint64 limite) {
+    QFile f(arquivo);
+    auto falhaAbrir = [&](const QString& motivo) {
+        return ErroLeitura(QStringLiteral("%1: não foi possível abrir o arquivo (%2).").arg(arquivo, motivo));
+    };
+#ifdef Q_OS_UNIX
+    // Opened without blocking and checked on the open handle: a pipe put in the file's place between a
+    // check and the open can neither hang nor slip through.
+    struct Descritor {
+        int fd;
+        ~Descritor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } d{::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (d.fd < 0) throw falhaAbrir(qt_error_string(errno));
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) throw falhaAbrir(qt_error_string(errno));
+    if (!S_ISREG(st.st_mode)) naoRegular(arquivo, S_ISDIR(st.st_mode));
+    const qint64 tamanho = qint64(st.st_size);
+    confereTamanho(arquivo, tamanho, limite);
+    if (!f.open(d.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) throw falhaAbrir(f.errorString());
+    d.fd = -1; // the QFile closes it now
+#else
+    const QFileInfo info(arquivo);
+    if (info.exists() && !info.isFile()) naoRegular(arquivo, info.isDir());
+    if (!f.open(QIODevice::ReadOnly)) throw falhaAbrir(f.errorString());
+    if (f.isSequential()) naoRegular(arquivo, false);
+    const qint64 tamanho = f.size();
+    confereTamanho(arquivo, tamanho, limite);
+#endif
+    // One byte more than stated tells a file that grows while it is read; nothing past the limit is read.
+    const QByteArray dados = f.read(std::min(tamanho, limite) + 1);
+    confereTamanho(arquivo, dados.size(), limite);
+    return dados;
 }
 
 } // namespace tarvix::common

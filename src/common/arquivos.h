@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -21,6 +22,11 @@ QString LeLogDia(const QDate& dia);
 void ListaArquivos(const QString& caminhoMascara, QStringList& lista);
 // True when the folder exists or was created with its parents; otherwise tells the user.
 bool CriaDiretorio(const QString& pasta);
+
+// Whole content of a regular file of at most `limite` bytes. Devices, pipes, sockets and folders are
+// refused without reading (a pipe never blocks the caller), and so are larger files; throws ErroLeitura
+// with a Portuguese text naming the file.
+QByteArray LeArquivoRegular(const QString& arquivo, qint64 limite);
 
 // Folder, relative to the program folder, of the day logs: "<program name>/Logs/".
 QString PastaLogs();

@@ -59,6 +59,10 @@ constexpr double FolgaCelula = 0.6;
 constexpr double FolgaItem = 0.5;
 constexpr int DuplicatasPorLinha = 6;
 constexpr int LinhasDuplicatasMax = 4;
+// The legal additional data fill about one sheet; past ten sheets of it the text is cut.
+constexpr int FolhasInfMax = 10;
+// Lines a wrapped field shows unless its caller says otherwise.
+constexpr int LinhasTextoMax = 12;
 
 // Points
 constexpr double FonteRotulo = 6.0;
@@ -108,6 +112,22 @@ enum {
 
 QString u8(const char* s) {
     return QString::fromUtf8(s);
+}
+
+// Ends a text that was cut.
+constexpr QChar MarcaCorte(0x2026);
+
+// The first n code units of s (never half a surrogate pair) and the mark.
+QString cortaComMarca(const QString& s, qsizetype n) {
+    if (n > 0 && n < s.size() && s[n - 1].isHighSurrogate()) --n;
+    return s.left(n) + MarcaCorte;
+}
+
+// Keeps at most `maximo` lines, the last one marked when any was dropped.
+void limitaLinhas(QStringList& linhas, int maximo) {
+    if (linhas.size() <= maximo) return;
+    linhas.resize(maximo);
+    if (!linhas.isEmpty() && !linhas.last().endsWith(MarcaCorte)) linhas.last() += MarcaCorte;
 }
 
 struct Palavra {
@@ -201,6 +221,8 @@ struct DocumentoDanfe::Impl {
         // Advances of the Latin characters in device units, measured once (no shaping, no kerning: the
         // sum is what drawText lays down).
         mutable std::array<float, 0x250> avancos;
+        mutable std::unordered_map<char32_t, double> outrosAvancos;
+        mutable double menorAvanco = -1; // of the printable ASCII, blank included
     };
     mutable std::unordered_map<int, std::unique_ptr<Fonte>> fontes;
 
@@ -227,7 +249,8 @@ struct DocumentoDanfe::Impl {
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setKerning(false);
         f.setStyleStrategy(QFont::PreferNoShaping);
-        auto novo = std::make_unique<Fonte>(Fonte{f, QFontMetricsF(f, const_cast<QPaintDevice*>(dev)), {}});
+        auto novo =
+            std::make_unique<Fonte>(Fonte{f, QFontMetricsF(f, const_cast<QPaintDevice*>(dev)), {}, {}, -1});
         novo->avancos.fill(-1.0f);
         const Fonte& r = *novo;
         fontes.emplace(chave, std::move(novo));
@@ -243,6 +266,41 @@ struct DocumentoDanfe::Impl {
             w += a;
         }
         return w / k;
+    }
+    // Advance of the character at s[i] in device units; a surrogate pair is one character of `passo` 2.
+    double avanco(const QString& s, qsizetype i, qsizetype& passo, const Fonte& f) const {
+        const QChar c = s[i];
+        passo = c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t u = passo == 2 ? QChar::surrogateToUcs4(c, s[i + 1]) : char32_t(c.unicode());
+        if (u < f.avancos.size()) {
+            float& a = f.avancos[u];
+            if (a < 0) a = float(f.metricas.horizontalAdvance(c));
+            return a;
+        }
+        const auto it = f.outrosAvancos.find(u);
+        if (it != f.outrosAvancos.end()) return it->second;
+        const double a = f.metricas.horizontalAdvance(s.mid(i, passo));
+        f.outrosAvancos.emplace(u, a);
+        return a;
+    }
+    // Most characters that `linhas` lines of width w can show: no line holds more than w divided by the
+    // narrowest advance. Text beyond that can never be seen and is not worth measuring.
+    qsizetype capacidade(const Fonte& f, double w, int linhas) const {
+        if (f.menorAvanco < 0) {
+            double menor = 1e9;
+            for (char16_t u = 0x20; u < 0x7f; ++u) {
+                float& a = f.avancos[u];
+                if (a < 0) a = float(f.metricas.horizontalAdvance(QChar(u)));
+                menor = std::min(menor, double(a));
+            }
+            f.menorAvanco = std::max(menor, 1e-3);
+        }
+        return (qsizetype(std::ceil(std::max(0.0, w) * k / f.menorAvanco)) + 1) * std::max(1, linhas);
+    }
+    // s cut, with the mark, to what `linhas` lines of width w can show.
+    QString cabe(const QString& s, const Fonte& f, double w, int linhas) const {
+        const qsizetype m = capacidade(f, w, linhas);
+        return s.size() > m ? cortaComMarca(s, m) : s;
     }
     void usaFonte(QPainter& p, const Fonte& f) const {
         if (p.font() != f.fonte) p.setFont(f.fonte);
@@ -270,30 +328,38 @@ struct DocumentoDanfe::Impl {
             qsizetype j = i;
             while (j < n && !texto[j].isSpace())
                 ++j;
-            QString w = texto.mid(i, j - i);
-            i = j;
-            double lw = largura(w, f);
-            while (lw > maximo && w.size() > 1) {
-                // cut the word where it stops fitting
-                qsizetype corte = qsizetype(double(w.size()) * maximo / lw);
-                corte = std::clamp<qsizetype>(corte, 1, w.size() - 1);
-                while (corte > 1 && largura(w.left(corte), f) > maximo)
-                    --corte;
-                r.push_back({w.left(corte), largura(w.left(corte), f), nova});
+            // A word wider than the line is cut where it stops fitting; each character is measured once,
+            // so a word of any length costs its length.
+            const double limite = maximo * k;
+            qsizetype de = i;
+            double w = 0;
+            auto pedaco = [&](qsizetype ate) {
+                const QString t = texto.mid(de, ate - de);
+                r.push_back({t, largura(t, f), nova});
                 nova = false;
-                w = w.mid(corte);
-                lw = largura(w, f);
+            };
+            for (qsizetype c = i, passo = 1; c < j; c += passo) {
+                const double a = avanco(texto, c, passo, f);
+                if (w + a > limite && c > de) {
+                    pedaco(c);
+                    de = c;
+                    w = 0;
+                }
+                w += a;
             }
-            r.push_back({w, lw, nova});
-            nova = false;
+            pedaco(j);
+            i = j;
         }
     }
-    QStringList quebraTexto(const QString& texto, const Fonte& f, double maximo) const {
+    // At most `maxLinhas` lines, the last one marked when the text goes on.
+    QStringList quebraTexto(const QString& texto, const Fonte& f, double maximo,
+                            int maxLinhas = LinhasTextoMax) const {
         std::vector<Palavra> ps;
-        palavras(texto, f, maximo, ps, false);
+        palavras(cabe(texto, f, maximo, maxLinhas), f, maximo, ps, false);
         QStringList r;
         for (const Linha& l : quebra(ps, 0, maximo, largura(QStringLiteral(" "), f)))
             r.append(juntaLinha(ps, l));
+        limitaLinhas(r, maxLinhas);
         return r;
     }
 
@@ -411,26 +477,37 @@ void DocumentoDanfe::Impl::diagramaItens() {
     const double espaco = largura(QStringLiteral(" "), f);
     const double wCod = largurasCol[CCodigo] - 2 * FolgaCelula;
     const double wDesc = largurasCol[CDescricao] - 2 * FolgaCelula;
+    // An item never splits across sheets: what does not fit on one sheet is cut, with the mark.
+    const int linhasMax =
+        std::max(1, int((H - AlturaCabecalho - AlturaTitulo - AlturaCabecalhoColunas - 2 * FolgaItem) / lh));
     itens.clear();
     itens.reserve(nota.itens.size());
     std::vector<Palavra> ps;
     for (const ItemDanfe& it : nota.itens) {
         ItemDiagramado d;
         ps.clear();
-        palavras(it.cProd, f, wCod, ps, false);
+        palavras(cabe(it.cProd, f, wCod, linhasMax), f, wCod, ps, false);
         for (const Linha& l : quebra(ps, 0, wCod, espaco))
             d.codigo.append(juntaLinha(ps, l));
+        limitaLinhas(d.codigo, linhasMax);
         ps.clear();
-        palavras(it.xProd, f, wDesc, ps, false);
+        palavras(cabe(it.xProd, f, wDesc, linhasMax), f, wDesc, ps, false);
         for (const Linha& l : quebra(ps, 0, wDesc, espaco))
             d.descricao.append(juntaLinha(ps, l));
         d.linhasDescricao = int(d.descricao.size());
         ps.clear();
-        if (!it.infAdProd.isEmpty()) palavras(it.infAdProd, f, wDesc, ps, true);
-        for (const QString& det : it.detalhes)
-            palavras(det, f, wDesc, ps, true);
+        if (!it.infAdProd.isEmpty()) palavras(cabe(it.infAdProd, f, wDesc, linhasMax), f, wDesc, ps, true);
+        int paragrafos = it.infAdProd.isEmpty() ? 0 : 1;
+        for (const QString& det : it.detalhes) {
+            // Each detail starts a line: once they run past the sheet the rest cannot show.
+            if (d.descricao.size() + paragrafos > linhasMax) break;
+            palavras(cabe(det, f, wDesc, linhasMax), f, wDesc, ps, true);
+            ++paragrafos;
+        }
         for (const Linha& l : quebra(ps, 0, wDesc, espaco))
             d.descricao.append(juntaLinha(ps, l));
+        limitaLinhas(d.descricao, linhasMax);
+        d.linhasDescricao = std::min(d.linhasDescricao, int(d.descricao.size()));
 
         d.col[CNcm] = it.NCM;
         d.col[CCst] = it.orig.isEmpty() ? it.CST : it.orig + it.CST;
@@ -490,10 +567,19 @@ void DocumentoDanfe::Impl::diagramaInf() {
                              .arg(dups[i].nDup, DataXml(dups[i].dVenc), Valor2(dups[i].vDup)));
         paragrafos.append(QStringLiteral("Demais duplicatas: ") + resto.join(QStringLiteral("; ")));
     }
+    // Lines of the narrow box that make about FolhasInfMax continuation sheets (they are wider there).
+    const double espaco = largura(QStringLiteral(" "), f);
+    const int linhasMax = FolhasInfMax * int((H - AlturaCabecalho - AlturaTitulo) / alturaLinha(f));
     palavrasInf.clear();
     for (const QString& p : paragrafos)
-        palavras(p, f, wEstreita, palavrasInf, true);
-    linhasInf1 = quebra(palavrasInf, 0, wEstreita, largura(QStringLiteral(" "), f));
+        palavras(cabe(p, f, wEstreita, linhasMax), f, wEstreita, palavrasInf, true);
+    linhasInf1 = quebra(palavrasInf, 0, wEstreita, espaco);
+    if (int(linhasInf1.size()) > linhasMax) {
+        palavrasInf.erase(palavrasInf.begin() + linhasInf1[size_t(linhasMax)].de, palavrasInf.end());
+        const QString marca(MarcaCorte);
+        palavrasInf.push_back({marca, largura(marca, f), false});
+        linhasInf1 = quebra(palavrasInf, 0, wEstreita, espaco);
+    }
     linhasCont.clear();
 }
 
@@ -634,9 +720,12 @@ void DocumentoDanfe::Impl::linhaV(QPainter& p, double x, double y1, double y2) c
     p.drawLine(pt(x, y1), pt(x, y2));
 }
 
-void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, const QString& s, double ptTam,
-                                 bool negrito, Alinha a, double minimo) const {
-    if (s.isEmpty()) return;
+void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, const QString& inteiro,
+                                 double ptTam, bool negrito, Alinha a, double minimo) const {
+    if (inteiro.isEmpty()) return;
+    // Only what fits the line at the smallest size it may take is measured.
+    const double menorTam = minimo < 0 ? 3.5 : minimo != 0 ? std::min(std::abs(minimo), ptTam) : ptTam;
+    const QString s = cabe(inteiro, fonte(menorTam, negrito), w, 1);
     const Fonte* f = &fonte(ptTam, negrito);
     double lw = largura(s, *f);
     if (lw > w && minimo != 0 && std::abs(minimo) < ptTam) {
@@ -674,7 +763,7 @@ void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, doub
     const double base = y + h - 1.0 - (fv.metricas.descent() / k) * 0.5;
     const double wv = w - 2 * FolgaCelula - 0.8;
     const Fonte& fm = fonte(FonteCampoMin, negrito);
-    if (a == Esquerda && largura(valor, fm) > wv) {
+    if (a == Esquerda && largura(cabe(valor, fm, wv, 2), fm) > wv) {
         // A long address or name: two lines at the smallest size before anything is cut.
         const QStringList ls = quebraTexto(valor, fm, wv);
         const double lh = alturaLinha(fm) * 0.92;
@@ -701,10 +790,10 @@ double DocumentoDanfe::Impl::pintaCanhoto(QPainter& p, double y) const {
     QString linha2 = QStringLiteral("EMISSÃO: %1   VALOR TOTAL: R$ %2   DESTINATÁRIO: %3")
                          .arg(DataXml(nota.dhEmi), Valor2(nota.totais.vNF), nota.destinatario.xNome);
     const Fonte& f = fonte(6.5, false);
-    const QStringList l1 = quebraTexto(linha1, f, wEsq - 2 * FolgaCelula);
+    const QStringList l1 = quebraTexto(linha1, f, wEsq - 2 * FolgaCelula, 2);
     double base = y + 0.4 + ascendente(f);
     const double lh = alturaLinha(f);
-    for (int i = 0; i < std::min<int>(2, int(l1.size())); ++i, base += lh)
+    for (int i = 0; i < int(l1.size()); ++i, base += lh)
         texto(p, x0 + FolgaCelula, base, wEsq - 2 * FolgaCelula, l1[i], 6.5, false, Esquerda);
     texto(p, x0 + FolgaCelula, base, wEsq - 2 * FolgaCelula, linha2, 6.5, false, Esquerda, 6.0);
     campo(p, x0, y + AlturaCampo, 41.0, AlturaCampo, "DATA DE RECEBIMENTO", QString());
@@ -749,12 +838,12 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
           QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), FonteRotulo, false, Esquerda);
     {
         const Fonte& fn = fonte(op.fonteRazao, true);
-        QStringList nome = quebraTexto(nota.emitente.xNome, fn, wi);
+        QStringList nome = quebraTexto(nota.emitente.xNome, fn, wi, 4);
         double tam = op.fonteRazao;
         if (nome.size() > 3) {
             // Only names of more than three lines get smaller, so that the address stays in the box.
             tam = std::max(9.0, op.fonteRazao * 0.8);
-            nome = quebraTexto(nota.emitente.xNome, fonte(tam, true), wi);
+            nome = quebraTexto(nota.emitente.xNome, fonte(tam, true), wi, 3);
         }
         const Fonte& fu = fonte(tam, true);
         const Fonte& fe = fonte(op.fonteEndereco, true);
@@ -773,7 +862,10 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
         if (!e.UF.isEmpty()) l3 += (l3.isEmpty() ? QString() : QStringLiteral(" - ")) + e.UF;
         if (!e.fone.isEmpty()) l3 += QStringLiteral("   Fone: ") + FormataFoneDanfe(e.fone);
         end += quebraTexto(l3, fe, wi);
-        const int nNome = std::min<int>(3, int(nome.size()));
+        const int nNome = int(nome.size());
+        // The address takes the lines left in the box; the last one shown is marked when more are left out.
+        const double primeira = y + 3.0 + nNome * alturaLinha(fu) + ascendente(fe);
+        limitaLinhas(end, std::max(0, int((y + hq - 0.5 - primeira) / alturaLinha(fe)) + 1));
         const double alturaBloco = nNome * alturaLinha(fu) + end.size() * alturaLinha(fe);
         double base = y + 3.0 + std::max(0.0, (hq - 3.0 - alturaBloco) / 2) + ascendente(fu);
         for (int i = 0; i < nNome; ++i, base += alturaLinha(fu))
@@ -1120,7 +1212,7 @@ void DocumentoDanfe::Impl::pintaDadosAdicionais(QPainter& p, double y, const Fol
               juntaLinha(palavrasInf, linhasInf1[size_t(i)]), FonteInf, false, Esquerda);
     if (!nota.xMsg.isEmpty()) {
         b = y + 2.8 + ascendente(fi);
-        for (const QString& l : quebraTexto(nota.xMsg, fi, W - wInf - 2 * FolgaCelula)) {
+        for (const QString& l : quebraTexto(nota.xMsg, fi, W - wInf - 2 * FolgaCelula, int(h / lh))) {
             if (b > y + h) break;
             texto(p, x0 + wInf + FolgaCelula, b, W - wInf - 2 * FolgaCelula, l, FonteInf, false, Esquerda);
             b += lh;

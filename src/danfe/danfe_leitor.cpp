@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "nfe/leitor_nfe.h"
+#include "nfe/xml_plano.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -90,9 +91,13 @@ Arvore monta(QXmlStreamReader& r, const QString& origem) {
     Arvore a;
     a.nos.reserve(4096);
     int atual = -1;
+    int niveis = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // The searches below recurse over the tree; its depth is bounded here.
+            if (++niveis > nfe::NiveisMaximosXml)
+                throw ErroLeitura(nfe::MensagemNiveisExcedidos(origem, r.lineNumber(), r.columnNumber()));
             No n;
             const QStringView q = r.qualifiedName();
             const qsizetype dois = q.indexOf(QLatin1Char(':'));
@@ -108,6 +113,7 @@ Arvore monta(QXmlStreamReader& r, const QString& origem) {
             break;
         }
         case QXmlStreamReader::EndElement:
+            --niveis;
             if (atual >= 0) atual = a.nos[size_t(atual)].pai;
             break;
         case QXmlStreamReader::Characters:

@@ -46,14 +46,14 @@ void Query::executa(const Valores& valores) {
     m_db->verificaThread();
     m_indices.reset();
     m_db->liga(m_q, valores);
-    if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError().text());
+    if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError());
 }
 
 void Query::executa(const ValoresNomeados& valores) {
     m_db->verificaThread();
     m_indices.reset();
     m_db->liga(m_q, valores);
-    if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError().text());
+    if (!m_q.exec()) m_db->falha(m_sql, m_q.lastError());
 }
 
 // ---------------------------------------------------------------- Database
@@ -121,19 +121,19 @@ void Database::abre() {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(d.driverQt(), m_nomeConexao);
         db.setDatabaseName(nomeBase);
-        if (m_param.driver == Driver::SQLite)
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
-        else
+        if (m_param.driver == Driver::SQLServer)
             db.setConnectOptions(
                 QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_param.timeoutLoginSegundos));
         if (!db.open()) {
-            const QString erro = db.lastError().text();
+            const QSqlError erro = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nomeConexao);
             falha(QStringLiteral("(conexão: %1)").arg(m_param.descricao()), erro);
         }
     }
     m_thread = QThread::currentThread();
+    // Several workstations share the database: a lock held by another one is waited for, but not for ever.
+    executa(d.sqlEsperaBloqueio(m_param.esperaBloqueioSegundos * 1000));
     if (m_param.driver == Driver::SQLite) configuraSqlite();
 }
 
@@ -170,10 +170,19 @@ QString Database::limpa(const QString& texto) const {
     return t.trimmed();
 }
 
-void Database::falha(const QString& sql, const QString& textoDriver) const {
-    const QString driver = limpa(textoDriver);
+void Database::falha(const QString& sql, const QSqlError& erro) const {
+    const QString driver = limpa(erro.text());
+    const QString detalhe = QStringLiteral("SQL: %1\n%2\n[%3]").arg(limpa(sql), driver, m_param.descricao());
+    if (dialect().esperaEsgotada(erro))
+        throw ErroBancoOcupado(
+            QStringLiteral("O banco de dados %1 está ocupado por outro programa ou estação e continuou "
+                           "bloqueado depois de %2 segundos de espera. Nada foi gravado; tente novamente "
+                           "em instantes.")
+                .arg(m_param.banco)
+                .arg(m_param.esperaBloqueioSegundos),
+            detalhe);
     const QString texto = driver.isEmpty() ? QStringLiteral("Falha no banco de dados.") : driver;
-    throw ErroBanco(texto, QStringLiteral("SQL: %1\n%2\n[%3]").arg(limpa(sql), driver, m_param.descricao()));
+    throw ErroBanco(texto, detalhe);
 }
 
 void Database::liga(QSqlQuery& q, const Valores& valores) const {
@@ -195,7 +204,7 @@ Query Database::prepara(const QString& sql) {
     garanteAberto();
     QSqlQuery q(qt());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) falha(sql, q.lastError().text());
+    if (!q.prepare(sql)) falha(sql, q.lastError());
     return Query(this, std::move(q), sql);
 }
 
@@ -205,11 +214,11 @@ Query Database::consulta(const QString& sql, const Valores& valores) {
     QSqlQuery q(qt());
     q.setForwardOnly(true);
     if (valores.isEmpty() && !temMarcadores(sql)) {
-        if (!q.exec(sql)) falha(sql, q.lastError().text());
+        if (!q.exec(sql)) falha(sql, q.lastError());
     } else {
-        if (!q.prepare(sql)) falha(sql, q.lastError().text());
+        if (!q.prepare(sql)) falha(sql, q.lastError());
         liga(q, valores);
-        if (!q.exec()) falha(sql, q.lastError().text());
+        if (!q.exec()) falha(sql, q.lastError());
     }
     return Query(this, std::move(q), sql);
 }
@@ -219,9 +228,9 @@ Query Database::consulta(const QString& sql, const ValoresNomeados& valores) {
     garanteAberto();
     QSqlQuery q(qt());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) falha(sql, q.lastError().text());
+    if (!q.prepare(sql)) falha(sql, q.lastError());
     liga(q, valores);
-    if (!q.exec()) falha(sql, q.lastError().text());
+    if (!q.exec()) falha(sql, q.lastError());
     return Query(this, std::move(q), sql);
 }
 
@@ -379,10 +388,10 @@ Transaction::Transaction(Database& db, Modo modo) : m_db(db) {
         const QString sql =
             modo == Modo::Imediato ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
         QSqlQuery q(db.qt());
-        if (!q.exec(sql)) db.falha(sql, q.lastError().text());
+        if (!q.exec(sql)) db.falha(sql, q.lastError());
     } else {
         QSqlDatabase qdb = db.qt();
-        if (!qdb.transaction()) db.falha(QStringLiteral("BEGIN TRANSACTION"), qdb.lastError().text());
+        if (!qdb.transaction()) db.falha(QStringLiteral("BEGIN TRANSACTION"), qdb.lastError());
     }
     db.m_nivelTransacao = 1;
     db.m_somenteRollback = false;
@@ -412,7 +421,7 @@ void Transaction::commit() {
                         QStringLiteral("commit de transação com parte interna desfeita"));
     }
     if (!qdb.commit()) {
-        const QString erro = qdb.lastError().text();
+        const QSqlError erro = qdb.lastError();
         qdb.rollback();
         m_db.m_nivelTransacao = 0;
         m_db.falha(QStringLiteral("COMMIT"), erro);
@@ -431,6 +440,22 @@ void Transaction::rollback() {
     m_db.m_nivelTransacao = 0;
     m_db.m_somenteRollback = false;
     if (m_db.aberto()) m_db.qt().rollback();
+}
+
+// ---------------------------------------------------------------- codes
+
+int ReservaCodigo(Database& db, const QString& tabela, const QString& coluna) {
+    // Names reach the statement text: the same rule as database names.
+    if (!NomeBancoValido(tabela) || !NomeBancoValido(coluna))
+        throw ErroBanco(QStringLiteral("Nome inválido para a reserva de código: %1.%2").arg(tabela, coluna));
+    // Outside a transaction the lock would end with the read and two programs could take the same code.
+    if (!db.emTransacao())
+        throw ErroBanco(QStringLiteral("Reserva de código fora de uma transação."),
+                        QStringLiteral("%1.%2").arg(tabela, coluna));
+    return db.escalar(
+                 QStringLiteral("SELECT MAX(%1) FROM %2%3").arg(coluna, tabela, db.dialect().travaAteOFim()))
+               .toInt() +
+           1;
 }
 
 } // namespace tarvix::data

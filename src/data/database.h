@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/erro.h"
 #include "data/dialect.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -33,6 +35,9 @@ struct ParametrosConexao {
     // one.
     QString odbcDriver;
     int timeoutLoginSegundos = 15;
+    // How long a statement waits for a lock held by another program (SQLite busy timeout, SQL Server
+    // LOCK_TIMEOUT) before it gives up with ErroBancoOcupado.
+    int esperaBloqueioSegundos = 15;
     // SQLite: create the file when missing (demo and tests); otherwise a missing file is an error.
     bool criaSeAusente = false;
 
@@ -45,6 +50,13 @@ using Valores = QVariantList;
 using ValoresNomeados = QList<QPair<QString, QVariant>>;
 
 class Database;
+
+// The database stayed locked by another program for longer than the connection waits: the statement did
+// not run, and a Transaction it belonged to rolls back as the error leaves it.
+class ErroBancoOcupado : public common::ErroBanco {
+public:
+    using ErroBanco::ErroBanco;
+};
 
 // A statement and its result rows. Copies share the same cursor. Values are read by column name
 // (case-insensitive) or position; null and missing read as empty/0.
@@ -144,7 +156,7 @@ private:
     friend class Transaction;
     void garanteAberto();
     void verificaThread() const;
-    [[noreturn]] void falha(const QString& sql, const QString& textoDriver) const;
+    [[noreturn]] void falha(const QString& sql, const QSqlError& erro) const;
     QString limpa(const QString& texto) const;
     void liga(QSqlQuery& q, const Valores& valores) const;
     void liga(QSqlQuery& q, const ValoresNomeados& valores) const;
@@ -161,11 +173,13 @@ private:
 
 // RAII transaction: rolls back unless commit() ran. Nested transactions join the outer one; a nested
 // one left without commit makes the outer commit fail. Immediate (SQLite BEGIN IMMEDIATE) takes the
-// write lock at once, so that a max+1 read inside it cannot race another writer.
+// write lock at once, so that a max+1 read inside it cannot race another writer; it is the default
+// because SQLite does not wait when a deferred transaction that has read meets another writer: it fails
+// at once. Normal (deferred) is for transactions that only read.
 class Transaction {
 public:
     enum class Modo { Normal, Imediato };
-    explicit Transaction(Database& db, Modo modo = Modo::Normal);
+    explicit Transaction(Database& db, Modo modo = Modo::Imediato);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -177,5 +191,10 @@ private:
     bool m_externa = false;
     bool m_fechada = false;
 };
+
+// The next code of `coluna` in `tabela`: the highest + 1 (1 for an empty table), read so that no other
+// program can read the same highest code until this transaction ends. Call it inside an immediate
+// Transaction and insert the row under that code before committing.
+int ReservaCodigo(Database& db, const QString& tabela, const QString& coluna);
 
 } // namespace tarvix::data

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <algorithm>
 
 namespace tarvix::data {
@@ -65,8 +66,16 @@ public:
             .arg(indice, unico ? QStringLiteral("UNIQUE ") : QString(), tabela, colunas);
     }
     QString traduzDDL(const QString& ddl) const override { return ddl; }
-    bool ddlTransacional() const override { return false; }
     QVariant valorParametro(const QVariant& v) const override { return v; }
+    // Without it a session waits for a lock for ever.
+    QString sqlEsperaBloqueio(int ms) const override { return QStringLiteral("SET LOCK_TIMEOUT %1").arg(ms); }
+    // 1222: "Lock request time out period exceeded." The ODBC layer reports it by number or by text.
+    bool esperaEsgotada(const QSqlError& e) const override {
+        return e.nativeErrorCode().split(QLatin1Char(';')).contains(QLatin1String("1222")) ||
+               e.text().contains(QLatin1String("Lock request time out"), Qt::CaseInsensitive);
+    }
+    QString travaAteOFim() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
+    bool escritaTravaOBanco() const override { return false; }
 
 private:
     static QString quota(const QString& id) { return QLatin1Char('[') + id + QLatin1Char(']'); }
@@ -126,7 +135,6 @@ public:
         r.replace(identidade, QStringLiteral("INTEGER\\1 AUTOINCREMENT"));
         return r;
     }
-    bool ddlTransacional() const override { return true; }
     QVariant valorParametro(const QVariant& v) const override {
         switch (v.typeId()) {
         case QMetaType::QDateTime:
@@ -139,6 +147,18 @@ public:
             return v;
         }
     }
+    QString sqlEsperaBloqueio(int ms) const override {
+        return QStringLiteral("PRAGMA busy_timeout = %1").arg(ms);
+    }
+    // SQLITE_BUSY (5), extended codes included.
+    bool esperaEsgotada(const QSqlError& e) const override {
+        bool ok = false;
+        const int codigo = e.nativeErrorCode().toInt(&ok) & 0xff;
+        if (ok) return codigo == 5;
+        return e.text().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+    }
+    QString travaAteOFim() const override { return {}; }
+    bool escritaTravaOBanco() const override { return true; }
 
 private:
     static QString quota(const QString& id) { return QLatin1Char('"') + id + QLatin1Char('"'); }

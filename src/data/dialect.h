@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <vector>
 
+class QSqlError;
+
 namespace tarvix::data {
 
 enum class Driver { SQLite, SQLServer };
@@ -83,12 +85,20 @@ public:
                                         const QString& colunas) const = 0;
     // Statement text of the ERP's column-type language for this database (IDENTITY and friends).
     virtual QString traduzDDL(const QString& ddl) const = 0;
-    // A failing schema statement inside a transaction undoes only itself, so that many can share one
-    // transaction (SQLite). On SQL Server a failed ALTER may doom the whole transaction.
-    virtual bool ddlTransacional() const = 0;
 
     // Value as the driver should receive it (SQLite keeps dates as sortable text).
     virtual QVariant valorParametro(const QVariant& valor) const = 0;
+
+    // -- Locks
+    // Statement that bounds how long this connection waits for a lock another program holds.
+    virtual QString sqlEsperaBloqueio(int milissegundos) const = 0;
+    // The failure is that wait running out (the database stayed busy), not a fault of the statement.
+    virtual bool esperaEsgotada(const QSqlError& erro) const = 0;
+    // Table hint for a read whose rows (and the gaps between them) stay locked against other writers
+    // until the transaction ends. SQLite has none: its immediate transaction holds the whole database.
+    virtual QString travaAteOFim() const = 0;
+    // A write transaction locks the whole database (SQLite: one writer at a time), not rows and pages.
+    virtual bool escritaTravaOBanco() const = 0;
 };
 
 const Dialect& DialectPara(Driver driver);

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "data/pares_sql.h"
 
-#include <memory>
+#include <optional>
 
 namespace tarvix::data {
 
@@ -27,6 +27,14 @@ namespace {
 
 enum class Situacao { JaExistia, Criada, Falhou };
 
+// One run of the steps: doing them, or only looking whether any of them has work to do.
+struct Passos {
+    Database& db;
+    ResultadoManutencao& r;
+    bool soVerifica = false;
+    bool pendente = false; // soVerifica: some step would change the database
+};
+
 QString quotado(const QString& s) {
     QString t = s;
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -45,18 +53,63 @@ bool existeTabela(Database& db, const QString& tabela) {
     return db.escalar(db.dialect().escolhe(SqlExisteTabela).arg(quotado(tabela))).isValid();
 }
 
-Situacao adicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& db,
-                       ResultadoManutencao* r) {
+// Runs `altera` when `existe` says no. Another program may do the same change between our check and
+// ours: when ours fails and the object is there afterwards, it was not a failure. True: we made it.
+template <class Existe, class Altera> bool fazSeFalta(Existe existe, Altera altera) {
+    if (existe()) return false;
+    try {
+        altera();
+    } catch (const common::Erro&) {
+        if (existe()) return false;
+        throw;
+    }
+    return true;
+}
+
+bool garanteCampo(Database& db, const QString& tabela, const QString& campo, const QString& tipo) {
+    return fazSeFalta([&] { return existeColuna(db, tabela, campo); },
+                      [&] {
+                          db.executa(QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD ") +
+                                     campo + QLatin1Char(' ') + tipo);
+                      });
+}
+
+Situacao adicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Passos& p) {
     const QString passo = QStringLiteral("coluna %1.%2").arg(tabela, campo);
     try {
-        if (existeColuna(db, tabela, campo)) return Situacao::JaExistia;
-        db.executa(QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD ") + campo +
-                   QLatin1Char(' ') + tipo);
-        if (r) r->alteracoes << passo + QStringLiteral(" criada");
+        if (p.soVerifica) {
+            if (!existeColuna(p.db, tabela, campo)) p.pendente = true;
+            return Situacao::JaExistia;
+        }
+        if (!garanteCampo(p.db, tabela, campo, tipo)) return Situacao::JaExistia;
+        p.r.alteracoes << passo + QStringLiteral(" criada");
         return Situacao::Criada;
     } catch (const common::Erro& e) {
-        anotaFalha(r, passo, e);
+        p.pendente = true;
+        anotaFalha(&p.r, passo, e);
         return Situacao::Falhou;
+    }
+}
+
+bool criaTabela(const QString& tabela, const QString& colunas, Passos& p) {
+    const QString passo = QStringLiteral("tabela ") + tabela;
+    Database& db = p.db;
+    try {
+        if (p.soVerifica) {
+            if (!existeTabela(db, tabela)) p.pendente = true;
+            return true;
+        }
+        if (fazSeFalta([&] { return existeTabela(db, tabela); },
+                       [&] {
+                           db.executa(QStringLiteral("CREATE TABLE ") + tabela + QLatin1Char(' ') +
+                                      db.dialect().traduzDDL(colunas));
+                       }))
+            p.r.alteracoes << passo + QStringLiteral(" criada");
+        return true;
+    } catch (const common::Erro& e) {
+        p.pendente = true;
+        anotaFalha(&p.r, passo, e);
+        return false;
     }
 }
 
@@ -66,14 +119,25 @@ struct Guardada {
 };
 
 // One guarded creation in its own attempt: the error is noted, never raised.
-void criaGuardada(Database& db, const Guardada& g, ResultadoManutencao& r) {
+void criaGuardada(Passos& p, const Guardada& g) {
+    Database& db = p.db;
     try {
         const bool existia = existeTabela(db, g.tabela);
-        db.executa(db.dialect().escolhe(g.sql));
+        if (p.soVerifica) {
+            if (!existia) p.pendente = true;
+            return;
+        }
+        try {
+            db.executa(db.dialect().escolhe(g.sql));
+        } catch (const common::Erro&) {
+            // Another program created it between the guard and the creation.
+            if (existeTabela(db, g.tabela)) return;
+            throw;
+        }
         if (!existia && existeTabela(db, g.tabela))
-            r.alteracoes << QStringLiteral("tabela %1 criada").arg(g.tabela);
+            p.r.alteracoes << QStringLiteral("tabela %1 criada").arg(g.tabela);
     } catch (const common::Erro& e) {
-        anotaFalha(&r, QStringLiteral("tabela ") + g.tabela, e);
+        anotaFalha(&p.r, QStringLiteral("tabela ") + g.tabela, e);
     }
 }
 
@@ -82,40 +146,33 @@ struct Campo {
     const char* tipo;
 };
 
-void adicionaCampos(Database& db, const char* tabela, std::initializer_list<Campo> campos,
-                    ResultadoManutencao& r) {
+void adicionaCampos(Passos& p, const char* tabela, std::initializer_list<Campo> campos) {
     for (const Campo& c : campos)
         adicionaCampo(QString::fromLatin1(tabela), QString::fromLatin1(c.nome), QString::fromLatin1(c.tipo),
-                      db, &r);
+                      p);
 }
 
-} // namespace
-
-bool AdicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& conexao,
-                   ResultadoManutencao* resultado) {
-    return adicionaCampo(tabela, campo, tipo, conexao, resultado) != Situacao::Falhou;
-}
-
-bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao,
-                ResultadoManutencao* resultado) {
-    const QString passo = QStringLiteral("tabela ") + tabela;
+void insereTipos(Passos& p) {
+    Database& db = p.db;
+    // The check and the rows under one lock: two programs seeding an empty table together would insert
+    // the default rows twice.
+    std::optional<Transaction> t;
     try {
-        if (existeTabela(conexao, tabela)) return true;
-        conexao.executa(QStringLiteral("CREATE TABLE ") + tabela + QLatin1Char(' ') +
-                        conexao.dialect().traduzDDL(colunas));
-        if (resultado) resultado->alteracoes << passo + QStringLiteral(" criada");
-        return true;
+        if (!p.soVerifica) t.emplace(db);
+        const bool temLinhas = db.consulta(QStringLiteral("SELECT * FROM TIPO_MOVIMENTACAO") +
+                                           (p.soVerifica ? QString() : db.dialect().travaAteOFim()))
+                                   .next();
+        if (p.soVerifica) {
+            p.pendente = p.pendente || !temLinhas;
+            return;
+        }
+        if (temLinhas) {
+            t->commit();
+            return;
+        }
     } catch (const common::Erro& e) {
-        anotaFalha(resultado, passo, e);
-        return false;
-    }
-}
-
-void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
-    try {
-        if (conexao.consulta(QStringLiteral("SELECT * FROM TIPO_MOVIMENTACAO")).next()) return;
-    } catch (const common::Erro& e) {
-        anotaFalha(resultado, QStringLiteral("tipos de movimentação"), e);
+        p.pendente = true;
+        anotaFalha(&p.r, QStringLiteral("tipos de movimentação"), e);
         return;
     }
     static const char* const linhas[][6] = {
@@ -133,37 +190,33 @@ void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
         for (const char* v : l)
             valores << QLatin1Char('\'') + QString::fromUtf8(v) + QLatin1Char('\'');
         try {
-            conexao.executa(QStringLiteral("INSERT INTO TIPO_MOVIMENTACAO (desc_tipo, cfop_normal, cfop_st, "
-                                           "cfop_fora_est, cfop_st_fora_est, flg_tipo) VALUES (") +
-                            valores.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            db.executa(QStringLiteral("INSERT INTO TIPO_MOVIMENTACAO (desc_tipo, cfop_normal, cfop_st, "
+                                      "cfop_fora_est, cfop_st_fora_est, flg_tipo) VALUES (") +
+                       valores.join(QStringLiteral(", ")) + QLatin1Char(')'));
             ++inseridos;
         } catch (const common::Erro& e) {
-            anotaFalha(resultado, QStringLiteral("tipo de movimentação \"%1\"").arg(QString::fromUtf8(l[0])),
-                       e);
+            anotaFalha(&p.r, QStringLiteral("tipo de movimentação \"%1\"").arg(QString::fromUtf8(l[0])), e);
             common::Mensagem(QStringLiteral("Erro ao inserir registros na tabela TIPO_MOVIMENTACAO!"));
         }
     }
-    if (resultado && inseridos > 0)
-        resultado->alteracoes << QStringLiteral("%1 tipos de movimentação padrão inseridos").arg(inseridos);
+    try {
+        t->commit();
+    } catch (const common::Erro& e) {
+        anotaFalha(&p.r, QStringLiteral("tipos de movimentação"), e);
+        return;
+    }
+    if (inseridos > 0)
+        p.r.alteracoes << QStringLiteral("%1 tipos de movimentação padrão inseridos").arg(inseridos);
 }
 
-ResultadoManutencao VerificaEstruturaBanco(Database& db) {
-    ResultadoManutencao r;
-    r.banco = db.banco();
-    // SQLite: one transaction for the whole upkeep (a failing statement undoes only itself there), so that
-    // dozens of schema changes do not cost one disk sync each.
-    std::unique_ptr<Transaction> t;
-    if (db.dialect().ddlTransacional() && !db.emTransacao()) {
-        try {
-            t = std::make_unique<Transaction>(db);
-        } catch (const common::Erro& e) {
-            anotaFalha(&r, QStringLiteral("transação"), e);
-        }
-    }
+// The steps in their fixed order. The look-only pass runs only where a write locks the whole database
+// (SQLite), so the steps that only SQL Server has never meet it.
+void executaPassos(Passos& p) {
+    Database& db = p.db;
     // 1. Columns of the ERP tables.
-    adicionaCampos(db, "NATUREZA_OPERACAO", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
-    adicionaCampos(db, "CFOP", {{"CHK_BONIFICA", "Varchar(1)"}}, r);
-    adicionaCampos(db, "ENTRADA_ESTOQUE",
+    adicionaCampos(p, "NATUREZA_OPERACAO", {{"CHK_BONIFICA", "Varchar(1)"}});
+    adicionaCampos(p, "CFOP", {{"CHK_BONIFICA", "Varchar(1)"}});
+    adicionaCampos(p, "ENTRADA_ESTOQUE",
                    {{"Versao_APP", "Int"},
                     {"CHAVE_ACESSO", "Int"},
                     {"CHK_PEND_FIN", "Varchar(1)"},
@@ -177,10 +230,9 @@ ResultadoManutencao VerificaEstruturaBanco(Database& db) {
                     {"VLR_ICMS_SUB_DOCUMENTO", "Float"},
                     {"VLR_FCP_ST_RET", "Float"},
                     {"VLR_FCP_ST", "Float"},
-                    {"VLR_FCP", "Float"}},
-                   r);
+                    {"VLR_FCP", "Float"}});
     adicionaCampos(
-        db, "ITEMS_ENTRADA",
+        p, "ITEMS_ENTRADA",
         {{"COD_ITEM_ENTRADA", "Int"},
          {"VLR_ICMS", "Float"},
          {"VLR_ALIQ_ICMS_SUB", "Float"},
@@ -238,48 +290,110 @@ ResultadoManutencao VerificaEstruturaBanco(Database& db) {
          {"COD_ESTOQUE", "Int"},
          {"vICMSOp", "Float"},
          {"vICMSDif", "Float"},
-         {"pDif", "Float"}},
-        r);
+         {"pDif", "Float"}});
     // 2.-4. Our own tables.
-    CriaTabela(QStringLiteral("PROD_ENT_NFE"), ColunasProdEntNfe, db, &r);
-    adicionaCampos(db, "PROD_ENT_NFE", {{"COD_TIPO", "Int"}}, r);
-    CriaTabela(QStringLiteral("APP_VERSAO"), ColunasAppVersao, db, &r);
-    CriaTabela(QStringLiteral("TIPO_MOVIMENTACAO"), ColunasTipoMovimentacao, db, &r);
+    criaTabela(QStringLiteral("PROD_ENT_NFE"), ColunasProdEntNfe, p);
+    adicionaCampos(p, "PROD_ENT_NFE", {{"COD_TIPO", "Int"}});
+    criaTabela(QStringLiteral("APP_VERSAO"), ColunasAppVersao, p);
+    criaTabela(QStringLiteral("TIPO_MOVIMENTACAO"), ColunasTipoMovimentacao, p);
     adicionaCampos(
-        db, "TIPO_MOVIMENTACAO",
-        {{"CHK_CRED_ICMS401", "VarChar(1) DEFAULT 'F'"}, {"CHK_MOVE_EST", "VarChar(1) DEFAULT 'T'"}}, r);
+        p, "TIPO_MOVIMENTACAO",
+        {{"CHK_CRED_ICMS401", "VarChar(1) DEFAULT 'F'"}, {"CHK_MOVE_EST", "VarChar(1) DEFAULT 'T'"}});
     // 5. Default movement types.
-    InsereTipoMovimentacao(db, &r);
+    insereTipos(p);
     // 6. Accounting values per item, then their link to the items (SQLite: born with the table).
-    criaGuardada(db, {QStringLiteral("ITEMS_ENTRADA_CONTABIL"), SqlCriaItemsEntradaContabil}, r);
+    criaGuardada(p, {QStringLiteral("ITEMS_ENTRADA_CONTABIL"), SqlCriaItemsEntradaContabil});
     try {
-        ExecutaPar(db, SqlChaveItemsEntradaContabil);
+        try {
+            ExecutaPar(db, SqlChaveItemsEntradaContabil);
+        } catch (const common::Erro&) {
+            // Another program added it between the guard and the change.
+            if (!db.escalar(db.dialect().escolhe(SqlExisteChaveItemsEntradaContabil)).isValid()) throw;
+        }
     } catch (const common::Erro& e) {
-        anotaFalha(&r, QStringLiteral("chave FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA"), e);
+        anotaFalha(&p.r, QStringLiteral("chave FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA"), e);
     }
     // 7.
-    adicionaCampos(db, "ENTRADA_ESTOQUE", {{"COD_MUNICIPIO", "varchar(10) "}}, r);
+    adicionaCampos(p, "ENTRADA_ESTOQUE", {{"COD_MUNICIPIO", "varchar(10) "}});
     // 8.
-    criaGuardada(db, {QStringLiteral("PEDIDO_COMPRA_VINC_NFE"), SqlCriaPedidoCompraVincNfe}, r);
-    criaGuardada(db, {QStringLiteral("NFE_CONFERENCIA_CEGA"), SqlCriaNfeConferenciaCega}, r);
+    criaGuardada(p, {QStringLiteral("PEDIDO_COMPRA_VINC_NFE"), SqlCriaPedidoCompraVincNfe});
+    criaGuardada(p, {QStringLiteral("NFE_CONFERENCIA_CEGA"), SqlCriaNfeConferenciaCega});
     // 9. Supplier-specific unit and factor; the supplier code widened (SQLite does not enforce widths).
     if (adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("FLG_UNIDADE_COMPRA"),
-                      QStringLiteral("Varchar(6)"), db, &r) != Situacao::Falhou &&
+                      QStringLiteral("Varchar(6)"), p) != Situacao::Falhou &&
         adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("VLR_FATOR_CONV_COMPRA"),
-                      QStringLiteral("float"), db, &r) != Situacao::Falhou) {
+                      QStringLiteral("float"), p) != Situacao::Falhou) {
         try {
             ExecutaPar(db, SqlAlargaCodFabricante);
         } catch (const common::Erro& e) {
-            anotaFalha(&r, QStringLiteral("coluna PROD_ENT_NFE.COD_FABRICANTE"), e);
+            anotaFalha(&p.r, QStringLiteral("coluna PROD_ENT_NFE.COD_FABRICANTE"), e);
         }
     }
     // 10. Entry options of the ERP configuration.
-    adicionaCampos(db, "CONFIGURACAO",
+    adicionaCampos(p, "CONFIGURACAO",
                    {{"ENT_CHK_VINC_AUTOMATICO", "varchar(1)"},
                     {"ENT_CHK_EXIGIR_VINC", "varchar(1)"},
                     {"ENT_CHK_EXIGIR_CONF", "varchar(1)"},
-                    {"ENT_CHK_EXIGIR_CONF_AUTORIZACAO", "varchar(1)"}},
-                   r);
+                    {"ENT_CHK_EXIGIR_CONF_AUTORIZACAO", "varchar(1)"}});
+}
+
+} // namespace
+
+void GaranteColuna(Database& conexao, const QString& tabela, const QString& campo, const QString& tipo) {
+    garanteCampo(conexao, tabela, campo, tipo);
+}
+
+bool AdicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& conexao,
+                   ResultadoManutencao* resultado) {
+    ResultadoManutencao r;
+    Passos p{conexao, resultado ? *resultado : r};
+    return adicionaCampo(tabela, campo, tipo, p) != Situacao::Falhou;
+}
+
+bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao,
+                ResultadoManutencao* resultado) {
+    ResultadoManutencao r;
+    Passos p{conexao, resultado ? *resultado : r};
+    return criaTabela(tabela, colunas, p);
+}
+
+void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
+    ResultadoManutencao r;
+    Passos p{conexao, resultado ? *resultado : r};
+    insereTipos(p);
+}
+
+ResultadoManutencao VerificaEstruturaBanco(Database& db) {
+    ResultadoManutencao r;
+    r.banco = db.banco();
+    if (!db.dialect().escritaTravaOBanco() || db.emTransacao()) {
+        Passos p{db, r};
+        executaPassos(p);
+        return r;
+    }
+    // One writer at a time (SQLite): look first. A database that has everything is upkept without taking
+    // the write lock, so a workstation starting while another one posts does not wait.
+    {
+        ResultadoManutencao olhar;
+        Passos p{db, olhar, true};
+        executaPassos(p);
+        if (!p.pendente) return r;
+    }
+    // One immediate transaction for the whole work: a second program starting at the same moment waits
+    // for it and then finds everything done; and dozens of schema changes cost one disk sync. A failing
+    // statement undoes only itself there.
+    std::optional<Transaction> t;
+    try {
+        t.emplace(db, Transaction::Modo::Imediato);
+    } catch (const ErroBancoOcupado& e) {
+        // Every step would wait as long again: leave the work to the program that holds the database.
+        anotaFalha(&r, QStringLiteral("transação"), e);
+        return r;
+    } catch (const common::Erro& e) {
+        anotaFalha(&r, QStringLiteral("transação"), e);
+    }
+    Passos p{db, r};
+    executaPassos(p);
     if (t) {
         try {
             t->commit();

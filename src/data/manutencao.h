@@ -18,11 +18,15 @@ struct ResultadoManutencao {
 // Adds a column when the table lacks it. True when it exists afterwards; never raises.
 bool AdicionaCampo(const QString& tabela, const QString& campo, const QString& tipo, Database& conexao,
                    ResultadoManutencao* resultado = nullptr);
+// Adds a column when the table lacks it, like AdicionaCampo, but raises common::ErroBanco when it is still
+// missing afterwards. Another program adding the same column at the same moment is not a failure.
+void GaranteColuna(Database& conexao, const QString& tabela, const QString& campo, const QString& tipo);
 // Creates a table when missing (the column list in the ERP's SQL Server language; translated for SQLite).
 bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao,
                 ResultadoManutencao* resultado = nullptr);
 
-// The upkeep of one store database, in its fixed order: additive and idempotent.
+// The upkeep of one store database, in its fixed order: additive and idempotent, and safe to run from
+// several programs at once.
 ResultadoManutencao VerificaEstruturaBanco(Database& conexao);
 // Seeds the default movement types into an empty TIPO_MOVIMENTACAO.
 void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado = nullptr);

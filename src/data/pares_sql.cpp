@@ -394,6 +394,12 @@ const SqlPar SqlChaveItemsEntradaContabil{
         "[dbo].[ITEMS_ENTRADA] ([COD_ITEM_ENTRADA], [COD_ENTRADA]) ON UPDATE CASCADE ON DELETE CASCADE END"),
     .sqlite = QString()};
 
+const SqlPar SqlExisteChaveItemsEntradaContabil{
+    .nome = "existe_chave_items_entrada_contabil",
+    .sqlServer = QStringLiteral("SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+                                "'FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA'"),
+    .sqlite = QStringLiteral("SELECT 1 FROM pragma_foreign_key_list('ITEMS_ENTRADA_CONTABIL')")};
+
 const SqlPar SqlCriaPedidoCompraVincNfe{
     .nome = "cria_pedido_compra_vinc_nfe",
     .sqlServer = tabelaGuardada(
@@ -452,6 +458,7 @@ const std::vector<const SqlPar*>& ParesSql() {
         &SqlExisteTabela,
         &SqlCriaItemsEntradaContabil,
         &SqlChaveItemsEntradaContabil,
+        &SqlExisteChaveItemsEntradaContabil,
         &SqlCriaPedidoCompraVincNfe,
         &SqlCriaNfeConferenciaCega,
         &SqlAlargaCodFabricante,

@@ -39,6 +39,7 @@ extern const SqlPar SqlExisteTabela; // %1 table as a quoted text literal
 // Our own tables created when missing; SQLite gives the accounting rows their foreign key at birth.
 extern const SqlPar SqlCriaItemsEntradaContabil;
 extern const SqlPar SqlChaveItemsEntradaContabil;
+extern const SqlPar SqlExisteChaveItemsEntradaContabil; // a row when that foreign key exists
 extern const SqlPar SqlCriaPedidoCompraVincNfe;
 extern const SqlPar SqlCriaNfeConferenciaCega;
 extern const SqlPar SqlAlargaCodFabricante; // SQLite does not enforce widths

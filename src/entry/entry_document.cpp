@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace tarvix::entry {
@@ -632,19 +633,24 @@ int EntryDocument::GravaFornecedor(const nfe::TNFe& Nfe) {
     const QString digitos = common::SoNumeros(emi.CNPJ);
     const QString pontuado = common::FormataCNPJCPF(digitos);
     data::Database& db = m_dm.Conexao;
-    {
+    const auto acha = [&] {
         Query q = db.consulta(
             QStringLiteral("SELECT COD_FORN AS Codigo, CPF, INSCRICAO_ESTADUAL as InscEstadual FROM "
                            "FORNECEDOR WHERE CPF = ? OR CPF = ?"),
             Valores{pontuado, digitos});
-        if (q.next()) {
-            CodFornecedorAtual = q.inteiro(0);
-            return CodFornecedorAtual;
-        }
-    }
+        return q.next() ? std::optional<int>(q.inteiro(0)) : std::nullopt;
+    };
+    if (const auto codigo = acha()) return CodFornecedorAtual = *codigo;
     try {
+        // Code and row under the write lock, so two workstations never take the same code; the issuer is
+        // looked up again there, as another one may have registered it meanwhile.
+        data::Transaction reserva(db);
+        if (const auto codigo = acha()) {
+            reserva.commit();
+            return CodFornecedorAtual = *codigo;
+        }
         CodFornecedorAtual =
-            db.escalar(QStringLiteral("SELECT Max(COD_FORN) AS Codigo FROM FORNECEDOR")).toInt() + 1;
+            data::ReservaCodigo(db, QStringLiteral("FORNECEDOR"), QStringLiteral("COD_FORN"));
         QString razao = emi.Razao;
         {
             Query q =
@@ -669,6 +675,7 @@ int EntryDocument::GravaFornecedor(const nfe::TNFe& Nfe) {
                            emi.Endereco.Bairro.left(50), emi.Endereco.Municipio.left(50), emi.Endereco.CEP,
                            telefone, emi.Endereco.CodUF, emi.Endereco.CodMunicipio,
                            digitos.size() >= 14 ? QStringLiteral("J") : QStringLiteral("F")});
+        reserva.commit();
     } catch (const Erro& e) {
         ExibeMensagem(QStringLiteral("Fornecedor não gravado!\rVerifique os campos \"CNPJ\" e \"NOME\".") +
                       e.texto());

@@ -1,9 +1,9 @@
 #include "nfe/leitor_nfe.h"
 
+#include "common/arquivos.h"
 #include "common/erro.h"
 #include "nfe/xml_plano.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -12,8 +12,6 @@ namespace tarvix::nfe {
 using common::ErroLeitura;
 
 namespace {
-constexpr qint64 TamanhoMaximo = 64ll * 1024 * 1024; // far above any real NF-e
-
 void exigeNFe(const DocumentoPlano& doc, const QString& origem) {
     const bool raizOk = doc.raiz == QLatin1String("nfeProc") || doc.raiz == QLatin1String("NFe");
     if (!raizOk || !doc.temInfNFe)
@@ -53,15 +51,7 @@ QString decodificaDocumento(const QByteArray& bytes) {
 } // namespace
 
 QByteArray LeArquivoXml(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErroLeitura(
-            QStringLiteral("%1: não foi possível abrir o arquivo (%2).").arg(arquivo, f.errorString()));
-    if (f.size() > TamanhoMaximo)
-        throw ErroLeitura(QStringLiteral("%1: o arquivo é grande demais para uma NF-e (%2 bytes).")
-                              .arg(arquivo)
-                              .arg(f.size()));
-    return f.readAll();
+    return common::LeArquivoRegular(arquivo, TamanhoMaximoXml);
 }
 
 QString XmlToIni(const QString& Arquivo, TMemIniFile& FileIni, int& iQtdeProd) {

@@ -30,7 +30,12 @@ void CarregaTextXML(const QString& sXml, TNFe& Nfe, const OpcoesLeitura& opcoes 
 // Flattened lines of a file (for inspection, "tarvix ler --ini").
 QStringList LinhasPlanasArquivo(const QString& arquivo);
 
-// Reads a file as the XML reader wants it; throws common::ErroLeitura when it cannot be opened.
+// Largest XML file read. Real NF-e stay under 1 MB (at most 990 items); this leaves room for invoices of
+// tens of thousands of items while keeping a device or a runaway file from eating the memory.
+constexpr qint64 TamanhoMaximoXml = 50ll * 1024 * 1024;
+
+// Reads an XML file: a regular file of at most TamanhoMaximoXml bytes. Throws common::ErroLeitura when it
+// cannot be opened, is not a regular file (device, pipe, folder) or is larger.
 QByteArray LeArquivoXml(const QString& arquivo);
 
 } // namespace tarvix::nfe

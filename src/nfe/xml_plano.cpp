@@ -17,6 +17,16 @@ QStringList DocumentoPlano::Texto() const {
     return r;
 }
 
+QString MensagemNiveisExcedidos(const QString& origem, qint64 linha, qint64 coluna) {
+    return QStringLiteral(
+               "%1: o XML não pode ser lido (linha %2, coluna %3): há elementos aninhados em mais de "
+               "%4 níveis, muito além de qualquer NF-e.")
+        .arg(origem)
+        .arg(linha)
+        .arg(coluna)
+        .arg(NiveisMaximosXml);
+}
+
 namespace {
 
 bool soBrancos(QStringView s) {
@@ -223,13 +233,17 @@ QString motivoPortugues(const QXmlStreamReader& r) {
 void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, bool nfeAvulsa) {
     Achatador a(doc, nfeAvulsa);
     bool algumElemento = false;
+    int niveis = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (++niveis > NiveisMaximosXml)
+                throw ErroLeitura(MensagemNiveisExcedidos(origem, r.lineNumber(), r.columnNumber()));
             algumElemento = true;
             a.inicio(r);
             break;
         case QXmlStreamReader::EndElement:
+            --niveis;
             a.fim();
             break;
         case QXmlStreamReader::Characters:
@@ -263,7 +277,8 @@ void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, b
 template <typename Texto>
 DocumentoPlano achata(const Texto& xml, const QString& origem, bool nfeAvulsa, const char* vazio) {
     DocumentoPlano doc;
-    if (xml.trimmed().isEmpty()) throw ErroLeitura(QStringLiteral("%1: %2").arg(origem, QString::fromUtf8(vazio)));
+    if (xml.trimmed().isEmpty())
+        throw ErroLeitura(QStringLiteral("%1: %2").arg(origem, QString::fromUtf8(vazio)));
     doc.linhas.reserve(size_t(xml.size() / 40));
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);

@@ -20,8 +20,16 @@ struct DocumentoPlano {
     QStringList Texto() const;
 };
 
+// Deepest nesting of elements read, the document element counting as level 1. An NF-e goes about 10
+// levels deep (nfeProc/NFe/infNFe/det/imposto/IBSCBS/gIBSCBS/gIBSUF/gDif/pDif); deeper documents are
+// refused before anything walks them.
+constexpr int NiveisMaximosXml = 64;
+// The refusal of such a document, at the line and column of the element that went too deep.
+QString MensagemNiveisExcedidos(const QString& origem, qint64 linha, qint64 coluna);
+
 // Flattens an XML document into sections and keys. Throws common::ErroLeitura naming the origin,
-// line and column when the text is not well-formed, is empty or carries a DTD.
+// line and column when the text is not well-formed, is empty, carries a DTD or nests deeper than
+// NiveisMaximosXml.
 // With nfeAvulsaComoProc a document whose element is a bare NFe is walked as if it sat inside an
 // nfeProc (depths start at 1), so that its groups land in the same sections as an authorised one.
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsaComoProc = false);

@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "data/database.h"
+#include "data/manutencao.h"
 
 #include <QMutex>
 #include <QSqlRecord>
@@ -78,12 +79,10 @@ void TManTipoMov::Atualiza_Itens_Entrada(data::Database& conexao) {
     const QString chave = conexao.parametros().descricao();
     QMutexLocker trava(&g_mutexUpkeep);
     if (g_bancosAtualizados.count(chave)) return;
-    for (const auto& c : ColunasDocumento) {
-        const QString coluna = QLatin1String(c[0]);
-        if (!conexao.existeColuna(QStringLiteral("ITEMS_ENTRADA"), coluna))
-            conexao.executa(
-                QStringLiteral("ALTER TABLE ITEMS_ENTRADA ADD %1 %2").arg(coluna, QLatin1String(c[1])));
-    }
+    // Another workstation may add the same columns at the same moment.
+    for (const auto& c : ColunasDocumento)
+        data::GaranteColuna(conexao, QStringLiteral("ITEMS_ENTRADA"), QLatin1String(c[0]),
+                            QLatin1String(c[1]));
     g_bancosAtualizados.insert(chave);
 }
 

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tarvix;
 
@@ -18,8 +21,8 @@ struct Resultado {
 Resultado rodaTarvix(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(TARVIX_BIN_DIR "/tarvix"), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+    const bool terminou = p.waitForFinished(120000);
+    return {terminou && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -92,4 +95,34 @@ TEST(DanfeCli, AjudaESemArquivos) {
     const Resultado r = rodaTarvix({QStringLiteral("danfe"), QStringLiteral("--help")});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.saida.contains(QStringLiteral("tarvix danfe ARQUIVO.xml")));
+}
+
+// Each refused input is told in plain words and gets no PDF; the good file beside them still gets its PDF.
+TEST(DanfeCli, RecusaOQueNaoEhArquivoComumEXmlAninhadoDemais) {
+    QTemporaryDir dir;
+    QByteArray aninhado = teste::NotaSintetica().xml();
+    aninhado.replace("<infAdic>",
+                     "<infAdic>" + QByteArray("<a>").repeated(300000) + QByteArray("</a>").repeated(300000));
+    grava(dir.filePath(QStringLiteral("aninhado.xml")), aninhado);
+    grava(dir.filePath(QStringLiteral("boa.xml")), teste::NotaSintetica().xml());
+    QStringList entradas{dir.filePath(QStringLiteral("aninhado.xml"))};
+    QStringList esperados{QStringLiteral("aninhado.xml: o XML não pode ser lido (linha ")};
+#ifdef Q_OS_UNIX
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    entradas << fifo;
+    esperados << fifo + QStringLiteral(": não é um arquivo comum (dispositivo, pipe ou socket)");
+    if (QFile::exists(QStringLiteral("/dev/zero"))) {
+        entradas << QStringLiteral("/dev/zero");
+        esperados << QStringLiteral("/dev/zero: não é um arquivo comum");
+    }
+#endif
+    const QString saida = dir.filePath(QStringLiteral("pdfs"));
+    const Resultado r =
+        rodaTarvix(QStringList{QStringLiteral("danfe")} << entradas << dir.filePath(QStringLiteral("boa.xml"))
+                                                        << QStringLiteral("-o") << saida);
+    EXPECT_EQ(r.status, 1);
+    for (const QString& e : esperados)
+        EXPECT_TRUE(r.erro.contains(e)) << e.toStdString() << "\n" << r.erro.toStdString();
+    EXPECT_EQ(QDir(saida).entryList(QDir::Files), QStringList{QStringLiteral("boa.pdf")});
 }

@@ -38,8 +38,10 @@ QByteArray NotaSintetica::xml() const {
                       ? QString()
                       : QStringLiteral("<dhCont>2024-06-10T08:00:00-03:00</dhCont>"
                                        "<xJust>Falha de comunicacao com a SEFAZ</xJust>"));
+    s += QStringLiteral("<emit><CNPJ>12345678000190</CNPJ><xNome>%1</xNome>")
+             .arg(xNomeEmitente.isEmpty() ? QStringLiteral("DISTRIBUIDORA EXEMPLO DE ALIMENTOS LTDA")
+                                          : xNomeEmitente.toHtmlEscaped());
     s += QStringLiteral(
-        "<emit><CNPJ>12345678000190</CNPJ><xNome>DISTRIBUIDORA EXEMPLO DE ALIMENTOS LTDA</xNome>"
         "<xFant>EXEMPLO</xFant><enderEmit><xLgr>AVENIDA DAS INDUSTRIAS</xLgr><nro>1500</nro><xCpl>GALPAO "
         "3</xCpl>"
         "<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF>"
@@ -61,10 +63,11 @@ QByteArray NotaSintetica::xml() const {
         vICMS += icms;
         const bool trib = unidadeTributavel && i % 7 == 0;
         const QString desc =
-            i % 5 == 0 ? QStringLiteral("PRODUTO DE TESTE NUMERO %1 COM DESCRICAO LONGA PARA QUEBRAR "
-                                        "EM MAIS DE UMA LINHA NA COLUNA DE DESCRICAO")
-                             .arg(i)
-                       : QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(i);
+            i == 1 && !xProdItem1.isEmpty() ? xProdItem1.toHtmlEscaped()
+            : i % 5 == 0 ? QStringLiteral("PRODUTO DE TESTE NUMERO %1 COM DESCRICAO LONGA PARA QUEBRAR "
+                                          "EM MAIS DE UMA LINHA NA COLUNA DE DESCRICAO")
+                               .arg(i)
+                         : QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(i);
         s += QStringLiteral(
                  "<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>SEM GTIN</cEAN><xProd>%3</xProd>"
                  "<NCM>21069090</NCM><CFOP>5102</CFOP><uCom>CX</uCom><qCom>%4</qCom>"
@@ -82,7 +85,10 @@ QByteArray NotaSintetica::xml() const {
                  "<PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>"
                  "</imposto>")
                  .arg(QString::number(bc, 'f', 2), QString::number(icms, 'f', 2));
-        if (i % 3 == 0) s += QStringLiteral("<infAdProd>Lote L%1 validade 12/2025</infAdProd>").arg(i);
+        if (i == 1 && !infAdProdItem1.isEmpty())
+            s += QStringLiteral("<infAdProd>%1</infAdProd>").arg(infAdProdItem1.toHtmlEscaped());
+        else if (i % 3 == 0)
+            s += QStringLiteral("<infAdProd>Lote L%1 validade 12/2025</infAdProd>").arg(i);
         s += QStringLiteral("</det>");
     }
     const QString v = QString::number(vProd, 'f', 2);

@@ -19,6 +19,10 @@ struct NotaSintetica {
     QString nNF = QStringLiteral("123456");
     // Item with a taxable unit other than the commercial one (every 7th item).
     bool unidadeTributavel = true;
+    // When not empty, in place of the usual texts: the issuer's name, item 1's description and its infAdProd.
+    QString xNomeEmitente;
+    QString xProdItem1;
+    QString infAdProdItem1;
 
     QString chave() const;
     QByteArray xml() const;

@@ -4,8 +4,11 @@
 #include "data/odbc.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 
 using namespace tarvix;
 using namespace tarvix::data;
@@ -257,4 +260,85 @@ TEST(EsquemaErp, CriacaoRepetidaNaoFalha) {
     EXPECT_THROW(loja.executa(QStringLiteral(
                      "INSERT INTO ITEMS_ENTRADA (COD_ENTRADA, COD_ITEM_ENTRADA) VALUES (1, 1)")),
                  common::ErroBanco);
+}
+
+// Another connection holds the database longer than ours waits: ours gives up after its bounded wait,
+// names the busy database, and nothing it tried is left written.
+TEST_F(BancoTemp, BancoOcupadoEsperaLimitadaENadaGravado) {
+    ParametrosConexao p = sqlite(dir.path());
+    p.esperaBloqueioSegundos = 1;
+    struct Caso {
+        const char* nome;
+        Transaction::Modo modoDoOutro; // Normal: the other one only reads, which still blocks our commit
+        bool emTransacao;
+    };
+    const Caso casos[] = {
+        {"comando avulso diante de uma escrita", Transaction::Modo::Imediato, false},
+        {"transação diante de uma escrita", Transaction::Modo::Imediato, true},
+        {"confirmação diante de uma leitura", Transaction::Modo::Normal, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Database outro(p);
+        Database nosso(p);
+        {
+            Transaction t(outro, c.modoDoOutro);
+            outro.escalar(QStringLiteral("SELECT COUNT(*) FROM T"));
+            QElapsedTimer relogio;
+            relogio.start();
+            try {
+                std::optional<Transaction> nossa;
+                if (c.emTransacao) nossa.emplace(nosso);
+                nosso.executa(QStringLiteral("INSERT INTO T (NOME) VALUES ('nosso')"));
+                if (nossa) nossa->commit();
+                ADD_FAILURE() << "gravou com o banco ocupado";
+            } catch (const ErroBancoOcupado& e) {
+                EXPECT_GE(relogio.elapsed(), 900);
+                EXPECT_TRUE(e.texto().startsWith(QStringLiteral("O banco de dados Teste está ocupado")))
+                    << e.texto().toStdString();
+                EXPECT_TRUE(e.texto().contains(QStringLiteral("1 segundos de espera. Nada foi gravado")));
+                EXPECT_TRUE(e.detalhe().contains(QStringLiteral("database is locked")));
+            }
+        }
+        EXPECT_EQ(db.escalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NOME = 'nosso'")).toInt(), 0);
+        // Once the other one is done, the same connection writes.
+        nosso.executa(QStringLiteral("INSERT INTO T (NOME) VALUES ('depois')"));
+    }
+    EXPECT_EQ(db.escalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NOME = 'depois'")).toInt(), 3);
+}
+
+TEST_F(BancoTemp, ReservaDeCodigoSoDentroDeTransacao) {
+    EXPECT_THROW(ReservaCodigo(db, QStringLiteral("T"), QStringLiteral("ID")), common::ErroBanco);
+    Transaction t(db);
+    EXPECT_EQ(ReservaCodigo(db, QStringLiteral("T"), QStringLiteral("ID")), 1);
+    db.executa(QStringLiteral("INSERT INTO T (ID) VALUES (41)"));
+    EXPECT_EQ(ReservaCodigo(db, QStringLiteral("T"), QStringLiteral("ID")), 42);
+    EXPECT_THROW(ReservaCodigo(db, QStringLiteral("T; DELETE FROM T"), QStringLiteral("ID")),
+                 common::ErroBanco);
+    t.commit();
+}
+
+TEST(Dialect, EsperaPorBloqueio) {
+    const Dialect& s = DialectPara(Driver::SQLServer);
+    EXPECT_EQ(s.sqlEsperaBloqueio(15000), QStringLiteral("SET LOCK_TIMEOUT 15000"));
+    EXPECT_EQ(s.travaAteOFim(), QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"));
+    struct Caso {
+        Driver driver;
+        const char* texto;
+        const char* codigo;
+        bool esgotada;
+    };
+    const Caso casos[] = {
+        {Driver::SQLServer, "[FreeTDS][SQL Server]Lock request time out period exceeded.", "1222", true},
+        {Driver::SQLServer, "Lock request time out period exceeded.", "HYT00", true},
+        {Driver::SQLServer, "Violation of PRIMARY KEY constraint", "2627", false},
+        {Driver::SQLite, "database is locked", "5", true},
+        {Driver::SQLite, "UNIQUE constraint failed: FORNECEDOR.COD_FORN", "19", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(DialectPara(c.driver).esperaEsgotada(QSqlError(QString(), QString::fromUtf8(c.texto),
+                                                                 QSqlError::StatementError,
+                                                                 QString::fromLatin1(c.codigo))),
+                  c.esgotada)
+            << c.texto;
 }

@@ -124,3 +124,47 @@ TEST(Manutencao, ComandosDoSqlServer) {
         c[3].contains(QStringLiteral("CONSTRAINT [UK_NFE_CONFERENCIA_CEGA] UNIQUE NONCLUSTERED ([CHAVE_NFE] "
                                      "ASC, [NUM_ITEM] ASC)")));
 }
+
+// Start-up while another workstation holds the database: a database with everything is upkept without
+// waiting for it; one with work to do waits once, then leaves the work to the next start.
+TEST(Manutencao, BancoOcupadoPorOutraEstacao) {
+    QTemporaryDir dir;
+    ParametrosConexao p = sqlite(dir.path(), QStringLiteral("Loja"));
+    p.esperaBloqueioSegundos = 1;
+    Database db(p);
+    CriaEsquemaLoja(db);
+    VerificaEstruturaBanco(db);
+    Database outra(p);
+    {
+        Transaction escrita(outra);
+        outra.executa(QStringLiteral("UPDATE CONFIGURACAO SET ESTOQUE = 'T'"));
+        const ResultadoManutencao r = VerificaEstruturaBanco(db);
+        EXPECT_FALSE(r.alterou());
+        EXPECT_TRUE(r.falhas.isEmpty()) << r.falhas.join(QLatin1Char('\n')).toStdString();
+    }
+    db.executa(QStringLiteral("ALTER TABLE CONFIGURACAO DROP COLUMN ENT_CHK_EXIGIR_CONF"));
+    {
+        Transaction escrita(outra);
+        outra.executa(QStringLiteral("UPDATE CONFIGURACAO SET ESTOQUE = 'F'"));
+        const ResultadoManutencao r = VerificaEstruturaBanco(db);
+        EXPECT_FALSE(r.alterou());
+        ASSERT_EQ(r.falhas.size(), 1) << r.falhas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.falhas[0].startsWith(QStringLiteral("transação: O banco de dados Loja está ocupado")));
+    }
+    const ResultadoManutencao r = VerificaEstruturaBanco(db);
+    EXPECT_EQ(r.alteracoes, QStringList{QStringLiteral("coluna CONFIGURACAO.ENT_CHK_EXIGIR_CONF criada")});
+}
+
+// The column upkeep of the posting raises only when the column is still missing afterwards.
+TEST(Manutencao, GaranteColuna) {
+    QTemporaryDir dir;
+    Database db(sqlite(dir.path(), QStringLiteral("Loja")));
+    db.executa(QStringLiteral("CREATE TABLE ITEMS_ENTRADA (COD_ENTRADA INT)"));
+    GaranteColuna(db, QStringLiteral("ITEMS_ENTRADA"), QStringLiteral("cst_documento"),
+                  QStringLiteral("varchar(3)"));
+    GaranteColuna(db, QStringLiteral("ITEMS_ENTRADA"), QStringLiteral("CST_DOCUMENTO"),
+                  QStringLiteral("varchar(3)"));
+    EXPECT_TRUE(db.existeColuna(QStringLiteral("ITEMS_ENTRADA"), QStringLiteral("cst_documento")));
+    EXPECT_THROW(GaranteColuna(db, QStringLiteral("NAO_EXISTE"), QStringLiteral("X"), QStringLiteral("int")),
+                 common::ErroBanco);
+}

@@ -4,6 +4,8 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace tarvix::nfe;
 using tarvix::common::ErroLeitura;
@@ -99,4 +101,85 @@ TEST(EntradaRuim, DamagedCopiesNeverCrash) {
         } catch (const ErroLeitura&) {
         }
     }
+}
+
+namespace {
+// The complete invoice with `niveis` elements nested one in another inside infAdic.
+QByteArray notaAninhada(int niveis) {
+    QByteArray x = tarvix::teste::LeDado(QStringLiteral("nfe/nota_completa.xml"));
+    const qsizetype p = x.indexOf("<infAdic>");
+    if (p < 0) return {};
+    x.insert(p + 9, QByteArray("<a>").repeated(niveis) + QByteArray("</a>").repeated(niveis));
+    return x;
+}
+
+// `niveis` levels counting the document element.
+QByteArray aninhado(int niveis) {
+    return QByteArray("<a>").repeated(niveis) + "x" + QByteArray("</a>").repeated(niveis);
+}
+
+void gravaArquivo(const QString& arquivo, const QByteArray& bytes) {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+// 300,000 nested elements (2 MB) once crashed a recursive reader; every road in is refused up front.
+TEST(EntradaRuim, DeepNestingIsRefusedOnEveryRoad) {
+    const QByteArray xml = notaAninhada(300000);
+    ASSERT_FALSE(xml.isEmpty());
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("aninhada.xml"));
+    gravaArquivo(arquivo, xml);
+    const QString esperado = QStringLiteral("o XML não pode ser lido (linha ");
+    const QString motivo = QStringLiteral("elementos aninhados em mais de 64 níveis");
+    auto confere = [&](const char* via, auto&& le) {
+        try {
+            le();
+            ADD_FAILURE() << via << ": aceito";
+        } catch (const ErroLeitura& e) {
+            EXPECT_TRUE(e.texto().contains(esperado) && e.texto().contains(motivo))
+                << via << ": " << e.texto().toStdString();
+        }
+    };
+    confere("texto do banco", [&] {
+        TNFe n;
+        CarregaTextXML(QString::fromUtf8(xml), n);
+    });
+    confere("arquivo", [&] {
+        TNFe n;
+        CarregaArquivoXML(arquivo, n);
+    });
+    confere("linhas --ini", [&] { LinhasPlanasArquivo(arquivo); });
+    confere("bytes", [&] { AchataXml(xml, QStringLiteral("x")); });
+}
+
+TEST(EntradaRuim, NestingLimitIs64Levels) {
+    EXPECT_EQ(NiveisMaximosXml, 64);
+    EXPECT_NO_THROW(AchataXml(aninhado(NiveisMaximosXml), QStringLiteral("x")));
+    EXPECT_THROW(AchataXml(aninhado(NiveisMaximosXml + 1), QStringLiteral("x")), ErroLeitura);
+    // The real invoices go about ten levels deep.
+    EXPECT_NO_THROW(
+        AchataXml(tarvix::teste::LeDado(QStringLiteral("nfe/nota_completa.xml")), QStringLiteral("x")));
+}
+
+// Above the size limit a file is refused unread; at the limit it is read (sparse files: no disk is used).
+TEST(EntradaRuim, SizeLimitIs50MB) {
+    EXPECT_EQ(TamanhoMaximoXml, 50ll * 1024 * 1024);
+    QTemporaryDir dir;
+    const QString grande = dir.filePath(QStringLiteral("grande.xml"));
+    const QString limite = dir.filePath(QStringLiteral("cinquenta.xml"));
+    {
+        QFile g(grande), l(limite);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly) && g.resize(TamanhoMaximoXml + 1));
+        ASSERT_TRUE(l.open(QIODevice::WriteOnly) && l.resize(TamanhoMaximoXml));
+    }
+    const QString acima = erroDe(grande);
+    EXPECT_TRUE(acima.contains(QStringLiteral("mais que o limite de 52428800 bytes (50 MB)")))
+        << acima.toStdString();
+    // Read whole, then refused for the zeros it holds, not for its size.
+    const QString noLimite = erroDe(limite);
+    EXPECT_FALSE(noLimite.isEmpty());
+    EXPECT_FALSE(noLimite.contains(QStringLiteral("limite"))) << noLimite.toStdString();
 }

@@ -90,8 +90,9 @@ void criaLoja(const QString& dados, const LojaTeste& l, bool listaLojas) {
         ->executa(QStringLiteral(R"(
             INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, CHK_PRINCIPAL, FLG_ATIVO)
             VALUES (?, ?, ?, '.', ?, ?, ?, ?))"),
-                  data::Valores{l.id, l.cnpj, l.nome, l.real ? "T" : "F", l.banco, l.principal ? "T" : "F",
-                                l.ativa ? "T" : "F"});
+                  data::Valores{l.id, l.cnpj, l.nome, l.real ? QStringLiteral("T") : QStringLiteral("F"),
+                                l.banco, l.principal ? QStringLiteral("T") : QStringLiteral("F"),
+                                l.ativa ? QStringLiteral("T") : QStringLiteral("F")});
 }
 
 } // namespace

@@ -986,7 +986,7 @@ void Construtor::criaFornecedores() {
         f.mun = m_r.chance(0.55) ? &muns[size_t(m_r.entre(0, 4))]
                                  : &muns[size_t(m_r.entre(5, int(muns.size()) - 1))];
         if (pessoa) f.mun = &muns[5];
-        f.ie = m_r.digitos(f.mun->uf == QLatin1String("SP") ? 12 : 10);
+        f.ie = m_r.digitos(QLatin1String(f.mun->uf) == QLatin1String("SP") ? 12 : 10);
         f.rua = QString::fromLatin1(m_r.um(Ruas));
         f.nro = QString::number(m_r.entre(1, 4000));
         f.bairro = QString::fromLatin1(m_r.um(Bairros));
@@ -1014,7 +1014,7 @@ void Construtor::criaFornecedores() {
             if (lista.empty()) continue;
             escolhidos.insert(lista[size_t(m_r.entre(0, int(lista.size()) - 1))]);
         }
-        const bool mesmoUF = f.mun->uf == QLatin1String("SP");
+        const bool mesmoUF = QLatin1String(f.mun->uf) == QLatin1String("SP");
         int seq = 0;
         for (int pi : escolhidos) {
             const ProdutoDemo& p = m_produtos[size_t(pi)];
@@ -1129,7 +1129,7 @@ Decisao Construtor::decide(const FornDemo& f, const ItemForn& i, bool bonificado
     else if (i.cst == QLatin1String("102") && p.cod % 7 == 0)
         tipo = 9;
     const CfopsTipo c = cfopsDoTipo(tipo);
-    const bool mesmoUF = f.mun->uf == QLatin1String("SP");
+    const bool mesmoUF = QLatin1String(f.mun->uf) == QLatin1String("SP");
     const bool st = cstSubstituicao(i.cst);
     return {tipo, QString::fromLatin1(mesmoUF ? (st ? c.st : c.normal) : (st ? c.stFora : c.fora))};
 }
@@ -1531,8 +1531,10 @@ void Construtor::gravaLoja(int loja) {
                                "CHK_SIMPLES_NACIONAL, CST_CRED, CST_N_CRED, CHK_ICMS_ST, CHK_CALC_BASE, "
                                "CHK_CALC_SUBST) VALUES (?, ?, ?, ?, ?, 'F', ?, ?, ?, ?, ?)"),
                 Valores{++codCst, cst, QString::number(orig), trib, QStringLiteral("CST ") + cst, cst,
-                        QString::number(orig) + QStringLiteral("90"), st ? "T" : "F", base ? "T" : "F",
-                        st && trib != QLatin1String("60") ? "T" : "F"});
+                        QString::number(orig) + QStringLiteral("90"),
+                        st ? QStringLiteral("T") : QStringLiteral("F"),
+                        base ? QStringLiteral("T") : QStringLiteral("F"),
+                        st && trib != QLatin1String("60") ? QStringLiteral("T") : QStringLiteral("F")});
         }
     static const char* const csosns[][3] = {{"101", "090", "F"}, {"102", "040", "F"}, {"103", "040", "F"},
                                             {"201", "060", "T"}, {"202", "060", "T"}, {"203", "060", "T"},
@@ -1572,13 +1574,13 @@ void Construtor::gravaLoja(int loja) {
         Sorteio r(m_o.semente * 31 + quint64(loja));
         for (const ProdutoDemo& p : m_produtos) {
             const bool ativo = p.cod % 97 != 0;
-            ins.executa(Valores{p.cod, p.ean, p.dun.isEmpty() ? QVariant() : QVariant(p.dun), p.descricao,
-                                ativo ? "T" : "F", p.unVenda, p.unCompra, p.fator, r2(p.custo * 1.38),
-                                p.cat->st ? "F" : (p.cat->isento ? "I" : "T"), p.cat->st ? 3 : 1,
-                                p.cat->depto, p.subdepto, p.cat->depto * 10 + 1, p.custo,
-                                p.cod % 41 == 0 ? QString() : QString::fromLatin1(p.cat->ncm),
-                                r2(p.custo * p.fator), loja == 1 ? double(r.entre(0, 300)) : 0.0,
-                                loja == 1 ? 0.0 : double(r.entre(0, 300))});
+            ins.executa(Valores{
+                p.cod, p.ean, p.dun.isEmpty() ? QVariant() : QVariant(p.dun), p.descricao,
+                ativo ? QStringLiteral("T") : QStringLiteral("F"), p.unVenda, p.unCompra, p.fator,
+                r2(p.custo * 1.38), QString::fromLatin1(p.cat->st ? "F" : (p.cat->isento ? "I" : "T")),
+                p.cat->st ? 3 : 1, p.cat->depto, p.subdepto, p.cat->depto * 10 + 1, p.custo,
+                p.cod % 41 == 0 ? QString() : QString::fromLatin1(p.cat->ncm), r2(p.custo * p.fator),
+                loja == 1 ? double(r.entre(0, 300)) : 0.0, loja == 1 ? 0.0 : double(r.entre(0, 300))});
         }
         db->executa(QStringLiteral(
             "INSERT INTO EST_CFG_PRODUTO_EXECAO (COD_PROD, COD_TIPO_ESTOQUE, CHK_ALTERA) "
@@ -1601,7 +1603,7 @@ void Construtor::gravaLoja(int loja) {
                                 f.cpfPontuado ? common::FormataCNPJCPF(f.doc) : f.doc, f.ie, f.rua, f.nro,
                                 f.bairro, QString::fromLatin1(f.mun->nome), f.cep,
                                 common::FormataTelefone(f.fone), cMun.left(2), cMun.mid(2),
-                                f.doc.size() >= 14 ? "J" : "F"});
+                                f.doc.size() >= 14 ? QStringLiteral("J") : QStringLiteral("F")});
         }
         for (const FornDemo& f : m_forn)
             for (const ItemForn& it : f.itens) {
@@ -1798,7 +1800,7 @@ void Construtor::gravaLojas() {
             QStringLiteral("INSERT INTO LOJA (ID, CNPJ, NOME, INSTANCIA, FLG_EMPRESA_REAL, NOME_BANCO, "
                            "CHK_PRINCIPAL, FLG_ATIVO) VALUES (?, ?, ?, '.', 'T', ?, ?, 'T')"),
             Valores{l.id, l.id % 2 ? common::FormataCNPJCPF(l.cnpj) : l.cnpj, l.fantasia, l.banco,
-                    l.id == 1 ? "T" : "F"});
+                    l.id == 1 ? QStringLiteral("T") : QStringLiteral("F")});
     // Rows the store list leaves out: the head office that is no store, and a store that closed.
     const int n = int(m_lojas.size());
     db->executa(

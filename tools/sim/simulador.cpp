@@ -332,8 +332,9 @@ Simulador::Resposta Simulador::servico(const Requisicao& r) {
     } else if (f == QLatin1String("postVersaoAppCliente")) {
         res.corpo = resultado(QStringLiteral("OK"));
     } else if (f == QLatin1String("weblogconfig")) {
-        res.corpo = json({QJsonObject{{QStringLiteral("chk_ativo"), cfg.weblogAtivo ? "T" : "F"},
-                                      {QStringLiteral("chk_log_ext"), cfg.logExtenso ? "T" : "F"}}});
+        res.corpo = json({QJsonObject{
+            {QStringLiteral("chk_ativo"), cfg.weblogAtivo ? QStringLiteral("T") : QStringLiteral("F")},
+            {QStringLiteral("chk_log_ext"), cfg.logExtenso ? QStringLiteral("T") : QStringLiteral("F")}}});
     } else if (f == QLatin1String("weblog")) {
         {
             std::lock_guard l(m_mutex);
