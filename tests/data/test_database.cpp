@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <optional>
+#include <vector>
 
 using namespace tarvix;
 using namespace tarvix::data;
@@ -192,7 +193,7 @@ TEST(Database, FalhaDeConexaoNaoMostraSenha) {
 TEST(Database, SeparaComandosDoLote) {
     struct Caso {
         const char* lote;
-        QStringList esperado;
+        std::vector<const char*> esperado;
     };
     const Caso casos[] = {
         {"A; B;", {"A", "B"}},
@@ -201,8 +202,12 @@ TEST(Database, SeparaComandosDoLote) {
         {"SELECT [a;b], \"c;d\" /* ; */ FROM T", {"SELECT [a;b], \"c;d\" /* ; */ FROM T"}},
         {" ; ;", {}},
     };
-    for (const Caso& c : casos)
-        EXPECT_EQ(Database::SeparaComandos(QString::fromUtf8(c.lote)), c.esperado) << c.lote;
+    for (const Caso& c : casos) {
+        QStringList esperado;
+        for (const char* e : c.esperado)
+            esperado << QString::fromUtf8(e);
+        EXPECT_EQ(Database::SeparaComandos(QString::fromUtf8(c.lote)), esperado) << c.lote;
+    }
 }
 
 TEST(Dialect, TraducoesDoSqlite) {

@@ -291,7 +291,8 @@ TEST(VerificaItens, PrimeiroItemQueFalhaDecide) {
         {"sem tipo", [](entry::ItemEntrada& i) { i.COD_TIPO = 0; }, 3},
         {"fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5; }, 4},
         {"quase inteiro", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.004; }, 0},
-        {"fracionado kg", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5, i.FLG_UNIDADE_VENDA = "KG"; }, 0},
+        {"fracionado kg",
+         [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 2.5, i.FLG_UNIDADE_VENDA = QStringLiteral("KG"); }, 0},
         {"zero", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = 0; }, 5},
         {"negativo fracionado", [](entry::ItemEntrada& i) { i.QTDE_LANCADA = -0.5; }, 4},
     };
