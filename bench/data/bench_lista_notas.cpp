@@ -9,6 +9,7 @@
 #include "data/consultas.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "data/pares_sql.h"
 #include "demo/demo.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     periodo.next();
     const QDateTime p1(data::LeDataHora(periodo.valor(0)).date(), QTime());
     const QDateTime p2(data::LeDataHora(periodo.valor(1)).date().addDays(1), QTime());
-    const QString sql = data::SqlNotas(dm.ConexaoNFE.dialect());
+    const QString sql = dm.ConexaoNFE.dialect().escolhe(data::SqlNotas);
 
     size_t brutas = 0, linhas = 0, calculadas = 0;
     // The statement alone: every row and column read, nothing kept.

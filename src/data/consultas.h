@@ -8,7 +8,6 @@
 namespace tarvix::data {
 
 class Database;
-class Dialect;
 
 // Statuses of a listed invoice.
 inline const QString StatusDisponivel = QStringLiteral("Disponível");
@@ -137,13 +136,5 @@ std::vector<TPedidoLista> qrPedidos(Database& aux, const QDateTime& p1, const QD
                                     const QString& p3, const QString& p4);
 std::vector<TPedidoItem> qrPedidosItens(Database& aux, int p1);
 std::vector<TItemConferencia> qrItensConf(Database& aux, const QString& p1);
-
-// Statement texts per dialect (statement-level tests).
-QString SqlNotas(const Dialect& d);
-QString SqlCountForn(const Dialect& d);
-QString SqlImportarXML(const Dialect& d);
-QString SqlPedidos(const Dialect& d);
-QString SqlNotasVinc(const Dialect& d, const QString& banco);
-QString SqlNotasConf(const Dialect& d, const QString& banco);
 
 } // namespace tarvix::data

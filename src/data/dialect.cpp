@@ -1,47 +1,69 @@
 #include "data/dialect.h"
 
 #include "common/erro.h"
+#include "data/database.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <algorithm>
 
 namespace tarvix::data {
 
 namespace {
 
+// SQL Server takes at most 2100 values in a statement; Qt binds long lists slowly.
+constexpr int ValoresPorComandoSqlServer = 500;
+
 class SqlServerDialect final : public Dialect {
 public:
-    Driver driver() const override { return Driver::SQLServer; }
     QString driverQt() const override { return QStringLiteral("QODBC"); }
+    const QString& escolhe(const SqlPar& par) const override { return par.sqlServer; }
+    void gravaOuSubstitui(Database& db, const SqlGravaOuSubstitui& sql,
+                          const ValoresNomeados& valores) const override {
+        db.executa(sql.par.sqlServer, valores);
+    }
     QString top(int n) const override { return QStringLiteral("TOP %1 ").arg(n); }
     QString limite(int) const override { return {}; }
     QString agora() const override { return QStringLiteral("GETDATE()"); }
-    // yyyymmdd is read the same way whatever the session's date format.
-    QString literalData(const QDate& d) const override {
-        if (!d.isValid()) return QStringLiteral("Null");
-        return QLatin1Char('\'') + d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
-    }
-    QString literalDataHora(const QDateTime& d) const override {
-        if (!d.isValid()) return QStringLiteral("Null");
-        return QLatin1Char('\'') + d.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'');
-    }
-    QString colunaIdentidade() const override {
-        return QStringLiteral("int IDENTITY(1,1) NOT NULL PRIMARY KEY");
-    }
     // SCOPE_IDENTITY() is empty in a later batch of the same session; @@IDENTITY is not.
     QString sqlUltimoId() const override { return QStringLiteral("SELECT @@IDENTITY"); }
-    QString quota(const QString& id) const override { return QLatin1Char('[') + id + QLatin1Char(']'); }
     QString nomeQualificado(const QString& banco, const QString& tabela) const override {
         if (banco.isEmpty()) return tabela;
         return quota(banco) + QStringLiteral(".[dbo].") + quota(tabela);
     }
-    QString comparaSemCaixa(const QString& a, const QString& b) const override {
-        return a + QStringLiteral(" Collate Latin1_General_CI_AI = ") + b +
-               QStringLiteral(" Collate Latin1_General_CI_AI");
+    QString catalogo(Database&, const QString& banco) const override { return ValidaNomeBanco(banco); }
+    std::vector<ListaLigada> listaEm(const QStringList& valores) const override {
+        std::vector<ListaLigada> r;
+        for (qsizetype ini = 0; ini < valores.size(); ini += ValoresPorComandoSqlServer) {
+            const qsizetype n = std::min<qsizetype>(ValoresPorComandoSqlServer, valores.size() - ini);
+            ListaLigada parte;
+            parte.filtro.reserve(n * 2 + 2);
+            parte.filtro += QLatin1Char('(');
+            parte.valores.reserve(n);
+            for (qsizetype k = 0; k < n; ++k) {
+                parte.filtro += k ? QStringLiteral(",?") : QStringLiteral("?");
+                parte.valores << valores[ini + k];
+            }
+            parte.filtro += QLatin1Char(')');
+            r.push_back(std::move(parte));
+        }
+        return r;
     }
-    QString numeroDaChave(const QString& c) const override {
-        return QStringLiteral("substring(substring(%1, 26, 9), patindex('%[^0]%',substring(%1, 26, 9)), 9)")
-            .arg(c);
+    QString colunaIdentidade() const override {
+        return QStringLiteral("int IDENTITY(1,1) NOT NULL PRIMARY KEY");
+    }
+    QString tipoTexto(int tamanho) const override { return QStringLiteral("VARCHAR(%1)").arg(tamanho); }
+    QString tipoXml() const override { return QStringLiteral("XML"); }
+    QString criaTabelaSeAusente(const QString& tabela, const QString& colunas) const override {
+        return QStringLiteral("IF OBJECT_ID('%1') IS NULL CREATE TABLE %1 %2").arg(tabela, colunas);
+    }
+    QString criaIndiceSeAusente(bool unico, const QString& indice, const QString& tabela,
+                                const QString& colunas) const override {
+        return QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = '%1') CREATE %2INDEX %1 "
+                              "ON %3 %4")
+            .arg(indice, unico ? QStringLiteral("UNIQUE ") : QString(), tabela, colunas);
     }
     QString traduzDDL(const QString& ddl) const override { return ddl; }
     QVariant valorParametro(const QVariant& v) const override { return v; }
@@ -54,35 +76,54 @@ public:
     }
     QString travaAteOFim() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
     bool escritaTravaOBanco() const override { return false; }
+
+private:
+    static QString quota(const QString& id) { return QLatin1Char('[') + id + QLatin1Char(']'); }
 };
 
 class SqliteDialect final : public Dialect {
 public:
-    Driver driver() const override { return Driver::SQLite; }
     QString driverQt() const override { return QStringLiteral("QSQLITE"); }
+    const QString& escolhe(const SqlPar& par) const override { return par.sqlite; }
+    void gravaOuSubstitui(Database& db, const SqlGravaOuSubstitui& sql,
+                          const ValoresNomeados& valores) const override {
+        // The write lock is taken first, so that two workstations storing the same key keep one row.
+        Transaction t(db, Transaction::Modo::Imediato);
+        if (db.executa(sql.par.sqlite, valores) == 0) db.executa(sql.insereSqlite, valores);
+        t.commit();
+    }
     QString top(int) const override { return {}; }
     QString limite(int n) const override { return QStringLiteral(" LIMIT %1").arg(n); }
     QString agora() const override { return QStringLiteral("datetime('now','localtime')"); }
-    QString literalData(const QDate& d) const override {
-        if (!d.isValid()) return QStringLiteral("Null");
-        return QLatin1Char('\'') + TextoDataSqlite(d) + QLatin1Char('\'');
-    }
-    QString literalDataHora(const QDateTime& d) const override {
-        if (!d.isValid()) return QStringLiteral("Null");
-        return QLatin1Char('\'') + TextoDataSqlite(d) + QLatin1Char('\'');
-    }
-    QString colunaIdentidade() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     QString sqlUltimoId() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
-    QString quota(const QString& id) const override { return QLatin1Char('"') + id + QLatin1Char('"'); }
     QString nomeQualificado(const QString& banco, const QString& tabela) const override {
         if (banco.isEmpty()) return tabela;
         return quota(banco) + QLatin1Char('.') + tabela;
     }
-    QString comparaSemCaixa(const QString& a, const QString& b) const override {
-        return a + QStringLiteral(" = ") + b + QStringLiteral(" COLLATE NOCASE");
+    QString catalogo(Database& db, const QString& banco) const override {
+        db.anexa(banco);
+        if (banco.compare(db.banco(), Qt::CaseInsensitive) == 0) return QStringLiteral("main");
+        return quota(banco.toLower());
     }
-    QString numeroDaChave(const QString& c) const override {
-        return QStringLiteral("ltrim(substr(%1, 26, 9), '0')").arg(c);
+    // The whole list travels as one bound JSON value.
+    std::vector<ListaLigada> listaEm(const QStringList& valores) const override {
+        if (valores.isEmpty()) return {};
+        return {{QStringLiteral("(select value from json_each(?))"),
+                 {QString::fromUtf8(
+                     QJsonDocument(QJsonArray::fromStringList(valores)).toJson(QJsonDocument::Compact))}}};
+    }
+    QString colunaIdentidade() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QString tipoTexto(int tamanho) const override {
+        return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(tamanho);
+    }
+    QString tipoXml() const override { return QStringLiteral("TEXT"); }
+    QString criaTabelaSeAusente(const QString& tabela, const QString& colunas) const override {
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 %2").arg(tabela, colunas);
+    }
+    QString criaIndiceSeAusente(bool unico, const QString& indice, const QString& tabela,
+                                const QString& colunas) const override {
+        return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 %4")
+            .arg(unico ? QStringLiteral("UNIQUE ") : QString(), indice, tabela, colunas);
     }
     // "X int IDENTITY(1,1) NOT NULL CONSTRAINT pk PRIMARY KEY" -> "X INTEGER NOT NULL CONSTRAINT pk PRIMARY
     // KEY AUTOINCREMENT": the rowid alias needs the exact type name INTEGER.
@@ -118,6 +159,9 @@ public:
     }
     QString travaAteOFim() const override { return {}; }
     bool escritaTravaOBanco() const override { return true; }
+
+private:
+    static QString quota(const QString& id) { return QLatin1Char('"') + id + QLatin1Char('"'); }
 };
 
 } // namespace

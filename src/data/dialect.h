@@ -2,8 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <vector>
 
 class QSqlError;
 
@@ -11,42 +15,81 @@ namespace tarvix::data {
 
 enum class Driver { SQLite, SQLServer };
 
+class Database;
+
+// One statement written for each database, side by side (the named pairs are in pares_sql.h). The SQL
+// Server text is the ERP's own, byte for byte; the SQLite text does the same work on the embedded database.
+// Both take the same %1, %2... arguments. An empty text: nothing to run on that database.
+struct SqlPar {
+    const char* nome; // the statement's name (its golden file in the tests)
+    QString sqlServer;
+    QString sqlite;
+};
+
+// Stores a row or replaces the one with the same key. SQL Server runs the pair's one statement; SQLite runs
+// the pair's update and, when it changed no row, `insereSqlite`, under the write lock taken first.
+struct SqlGravaOuSubstitui {
+    SqlPar par;
+    QString insereSqlite;
+};
+
+// One statement's share of a long "in" list of bound values: the text after "in" and its values.
+struct ListaLigada {
+    QString filtro;
+    QVariantList valores;
+};
+
 // What differs between the embedded database and SQL Server; every other statement is written once.
 class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    virtual Driver driver() const = 0;
-    bool sqlite() const { return driver() == Driver::SQLite; }
-    bool sqlServer() const { return driver() == Driver::SQLServer; }
     // Qt plugin name ("QSQLITE", "QODBC").
     virtual QString driverQt() const = 0;
 
+    // -- Named pairs
+    // This database's text of a pair.
+    virtual const QString& escolhe(const SqlPar& par) const = 0;
+    // Runs an insert-or-replace with its named values.
+    virtual void gravaOuSubstitui(Database& db, const SqlGravaOuSubstitui& sql,
+                                  const QList<QPair<QString, QVariant>>& valores) const = 0;
+
+    // -- Fragments
     // "SELECT " + top(1) + "..." + limite(1): one of them is empty.
     virtual QString top(int n) const = 0;
     virtual QString limite(int n) const = 0;
     // Current date-time of the server.
     virtual QString agora() const = 0;
-    // Literals for statements that are sent as text (bound values are always preferred).
-    virtual QString literalData(const QDate& data) const = 0;
-    virtual QString literalDataHora(const QDateTime& data) const = 0;
-    // Identity column declaration: "<name> <this>".
-    virtual QString colunaIdentidade() const = 0;
     // Statement giving the id of the last row inserted on this connection.
     virtual QString sqlUltimoId() const = 0;
-    // Quoted identifier (the name must already be valid).
-    virtual QString quota(const QString& identificador) const = 0;
     // Name of a table of another database (catalog). On SQLite the catalog is an attached file.
     virtual QString nomeQualificado(const QString& banco, const QString& tabela) const = 0;
-    // Case- and accent-insensitive comparison of two expressions.
-    virtual QString comparaSemCaixa(const QString& a, const QString& b) const = 0;
-    // Digits of the access key that make the invoice number, without leading zeros.
-    virtual QString numeroDaChave(const QString& coluna) const = 0;
+    // How a statement on `db` names the database `banco` before a table: SQL Server the validated name (the
+    // pair's text adds the schema); SQLite the schema of the attached file, attaching it when needed (not
+    // possible inside a transaction). Throws common::ErroBanco for an invalid name.
+    virtual QString catalogo(Database& db, const QString& banco) const = 0;
+    // A long "in" list split into the statements that take it.
+    virtual std::vector<ListaLigada> listaEm(const QStringList& valores) const = 0;
+
+    // -- Schema
+    // Identity column declaration: "<name> <this>".
+    virtual QString colunaIdentidade() const = 0;
+    // Text column of `tamanho` characters, compared as the ERP's collation does (case-insensitive).
+    virtual QString tipoTexto(int tamanho) const = 0;
+    // Column holding an XML document.
+    virtual QString tipoXml() const = 0;
+    // "CREATE TABLE" of `tabela` with `colunas` ("(...)") when the table is missing.
+    virtual QString criaTabelaSeAusente(const QString& tabela, const QString& colunas) const = 0;
+    // "CREATE [UNIQUE] INDEX" when no index of that name exists; `colunas` is "(...)".
+    virtual QString criaIndiceSeAusente(bool unico, const QString& indice, const QString& tabela,
+                                        const QString& colunas) const = 0;
     // Statement text of the ERP's column-type language for this database (IDENTITY and friends).
     virtual QString traduzDDL(const QString& ddl) const = 0;
+
     // Value as the driver should receive it (SQLite keeps dates as sortable text).
     virtual QVariant valorParametro(const QVariant& valor) const = 0;
 
+    // -- Locks
     // Statement that bounds how long this connection waits for a lock another program holds.
     virtual QString sqlEsperaBloqueio(int milissegundos) const = 0;
     // The failure is that wait running out (the database stayed busy), not a fault of the statement.

@@ -4,14 +4,13 @@
 #include "common/funcoes.h"
 #include "common/ini.h"
 #include "data/conexao_adm.h"
+#include "data/pares_sql.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringConverter>
@@ -125,13 +124,8 @@ std::shared_ptr<TBancoEmpresa> TDMDados::RetornaEmpresa(int multilojas_id, const
 bool TDMDados::CarregaMultiEmpresa() {
     cdsLojas.clear();
     try {
-        const QString tabela = Conexao.dialect().sqlServer()
-                                   ? QStringLiteral("Vorta_Lojas.dbo.LOJA")
-                                   : Conexao.tabelaDe(BancoLojas, QStringLiteral("LOJA"));
-        Query q =
-            Conexao.consulta(QStringLiteral("SELECT ID AS CODIGO, CNPJ, NOME AS NOME_REDUZIDO, INSTANCIA AS "
-                                            "IP_BANCO, FLG_EMPRESA_REAL, NOME_BANCO, CHK_PRINCIPAL FROM ") +
-                             tabela + QStringLiteral(" WHERE FLG_EMPRESA_REAL = 'T' and FLG_ATIVO = 'T' "));
+        const Dialect& d = Conexao.dialect();
+        Query q = Conexao.consulta(d.escolhe(SqlLojas).arg(d.catalogo(Conexao, BancoLojas)));
         if (!ConfigSistema.Empresas) ConfigSistema.Empresas = std::make_shared<TMultiEmpresa>();
         TMultiEmpresa& lista = *ConfigSistema.Empresas;
         lista.Empresas.clear();
@@ -190,7 +184,7 @@ void TDMDados::CarregaConfig() {
                 linha && q.texto(QStringLiteral("CHK_REPLICA_FORN")) == QLatin1String("T");
         }
         // Day-first literals of this connection are read that way from now on.
-        if (Conexao.dialect().sqlServer()) Conexao.executa(QStringLiteral("SET DATEFORMAT DMY"));
+        ExecutaPar(Conexao, SqlDataDiaPrimeiro);
         ConfigSistema.LojaBanco =
             Conexao.escalar(QStringLiteral("select nome_reduzido from loja")).toString();
     } catch (const Erro& e) {
@@ -292,53 +286,12 @@ void TDMDados::LocalizaProduto(const QString& Cod_Barra, const QString& Cod_Fab,
         RetornaIdEstoque(QString::number(ProdutoLocalizado.Codigo), ProdutoLocalizado.AlteraCodEstoque);
 }
 
-QString TDMDados::SqlRetornaIdEstoque(const Dialect& d, int codProd) {
-    if (d.sqlServer())
-        return QStringLiteral(
-                   " SELECT   COALESCE  ((SELECT top 1 e.COD_TIPO_ESTOQUE FROM EST_CFG_PRODUTO_EXECAO e "
-                   "INNER JOIN "
-                   "EST_TIPO t  on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE e.COD_PROD=p.COD_PROD and "
-                   "t.chk_ativo='T' ),   (SELECT top 1 e.COD_TIPO_ESTOQUE FROM EST_CFG_DEPARTAMENTO e INNER "
-                   "JOIN "
-                   "EST_TIPO t  on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE  t.chk_ativo='T' and "
-                   "e.COD_DEPART "
-                   "=P.COD_DEPART AND COD_SUB_DEPART=P.COD_SUBDEPART),1) AS COD_ESTOQUE ,  COALESCE  "
-                   "((SELECT top 1 "
-                   "e.CHK_ALTERA FROM EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO t  on "
-                   "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_PROD=p.COD_PROD ), "
-                   "  "
-                   "(SELECT top 1 e.CHK_ALTERA FROM EST_CFG_DEPARTAMENTO e INNER JOIN EST_TIPO t  on "
-                   "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_DEPART "
-                   "=P.COD_DEPART AND "
-                   "COD_SUB_DEPART=P.COD_SUBDEPART),'T') AS CHK_ALTERA   FROM PRODUTO P where P.COD_PROD=%1 ")
-            .arg(codProd);
-    return QStringLiteral(
-               "SELECT COALESCE((SELECT e.COD_TIPO_ESTOQUE FROM EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO "
-               "t on "
-               "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE e.COD_PROD=P.COD_PROD and t.chk_ativo='T' LIMIT "
-               "1), "
-               "(SELECT e.COD_TIPO_ESTOQUE FROM EST_CFG_DEPARTAMENTO e INNER JOIN EST_TIPO t on "
-               "e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and e.COD_DEPART=P.COD_DEPART "
-               "AND "
-               "e.COD_SUB_DEPART=P.COD_SUBDEPART LIMIT 1), 1) AS COD_ESTOQUE, COALESCE((SELECT e.CHK_ALTERA "
-               "FROM "
-               "EST_CFG_PRODUTO_EXECAO e INNER JOIN EST_TIPO t on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE "
-               "WHERE "
-               "t.chk_ativo='T' and e.COD_PROD=P.COD_PROD LIMIT 1), (SELECT e.CHK_ALTERA FROM "
-               "EST_CFG_DEPARTAMENTO "
-               "e INNER JOIN EST_TIPO t on e.COD_TIPO_ESTOQUE=t.COD_TIPO_ESTOQUE WHERE t.chk_ativo='T' and "
-               "e.COD_DEPART=P.COD_DEPART AND e.COD_SUB_DEPART=P.COD_SUBDEPART LIMIT 1), 'T') AS CHK_ALTERA "
-               "FROM "
-               "PRODUTO P where P.COD_PROD=%1")
-        .arg(codProd);
-}
-
 int TDMDados::RetornaIdEstoque(const QString& sCod_prod, bool& Altera) {
     bool ok = false;
     const int codigo = sCod_prod.trimmed().toInt(&ok);
     Altera = true;
     if (!ok) return 1;
-    Query q = Conexao.consulta(SqlRetornaIdEstoque(Conexao.dialect(), codigo));
+    Query q = Conexao.consulta(Conexao.dialect().escolhe(SqlRetornaIdEstoque).arg(codigo));
     if (!q.next()) return 1;
     Altera = q.texto(QStringLiteral("CHK_ALTERA")) == QLatin1String("T");
     return q.inteiro(QStringLiteral("COD_ESTOQUE"));
@@ -351,57 +304,18 @@ bool TDMDados::AchaForn(int Codigo) {
         .next();
 }
 
-QString TDMDados::SqlMergeFornSqlServer(int Codigo, const QString& BancoOrig, const QString& BancoDest) {
-    const QString cod = QString::number(Codigo);
-    return QStringLiteral("MERGE ") + BancoDest + QStringLiteral(".dbo.FORNECEDOR AS T ") +
-           QStringLiteral("USING ") + BancoOrig + QStringLiteral(".dbo.FORNECEDOR AS S ") +
-           QStringLiteral("ON (T.COD_FORN = S.COD_FORN) ") +
-           QStringLiteral("WHEN NOT MATCHED AND S.COD_FORN = ") + cod + QStringLiteral(" THEN INSERT(") +
-           QStringLiteral("COD_FORN, RAZAO_SOCIAL, NOME, UF, CPF, INSCRICAO_ESTADUAL, ") +
-           QStringLiteral("ENDERECO, NUMERO, BAIRRO, CIDADE, CEP, TELEFONE, COD_UF, ") +
-           QStringLiteral("COD_CIDADE, FLG_TIPO_PESSOA, COD_LOJA) ") + QStringLiteral("VALUES ( ") +
-           QStringLiteral("S.COD_FORN, S.RAZAO_SOCIAL, S.NOME, S.UF, S.CPF, S.INSCRICAO_ESTADUAL, ") +
-           QStringLiteral("S.ENDERECO, S.NUMERO, S.BAIRRO, S.CIDADE, S.CEP, S.TELEFONE, S.COD_UF, ") +
-           QStringLiteral("S.COD_CIDADE, S.FLG_TIPO_PESSOA, S.COD_LOJA) ") +
-           QStringLiteral("WHEN MATCHED AND S.COD_FORN = ") + cod + QStringLiteral(" THEN UPDATE SET ") +
-           QStringLiteral("T.COD_FORN = S.COD_FORN, T.RAZAO_SOCIAL = S.RAZAO_SOCIAL, T.NOME = S.NOME, ") +
-           QStringLiteral("T.UF = S.UF, T.CPF = S.CPF, T.INSCRICAO_ESTADUAL = S.INSCRICAO_ESTADUAL, ") +
-           QStringLiteral("T.ENDERECO = S.ENDERECO, T.NUMERO = S.NUMERO, T.BAIRRO = S.BAIRRO, ") +
-           QStringLiteral(
-               "T.CIDADE = S.CIDADE, T.CEP = S.CEP, T.TELEFONE = S.TELEFONE, T.COD_UF = S.COD_UF, ") +
-           QStringLiteral("T.COD_CIDADE = S.COD_CIDADE, T.FLG_TIPO_PESSOA = S.FLG_TIPO_PESSOA, T.COD_LOJA = "
-                          "T.COD_LOJA;");
-}
-
 QString TDMDados::GeraMergeForn(int Codigo, const QString& BancoOrig, const QString& BancoDest) {
     ValidaNomeBanco(BancoOrig);
     ValidaNomeBanco(BancoDest);
-    if (Conexao.dialect().sqlServer()) return SqlMergeFornSqlServer(Codigo, BancoOrig, BancoDest);
-    const QString destino = Conexao.tabelaDe(BancoDest, QStringLiteral("FORNECEDOR"));
-    const QString origem = Conexao.tabelaDe(BancoOrig, QStringLiteral("FORNECEDOR"));
+    const Dialect& d = Conexao.dialect();
+    const QString destino = d.catalogo(Conexao, BancoDest);
+    const QString origem = d.catalogo(Conexao, BancoOrig);
     // A new supplier takes the source's COD_LOJA; an existing one keeps its own.
-    return QStringLiteral("INSERT INTO ") + destino +
-           QStringLiteral(
-               " (COD_FORN, RAZAO_SOCIAL, NOME, UF, CPF, INSCRICAO_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
-               "CIDADE, CEP, TELEFONE, COD_UF, COD_CIDADE, FLG_TIPO_PESSOA, COD_LOJA) SELECT S.COD_FORN, "
-               "S.RAZAO_SOCIAL, S.NOME, S.UF, S.CPF, S.INSCRICAO_ESTADUAL, S.ENDERECO, S.NUMERO, S.BAIRRO, "
-               "S.CIDADE, S.CEP, S.TELEFONE, S.COD_UF, S.COD_CIDADE, S.FLG_TIPO_PESSOA, S.COD_LOJA FROM ") +
-           origem + QStringLiteral(" AS S WHERE S.COD_FORN = ") + QString::number(Codigo) +
-           QStringLiteral(
-               " ON CONFLICT(COD_FORN) DO UPDATE SET RAZAO_SOCIAL = excluded.RAZAO_SOCIAL, NOME = "
-               "excluded.NOME, UF = excluded.UF, CPF = excluded.CPF, INSCRICAO_ESTADUAL = "
-               "excluded.INSCRICAO_ESTADUAL, ENDERECO = excluded.ENDERECO, NUMERO = excluded.NUMERO, BAIRRO "
-               "= excluded.BAIRRO, CIDADE = excluded.CIDADE, CEP = excluded.CEP, TELEFONE = "
-               "excluded.TELEFONE, COD_UF = excluded.COD_UF, COD_CIDADE = excluded.COD_CIDADE, "
-               "FLG_TIPO_PESSOA = excluded.FLG_TIPO_PESSOA");
+    return d.escolhe(SqlMergeForn).arg(destino, origem, QString::number(Codigo));
 }
 
 QString TDMDados::xml_text(qint64 id) {
-    const QString sql = ConexaoNFE.dialect().sqlServer()
-                            ? QStringLiteral("select cast(documento_xml as nvarchar(max)) as documento_xml "
-                                             "from xml_documento where autonum = ")
-                            : QStringLiteral("select documento_xml from xml_documento where autonum = ");
-    return ConexaoNFE.escalar(sql + QString::number(id)).toString();
+    return ConexaoNFE.escalar(ConexaoNFE.dialect().escolhe(SqlXmlText).arg(id)).toString();
 }
 
 void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
@@ -515,36 +429,9 @@ QString TDMDados::RetornaNomeFunc(int cod_func) {
         .toString();
 }
 
-QString TDMDados::SqlRecalculaICMSNota(const Dialect& d, int codEntrada) {
-    if (d.sqlServer())
-        return QStringLiteral("DECLARE @COD_ENTRADA integer = ") + QString::number(codEntrada) +
-               QLatin1Char(';') + QStringLiteral("UPDATE ENTRADA_ESTOQUE SET ") +
-               QStringLiteral(
-                   "VLR_BASE_ICMS  = (SELECT SUM(isnull(VLR_BASE_ICMS,0)) FROM ITEMS_ENTRADA WHERE "
-                   "COD_ENTRADA = @COD_ENTRADA), ") +
-               QStringLiteral(
-                   "VLR_BASE_SUB   = (SELECT SUM(isnull(VLR_BASE_ICMS_SUB,0)) FROM ITEMS_ENTRADA WHERE "
-                   "COD_ENTRADA = @COD_ENTRADA), ") +
-               QStringLiteral(
-                   "VLR_ICMS       = (SELECT SUM(isnull(VLR_ICMS,0)) FROM ITEMS_ENTRADA WHERE COD_ENTRADA "
-                   "= @COD_ENTRADA), ") +
-               QStringLiteral("VLR_ICMS_ST    = (SELECT SUM(isnull(VLR_ICMS_SUB,0)) FROM ITEMS_ENTRADA WHERE "
-                              "COD_ENTRADA = @COD_ENTRADA) ") +
-               QStringLiteral("WHERE COD_ENTRADA = @COD_ENTRADA ");
-    const QString n = QString::number(codEntrada);
-    return QStringLiteral(
-               "UPDATE ENTRADA_ESTOQUE SET VLR_BASE_ICMS = (SELECT SUM(ifnull(VLR_BASE_ICMS,0)) FROM "
-               "ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_BASE_SUB = (SELECT "
-               "SUM(ifnull(VLR_BASE_ICMS_SUB,0)) "
-               "FROM ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_ICMS = (SELECT SUM(ifnull(VLR_ICMS,0)) FROM "
-               "ITEMS_ENTRADA WHERE COD_ENTRADA = %1), VLR_ICMS_ST = (SELECT SUM(ifnull(VLR_ICMS_SUB,0)) "
-               "FROM ITEMS_ENTRADA WHERE COD_ENTRADA = %1) WHERE COD_ENTRADA = %1")
-        .arg(n);
-}
-
 void TDMDados::RecalculaICMSNota(int cod_entrada) {
     if (cod_entrada <= 0) return;
-    Conexao.executaLote(SqlRecalculaICMSNota(Conexao.dialect(), cod_entrada));
+    Conexao.executaLote(Conexao.dialect().escolhe(SqlRecalculaICMSNota).arg(cod_entrada));
 }
 
 // ---------------------------------------------------------------- upkeep
@@ -587,14 +474,11 @@ void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
         n.loja_nome = loja->Fantasia;
         if (!n.chnfe.isEmpty()) porBanco[loja->NomeBanco].push_back(i);
     }
-    // SQL Server takes at most 2100 values in a statement; Qt binds long lists slowly.
-    const int lote = 500;
     for (const auto& [banco, indices] : porBanco) {
         try {
-            const QString tabela = Conexao.dialect().sqlServer()
-                                       ? Conexao.dialect().nomeQualificado(ValidaNomeBanco(banco),
-                                                                           QStringLiteral("entrada_estoque"))
-                                       : Conexao.tabelaDe(banco, QStringLiteral("entrada_estoque"));
+            const Dialect& d = Conexao.dialect();
+            const QString sql = d.escolhe(SqlEntradasPorChave);
+            const QString catalogo = d.catalogo(Conexao, banco);
             QHash<QString, std::vector<size_t>> porChave;
             porChave.reserve(qsizetype(indices.size()));
             QStringList chaves;
@@ -603,30 +487,8 @@ void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
                 if (lista.empty()) chaves << notas[i].chnfe;
                 lista.push_back(i);
             }
-            // SQLite: the keys travel as one bound JSON list; SQL Server: lists of bound values.
-            const bool json = Conexao.dialect().sqlite();
-            const int porVez = json ? int(chaves.size()) : lote;
-            for (int ini = 0; ini < chaves.size(); ini += porVez) {
-                const int n = std::min<int>(porVez, int(chaves.size()) - ini);
-                QString filtro;
-                Valores valores;
-                if (json) {
-                    filtro = QStringLiteral("(select value from json_each(?))");
-                    valores << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(chaves.mid(ini, n)))
-                                                     .toJson(QJsonDocument::Compact));
-                } else {
-                    filtro.reserve(n * 2 + 2);
-                    filtro += QLatin1Char('(');
-                    for (int k = 0; k < n; ++k) {
-                        filtro += k ? QStringLiteral(",?") : QStringLiteral("?");
-                        valores << chaves[ini + k];
-                    }
-                    filtro += QLatin1Char(')');
-                }
-                Query q = Conexao.consulta(
-                    QStringLiteral("select chave_nfe, cod_entrada, data_entrada, cod_forn from ") + tabela +
-                        QStringLiteral(" where chave_nfe in ") + filtro,
-                    valores);
+            for (const ListaLigada& parte : d.listaEm(chaves)) {
+                Query q = Conexao.consulta(sql.arg(catalogo, parte.filtro), parte.valores);
                 // No ORDER BY: it would make the database walk the whole table in code order. A key posted
                 // twice keeps its lowest entry code.
                 while (q.next()) {

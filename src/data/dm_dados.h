@@ -86,11 +86,6 @@ public:
     void qrNotasCalcFields(std::vector<TNotaLista>& notas);
     std::vector<TContagemForn> qrCountForn(const QDateTime& p1, const QDateTime& p2);
 
-    // Statement texts (statement-level tests).
-    static QString SqlRetornaIdEstoque(const Dialect& d, int codProd);
-    static QString SqlRecalculaICMSNota(const Dialect& d, int codEntrada);
-    static QString SqlMergeFornSqlServer(int Codigo, const QString& BancoOrig, const QString& BancoDest);
-
 private:
     void preencheProduto(Query& q);
     bool produtoPorCodigo(int codigo);

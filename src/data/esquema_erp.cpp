@@ -205,11 +205,15 @@ const std::vector<Tabela>& tabelasLojas() {
 
 QString coluna(const Dialect& d, const QString& decl) {
     static const QRegularExpression texto(QStringLiteral(R"(\bT(\d+)\b)"));
+    static const QRegularExpression xml(QStringLiteral(R"(\bXML\b)"));
     QString c = decl;
     c.replace(QStringLiteral("@ID"), d.colunaIdentidade());
-    c.replace(texto,
-              d.sqlite() ? QStringLiteral("VARCHAR(\\1) COLLATE NOCASE") : QStringLiteral("VARCHAR(\\1)"));
-    if (d.sqlite()) c.replace(QRegularExpression(QStringLiteral(R"(\bXML\b)")), QStringLiteral("TEXT"));
+    for (QRegularExpressionMatch m = texto.match(c); m.hasMatch();) {
+        const QString tipo = d.tipoTexto(m.captured(1).toInt());
+        c.replace(m.capturedStart(), m.capturedLength(), tipo);
+        m = texto.match(c, m.capturedStart() + tipo.size());
+    }
+    c.replace(xml, d.tipoXml());
     return c;
 }
 
@@ -220,27 +224,14 @@ QStringList comandos(const Dialect& d, const std::vector<Tabela>& tabelas) {
         QStringList cols;
         for (const char* c : t.colunas)
             cols << coluna(d, QString::fromLatin1(c));
-        const QString corpo =
-            nome + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (d.sqlite())
-            r << QStringLiteral("CREATE TABLE IF NOT EXISTS ") + corpo;
-        else
-            r << QStringLiteral("IF OBJECT_ID('%1') IS NULL CREATE TABLE ").arg(nome) + corpo;
+        r << d.criaTabelaSeAusente(nome,
+                                   QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')'));
         for (const char* ix : t.indices) {
             QString def = QString::fromLatin1(ix);
             const bool unico = def.startsWith(QLatin1String("UNIQUE "));
             if (unico) def = def.mid(7);
-            const int p = def.indexOf(QLatin1Char('('));
-            const QString nomeIx = def.left(p);
-            const QString cols2 = def.mid(p);
-            const QString cria =
-                QStringLiteral("CREATE %1INDEX ").arg(unico ? QStringLiteral("UNIQUE ") : QString());
-            if (d.sqlite())
-                r << cria + QStringLiteral("IF NOT EXISTS %1 ON %2 %3").arg(nomeIx, nome, cols2);
-            else
-                r << QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = '%1') ")
-                             .arg(nomeIx) +
-                         cria + QStringLiteral("%1 ON %2 %3").arg(nomeIx, nome, cols2);
+            const qsizetype p = def.indexOf(QLatin1Char('('));
+            r << d.criaIndiceSeAusente(unico, def.left(p), nome, def.mid(p));
         }
     }
     return r;

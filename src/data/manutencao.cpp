@@ -3,6 +3,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/database.h"
+#include "data/pares_sql.h"
 
 #include <optional>
 
@@ -45,22 +46,11 @@ void anotaFalha(ResultadoManutencao* r, const QString& passo, const common::Erro
 }
 
 bool existeColuna(Database& db, const QString& tabela, const QString& campo) {
-    if (db.dialect().sqlite()) return db.existeColuna(tabela, campo);
-    return db
-        .escalar(
-            QStringLiteral("SELECT COLUNAS.NAME AS COLUNA FROM SYSOBJECTS AS TABELAS, SYSCOLUMNS AS COLUNAS "
-                           "WHERE TABELAS.ID = COLUNAS.ID AND COLUNAS.name = ") +
-            quotado(campo) + QStringLiteral(" AND TABELAS.NAME = ") + quotado(tabela))
-        .isValid();
+    return db.escalar(db.dialect().escolhe(SqlExisteColuna).arg(quotado(campo), quotado(tabela))).isValid();
 }
 
 bool existeTabela(Database& db, const QString& tabela) {
-    if (db.dialect().sqlite()) return db.existeTabela(tabela);
-    return db
-        .escalar(
-            QStringLiteral("SELECT TABELAS.NAME AS TABELA FROM SYSOBJECTS AS TABELAS WHERE TABELAS.NAME = ") +
-            quotado(tabela))
-        .isValid();
+    return db.escalar(db.dialect().escolhe(SqlExisteTabela).arg(quotado(tabela))).isValid();
 }
 
 // Runs `altera` when `existe` says no. Another program may do the same change between our check and
@@ -123,94 +113,10 @@ bool criaTabela(const QString& tabela, const QString& colunas, Passos& p) {
     }
 }
 
-const QString OpcoesIndice = QStringLiteral(
-    " WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, "
-    "ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]");
-
 struct Guardada {
     QString tabela;
-    QString sqlServer;
-    QString sqlite;
+    const SqlPar& sql;
 };
-
-QString tabelaGuardada(const QString& nome, const QString& colunas, const QString& pk, const QString& uk,
-                       const QString& colunasUk) {
-    return QStringLiteral("IF OBJECT_ID('[%1]') IS NULL BEGIN CREATE TABLE [dbo].[%1](").arg(nome) + colunas +
-           QStringLiteral(", CONSTRAINT [%1] PRIMARY KEY CLUSTERED ([ID] ASC)").arg(pk) + OpcoesIndice +
-           QStringLiteral(", CONSTRAINT [%1] UNIQUE NONCLUSTERED (%2)").arg(uk, colunasUk) + OpcoesIndice +
-           QStringLiteral(") ON [PRIMARY] END");
-}
-
-const Guardada& contabil() {
-    static const Guardada g{
-        QStringLiteral("ITEMS_ENTRADA_CONTABIL"),
-        tabelaGuardada(
-            QStringLiteral("ITEMS_ENTRADA_CONTABIL"),
-            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [COD_ENTRADA] [int] NULL, "
-                           "[COD_ITEM_ENTRADA] [int] NULL, [VLR_CONTABIL] [float] NULL, "
-                           "[VLR_BASE_ICMS] [float] NULL, [VLR_ISENTO] [float] NULL, [VLR_OUTROS] [float] "
-                           "NULL, [VLR_IPI] [float] NULL, [VLR_ICMSST] [float] NULL, "
-                           "[VLR_ICMS_SUBSTITUIDO] [float] NULL"),
-            QStringLiteral("PK_ITEMS_ENTRADA_CONTABIL"), QStringLiteral("IX_ITEMS_ENTRADA_CONTABIL"),
-            QStringLiteral("[COD_ENTRADA] ASC, [COD_ITEM_ENTRADA] ASC")),
-        // SQLite cannot add a foreign key later: it is born with the table.
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS ITEMS_ENTRADA_CONTABIL (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "COD_ENTRADA INT NULL, COD_ITEM_ENTRADA INT NULL, VLR_CONTABIL FLOAT NULL, VLR_BASE_ICMS FLOAT "
-            "NULL, VLR_ISENTO FLOAT NULL, VLR_OUTROS FLOAT NULL, VLR_IPI FLOAT NULL, VLR_ICMSST FLOAT NULL, "
-            "VLR_ICMS_SUBSTITUIDO FLOAT NULL, CONSTRAINT IX_ITEMS_ENTRADA_CONTABIL UNIQUE (COD_ENTRADA, "
-            "COD_ITEM_ENTRADA), CONSTRAINT FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA FOREIGN KEY "
-            "(COD_ITEM_ENTRADA, COD_ENTRADA) REFERENCES ITEMS_ENTRADA (COD_ITEM_ENTRADA, COD_ENTRADA) ON "
-            "UPDATE CASCADE ON DELETE CASCADE)")};
-    return g;
-}
-
-const QString ChaveEstrangeiraContabil = QStringLiteral(
-    "IF NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
-    "'FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA') BEGIN ALTER TABLE [dbo].[ITEMS_ENTRADA_CONTABIL] WITH CHECK "
-    "ADD "
-    "CONSTRAINT [FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA] FOREIGN KEY([COD_ITEM_ENTRADA], [COD_ENTRADA]) "
-    "REFERENCES "
-    "[dbo].[ITEMS_ENTRADA] ([COD_ITEM_ENTRADA], [COD_ENTRADA]) ON UPDATE CASCADE ON DELETE CASCADE END");
-
-const Guardada& vinculoPedido() {
-    static const Guardada g{
-        QStringLiteral("PEDIDO_COMPRA_VINC_NFE"),
-        tabelaGuardada(
-            QStringLiteral("PEDIDO_COMPRA_VINC_NFE"),
-            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [NUM_PED] [int] NOT NULL, [CHAVE_NFE] "
-                           "[varchar](44) NOT NULL"),
-            QStringLiteral("PK_PEDIDO_COMPRA_VINC_NFE"), QStringLiteral("UK_PEDIDO_COMPRA_VINC_NFE"),
-            QStringLiteral("[NUM_PED] ASC, [CHAVE_NFE] ASC")),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS PEDIDO_COMPRA_VINC_NFE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "NUM_PED INT NOT NULL, CHAVE_NFE VARCHAR(44) NOT NULL, CONSTRAINT UK_PEDIDO_COMPRA_VINC_NFE "
-            "UNIQUE (NUM_PED, CHAVE_NFE))")};
-    return g;
-}
-
-const Guardada& conferencia() {
-    static const Guardada g{
-        QStringLiteral("NFE_CONFERENCIA_CEGA"),
-        tabelaGuardada(
-            QStringLiteral("NFE_CONFERENCIA_CEGA"),
-            QStringLiteral("[ID] [int] IDENTITY(1,1) NOT NULL, [DATA_CONF] [datetime] NOT NULL, "
-                           "[CHAVE_NFE] [varchar](44) NOT NULL, [NUM_ITEM] [int] NOT NULL, "
-                           "[COD_PROD_XML] [varchar](60) NULL, [COD_BARRAS_XML] [varchar](50) NULL, "
-                           "[DESCRICAO_XML] [varchar](100) NULL, [UN_XML] [varchar](10) NULL, [QTDE_XML] "
-                           "[float] NULL, [QTDE_CONFERIDA] [float] NULL, [FLG_STATUS] [varchar](1) NULL, "
-                           "[COD_FUNC] [int] NULL"),
-            QStringLiteral("PK_NFE_CONFERENCIA_CEGA"), QStringLiteral("UK_NFE_CONFERENCIA_CEGA"),
-            QStringLiteral("[CHAVE_NFE] ASC, [NUM_ITEM] ASC")),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS NFE_CONFERENCIA_CEGA (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "DATA_CONF DATETIME NOT NULL, CHAVE_NFE VARCHAR(44) NOT NULL, NUM_ITEM INT NOT NULL, "
-            "COD_PROD_XML VARCHAR(60) NULL, COD_BARRAS_XML VARCHAR(50) NULL, DESCRICAO_XML VARCHAR(100) "
-            "NULL, UN_XML VARCHAR(10) NULL, QTDE_XML FLOAT NULL, QTDE_CONFERIDA FLOAT NULL, FLG_STATUS "
-            "VARCHAR(1) NULL, COD_FUNC INT NULL, CONSTRAINT UK_NFE_CONFERENCIA_CEGA UNIQUE (CHAVE_NFE, "
-            "NUM_ITEM))")};
-    return g;
-}
 
 // One guarded creation in its own attempt: the error is noted, never raised.
 void criaGuardada(Passos& p, const Guardada& g) {
@@ -222,7 +128,7 @@ void criaGuardada(Passos& p, const Guardada& g) {
             return;
         }
         try {
-            db.executa(db.dialect().sqlite() ? g.sqlite : g.sqlServer);
+            db.executa(db.dialect().escolhe(g.sql));
         } catch (const common::Erro&) {
             // Another program created it between the guard and the creation.
             if (existeTabela(db, g.tabela)) return;
@@ -396,35 +302,29 @@ void executaPassos(Passos& p) {
     // 5. Default movement types.
     insereTipos(p);
     // 6. Accounting values per item, then their link to the items (SQLite: born with the table).
-    criaGuardada(p, contabil());
-    if (db.dialect().sqlServer()) {
+    criaGuardada(p, {QStringLiteral("ITEMS_ENTRADA_CONTABIL"), SqlCriaItemsEntradaContabil});
+    try {
         try {
-            try {
-                db.executa(ChaveEstrangeiraContabil);
-            } catch (const common::Erro&) {
-                // Another program added it between the guard and the change.
-                if (!db.escalar(QStringLiteral("SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE "
-                                               "CONSTRAINT_NAME = 'FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA'"))
-                         .isValid())
-                    throw;
-            }
-        } catch (const common::Erro& e) {
-            anotaFalha(&p.r, QStringLiteral("chave FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA"), e);
+            ExecutaPar(db, SqlChaveItemsEntradaContabil);
+        } catch (const common::Erro&) {
+            // Another program added it between the guard and the change.
+            if (!db.escalar(db.dialect().escolhe(SqlExisteChaveItemsEntradaContabil)).isValid()) throw;
         }
+    } catch (const common::Erro& e) {
+        anotaFalha(&p.r, QStringLiteral("chave FK_ITEMS_ENTRADA_CONTABIL_ITEMS_ENTRADA"), e);
     }
     // 7.
     adicionaCampos(p, "ENTRADA_ESTOQUE", {{"COD_MUNICIPIO", "varchar(10) "}});
     // 8.
-    criaGuardada(p, vinculoPedido());
-    criaGuardada(p, conferencia());
+    criaGuardada(p, {QStringLiteral("PEDIDO_COMPRA_VINC_NFE"), SqlCriaPedidoCompraVincNfe});
+    criaGuardada(p, {QStringLiteral("NFE_CONFERENCIA_CEGA"), SqlCriaNfeConferenciaCega});
     // 9. Supplier-specific unit and factor; the supplier code widened (SQLite does not enforce widths).
     if (adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("FLG_UNIDADE_COMPRA"),
                       QStringLiteral("Varchar(6)"), p) != Situacao::Falhou &&
         adicionaCampo(QStringLiteral("PROD_ENT_NFE"), QStringLiteral("VLR_FATOR_CONV_COMPRA"),
-                      QStringLiteral("float"), p) != Situacao::Falhou &&
-        db.dialect().sqlServer()) {
+                      QStringLiteral("float"), p) != Situacao::Falhou) {
         try {
-            db.executa(QStringLiteral("ALTER TABLE PROD_ENT_NFE ALTER COLUMN COD_FABRICANTE VARCHAR(60) "));
+            ExecutaPar(db, SqlAlargaCodFabricante);
         } catch (const common::Erro& e) {
             anotaFalha(&p.r, QStringLiteral("coluna PROD_ENT_NFE.COD_FABRICANTE"), e);
         }
@@ -503,11 +403,6 @@ ResultadoManutencao VerificaEstruturaBanco(Database& db) {
         }
     }
     return r;
-}
-
-QStringList ComandosGuardadosSqlServer() {
-    return {contabil().sqlServer, ChaveEstrangeiraContabil, vinculoPedido().sqlServer,
-            conferencia().sqlServer};
 }
 
 } // namespace tarvix::data

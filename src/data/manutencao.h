@@ -31,8 +31,6 @@ ResultadoManutencao VerificaEstruturaBanco(Database& conexao);
 // Seeds the default movement types into an empty TIPO_MOVIMENTACAO.
 void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado = nullptr);
 
-// Statements of the guarded creations on SQL Server, in the order they run (statement-level tests).
-QStringList ComandosGuardadosSqlServer();
 // Column lists of the three tables created by CriaTabela.
 extern const QString ColunasProdEntNfe;
 extern const QString ColunasAppVersao;

@@ -1,6 +1,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/pares_sql.h"
 #include "entry/consultas_entrada.h"
 #include "entry/documento_entrada.h"
 #include "stock/movimento_estoque.h"
@@ -332,12 +333,7 @@ void DocumentoEntrada::GravaItemContabil(const ItemEntrada& it, const QString& c
 int DocumentoEntrada::ReservaCodigoEntrada() {
     // Inside the posting's transaction: SQLite holds the write lock since BEGIN IMMEDIATE; on SQL Server the
     // range lock keeps another workstation from reading the same maximum until we commit.
-    const QString sql =
-        m_dm.Conexao.dialect().sqlServer()
-            ? QStringLiteral("select max(COD_ENTRADA) as NumNota from [entrada_estoque] WITH (UPDLOCK, "
-                             "HOLDLOCK)")
-            : QStringLiteral("select max(COD_ENTRADA) as NumNota from entrada_estoque");
-    return m_dm.Conexao.escalar(sql).toInt() + 1;
+    return m_dm.Conexao.escalar(m_dm.Conexao.dialect().escolhe(data::SqlReservaCodigoEntrada)).toInt() + 1;
 }
 
 void DocumentoEntrada::GravaItens(int NumNota) {

@@ -3,6 +3,7 @@
 #include "data/consultas.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "data/pares_sql.h"
 #include "support/instalacao_teste.h"
 
 using namespace tarvix;
@@ -158,6 +159,22 @@ TEST_F(Lista, CamposCalculadosIgnoramLojaSemBanco) {
     EXPECT_EQ(r[0].loja_nome, QString()); // a CNPJ of no store
 }
 
+TEST_F(Lista, NumeroDaNotaSemZerosAEsquerda) {
+    // Six zeros and 123 in the number part of the key.
+    resumo(123, dia(3), Loja1, 0);
+    documento(123);
+    const QDateTime ini = dia(1, 0), fim = dia(11, 0);
+    const std::vector<TNotaLista> lista = dm->qrNotas(ini, fim);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].xml_numero, QStringLiteral("123"));
+    for (const auto& loja :
+         {qrNotasVinc(dm->ConexaoNFE, ini, fim, 1, Loja1, QStringLiteral("Loja1"), QStringLiteral("F")),
+          qrNotasConf(dm->ConexaoNFE, ini, fim, 1, Loja1, QStringLiteral("Loja1"), QStringLiteral("Z"))}) {
+        ASSERT_EQ(loja.size(), 1u);
+        EXPECT_EQ(loja[0].xml_numero, QStringLiteral("123"));
+    }
+}
+
 TEST_F(Lista, ContagemDeFornecedores) {
     for (int i = 1; i <= 7; ++i)
         resumo(i, dia(3), Loja1, 0);
@@ -284,7 +301,7 @@ TEST_F(Lista, PedidosSemVinculoNuncaListamVinculados) {
 
 TEST(ConsultasSqlServer, TextosDasConsultas) {
     const Dialect& s = DialectPara(Driver::SQLServer);
-    const QString notas = SqlNotas(s);
+    const QString notas = s.escolhe(SqlNotas);
     EXPECT_TRUE(notas.startsWith(
         QStringLiteral("select\nn.nsu, n.data as xml_data, n.descricao as xml_nome,  "
                        "x.autonum,\nsubstring(substring(n.chnfe, 26, 9), "
@@ -302,26 +319,28 @@ TEST(ConsultasSqlServer, TextosDasConsultas) {
                                               "n.data, n.descricao, n.chnfe, n.valor_nf, x.chave_nfe, "
                                               "x.autonum, n.MULTILOJAS_ID, n.flg_manifestacao, "
                                               "cnpj_loja, n.tipo_manifestacao\norder by 1 desc")));
-    EXPECT_EQ(SqlCountForn(s),
+    EXPECT_EQ(s.escolhe(SqlCountForn),
               QStringLiteral("select top 8 n.cnpj, n.descricao as xml_nome, count(1) as contagem, "
                              "sum(valor_nf) as total_valor\nfrom xml_nfedistribuicao n\nwhere "
                              "n.tipo_operacao = 'Saida' and schema_str = 'resNFe'\nand data between :p1 "
                              "and :p2\ngroup by n.cnpj, n.descricao\norder by 3 desc"));
-    EXPECT_EQ(SqlImportarXML(s),
+    EXPECT_EQ(s.escolhe(SqlImportarXML.par),
               QStringLiteral(
                   "DECLARE @CHAVE varchar(44) = :pChave;\nDECLARE @XML xml = :pXML;\nIF NOT EXISTS (select 1 "
                   "from xml_documento where chave_nfe = @CHAVE )\nINSERT INTO xml_documento (documento_xml, "
                   "chave_nfe)\nVALUES ( @XML, @CHAVE )\nELSE\nUPDATE xml_documento\nSET documento_xml = "
                   "@XML\nWHERE chave_nfe = @CHAVE"));
-    EXPECT_TRUE(SqlPedidos(s).startsWith(
-        QStringLiteral("declare @dataini datetime = :p1;\ndeclare @datafin datetime = "
-                       ":p2;\ndeclare @chkprevisao varchar(1) = :p3;\ndeclare @chave "
-                       "varchar(44) = :p4;\n")));
+    EXPECT_TRUE(
+        s.escolhe(SqlPedidos)
+            .startsWith(QStringLiteral("declare @dataini datetime = :p1;\ndeclare @datafin datetime = "
+                                       ":p2;\ndeclare @chkprevisao varchar(1) = :p3;\ndeclare @chave "
+                                       "varchar(44) = :p4;\n")));
     // The store lists run as bound statements: no text is built from the values.
-    for (const QString& sql : {SqlNotasVinc(s, s.nomeQualificado(QStringLiteral("Loja1"),
-                                                                 QStringLiteral("pedido_compra_vinc_nfe"))),
-                               SqlNotasConf(s, s.nomeQualificado(QStringLiteral("Loja1"),
-                                                                 QStringLiteral("nfe_conferencia_cega")))}) {
+    for (const QString& sql :
+         {s.escolhe(SqlNotasVinc)
+              .arg(s.nomeQualificado(QStringLiteral("Loja1"), QStringLiteral("pedido_compra_vinc_nfe"))),
+          s.escolhe(SqlNotasConf)
+              .arg(s.nomeQualificado(QStringLiteral("Loja1"), QStringLiteral("nfe_conferencia_cega")))}) {
         EXPECT_FALSE(sql.contains(QStringLiteral("EXEC(")));
         EXPECT_FALSE(sql.contains(QStringLiteral("'+@")));
         EXPECT_TRUE(sql.contains(QStringLiteral("data between @dataini and @datafin")));

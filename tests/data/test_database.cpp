@@ -224,14 +224,6 @@ TEST(Dialect, TraducoesDoSqlite) {
               QStringLiteral("[Loja2].[dbo].[entrada_estoque]"));
 }
 
-TEST_F(BancoTemp, NumeroDaChaveSemZerosAEsquerda) {
-    const QString chave = QStringLiteral("35240612345678000199550010000001231000000011");
-    EXPECT_EQ(db.escalar(QStringLiteral("SELECT ") + db.dialect().numeroDaChave(QStringLiteral("?")),
-                         Valores{chave})
-                  .toString(),
-              QStringLiteral("123"));
-}
-
 TEST(Odbc, StringDeConexao) {
     ParametrosConexao p;
     p.driver = Driver::SQLServer;

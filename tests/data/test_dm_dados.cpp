@@ -4,6 +4,7 @@
 #include "data/conexao_adm.h"
 #include "data/dm_dados.h"
 #include "data/inicializacao.h"
+#include "data/pares_sql.h"
 #include "nfe/nfe_model.h"
 #include "support/instalacao_teste.h"
 
@@ -374,7 +375,9 @@ TEST_F(Loja, RecalculaICMSPelosItens) {
     EXPECT_DOUBLE_EQ(q.real(1), 24);
     EXPECT_DOUBLE_EQ(q.real(2), 80);
     EXPECT_DOUBLE_EQ(q.real(3), 4.4);
-    EXPECT_TRUE(TDMDados::SqlRecalculaICMSNota(DialectPara(Driver::SQLServer), 7)
+    EXPECT_TRUE(DialectPara(Driver::SQLServer)
+                    .escolhe(SqlRecalculaICMSNota)
+                    .arg(7)
                     .startsWith(QStringLiteral("DECLARE @COD_ENTRADA integer = 7;UPDATE ENTRADA_ESTOQUE SET "
                                                "VLR_BASE_ICMS  = (SELECT SUM(isnull(VLR_BASE_ICMS,0))")));
 }
@@ -424,8 +427,16 @@ TEST_F(Loja, FornecedorCopiadoEntreBancos) {
 }
 
 TEST(GeraMergeForn, TextoDoSqlServer) {
+    // Only defined: the SQL Server text is built without reaching a server.
+    common::TConfigSistema config;
+    common::TAplicacao app;
+    TDMDados dm(config, app);
+    ParametrosConexao p;
+    p.driver = Driver::SQLServer;
+    p.banco = QStringLiteral("LojaA");
+    dm.Conexao.define(p);
     EXPECT_EQ(
-        TDMDados::SqlMergeFornSqlServer(12, QStringLiteral("LojaA"), QStringLiteral("LojaB")),
+        dm.GeraMergeForn(12, QStringLiteral("LojaA"), QStringLiteral("LojaB")),
         QStringLiteral(
             "MERGE LojaB.dbo.FORNECEDOR AS T USING LojaA.dbo.FORNECEDOR AS S ON (T.COD_FORN = S.COD_FORN) "
             "WHEN "
@@ -440,7 +451,9 @@ TEST(GeraMergeForn, TextoDoSqlServer) {
             "T.BAIRRO = S.BAIRRO, T.CIDADE = S.CIDADE, T.CEP = S.CEP, T.TELEFONE = S.TELEFONE, T.COD_UF = "
             "S.COD_UF, T.COD_CIDADE = S.COD_CIDADE, T.FLG_TIPO_PESSOA = S.FLG_TIPO_PESSOA, T.COD_LOJA = "
             "T.COD_LOJA;"));
-    EXPECT_TRUE(TDMDados::SqlRetornaIdEstoque(DialectPara(Driver::SQLServer), 42)
+    EXPECT_TRUE(DialectPara(Driver::SQLServer)
+                    .escolhe(SqlRetornaIdEstoque)
+                    .arg(42)
                     .endsWith(QStringLiteral("FROM PRODUTO P where P.COD_PROD=42 ")));
 }
 

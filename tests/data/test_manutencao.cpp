@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/esquema_erp.h"
 #include "data/manutencao.h"
+#include "data/pares_sql.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
@@ -98,7 +99,10 @@ TEST(Manutencao, ItensContabeisSaemComOItem) {
 }
 
 TEST(Manutencao, ComandosDoSqlServer) {
-    const QStringList c = ComandosGuardadosSqlServer();
+    const Dialect& s = DialectPara(Driver::SQLServer);
+    // The guarded creations in the order they run.
+    const QStringList c{s.escolhe(SqlCriaItemsEntradaContabil), s.escolhe(SqlChaveItemsEntradaContabil),
+                        s.escolhe(SqlCriaPedidoCompraVincNfe), s.escolhe(SqlCriaNfeConferenciaCega)};
     ASSERT_EQ(c.size(), 4);
     const QString opcoes =
         QStringLiteral("WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
