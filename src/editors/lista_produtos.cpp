@@ -1,38 +1,91 @@
 #include "editors/lista_produtos.h"
 
-#include <QStringMatcher>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <numeric>
 
 namespace tarvix::editors {
 
 namespace {
 
-// The LIKE pattern '%texto%' as its runs between "%": each run in order, "_" standing for any character.
-struct Padrao {
-    std::vector<QString> trechos;
+std::string Utf8(const QString& texto) {
+    return texto.toStdString();
+}
 
-    explicit Padrao(const QString& agulha) {
-        for (const QString& t : agulha.split(QLatin1Char('%'), Qt::SkipEmptyParts))
-            trechos.push_back(t);
+// Bytes of the UTF-8 sequence that starts with `c`.
+size_t Comprimento(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0xC0 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+}
+
+// The LIKE pattern '%texto%' as its runs between "%": each run in order, "_" standing for any one character.
+struct Padrao {
+    std::vector<std::string> trechos;
+
+    explicit Padrao(const std::string& agulha) {
+        size_t de = 0;
+        while (de <= agulha.size()) {
+            const size_t ate = std::min(agulha.find('%', de), agulha.size());
+            if (ate > de) trechos.push_back(agulha.substr(de, ate - de));
+            de = ate + 1;
+        }
     }
-    static bool ConfereEm(QStringView texto, qsizetype i, const QString& trecho) {
-        for (qsizetype j = 0; j < trecho.size(); ++j)
-            if (trecho[j] != QLatin1Char('_') && trecho[j] != texto[i + j]) return false;
+    // Whether `trecho` matches at byte `i`; `fim` receives where the match ends.
+    static bool ConfereEm(std::string_view texto, size_t i, std::string_view trecho, size_t& fim) {
+        for (char c : trecho) {
+            if (i >= texto.size()) return false;
+            if (c == '_')
+                i += Comprimento(texto[i]);
+            else if (texto[i++] != c)
+                return false;
+        }
+        fim = i;
         return true;
     }
     // Leftmost match of each run after the previous one: enough when the pattern starts and ends with "%".
-    bool Confere(QStringView texto) const {
-        qsizetype de = 0;
-        for (const QString& t : trechos) {
-            qsizetype i = de;
-            while (i + t.size() <= texto.size() && !ConfereEm(texto, i, t))
-                ++i;
-            if (i + t.size() > texto.size()) return false;
-            de = i + t.size();
+    bool Confere(std::string_view texto) const {
+        size_t de = 0;
+        for (const std::string& t : trechos) {
+            size_t fim = 0;
+            size_t i = de;
+            while (i < texto.size() && !ConfereEm(texto, i, t, fim))
+                i += Comprimento(texto[i]);
+            if (i >= texto.size()) return false;
+            de = fim;
         }
         return true;
     }
+};
+
+// First occurrence of a byte string in [de, ate), or `ate`. The needle's rarest byte in the descriptions
+// is looked for with memchr, which skips whole blocks at a time, and the rest compared where it falls.
+class Busca {
+public:
+    Busca(const std::string& agulha, const std::array<size_t, 256>& frequencia) : m_agulha(agulha) {
+        for (size_t i = 1; i < agulha.size(); ++i)
+            if (frequencia[static_cast<unsigned char>(agulha[i])] <
+                frequencia[static_cast<unsigned char>(agulha[m_raro])])
+                m_raro = i;
+    }
+    const char* Em(const char* de, const char* ate) const {
+        const size_t n = m_agulha.size();
+        if (size_t(ate - de) < n) return ate;
+        const char c = m_agulha[m_raro];
+        const char* p = de + m_raro;
+        const char* limite = ate - n + m_raro + 1; // the rare byte of a match that still fits
+        while (p < limite) {
+            p = static_cast<const char*>(std::memchr(p, c, size_t(limite - p)));
+            if (!p) break;
+            if (std::memcmp(p - m_raro, m_agulha.data(), n) == 0) return p - m_raro;
+            ++p;
+        }
+        return ate;
+    }
+
+private:
+    std::string m_agulha;
+    size_t m_raro = 0;
 };
 
 } // namespace
@@ -60,21 +113,21 @@ QString ListaProdutos::Dobra(const QString& texto) {
 
 void ListaProdutos::Define(std::vector<ProdutoConsulta> produtos) {
     m_produtos = std::move(produtos);
-    const int n = int(m_produtos.size());
-    std::vector<QString> chaves;
-    chaves.reserve(size_t(n));
+    const size_t n = m_produtos.size();
+    std::vector<std::string> chaves;
+    chaves.reserve(n);
     for (const ProdutoConsulta& p : m_produtos)
-        chaves.push_back(Dobra(p.DESCRICAO));
+        chaves.push_back(Utf8(Dobra(p.DESCRICAO)));
 
     auto sequencia = [n]() {
-        std::vector<int> v(static_cast<size_t>(n));
+        std::vector<int> v(n);
         std::iota(v.begin(), v.end(), 0);
         return v;
     };
     const auto& P = m_produtos;
     m_porDescricao = sequencia();
     std::sort(m_porDescricao.begin(), m_porDescricao.end(), [&](int a, int b) {
-        const int c = QStringView(chaves[size_t(a)]).compare(chaves[size_t(b)]);
+        const int c = chaves[size_t(a)].compare(chaves[size_t(b)]);
         return c != 0 ? c < 0 : P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD;
     });
     m_porBarras = sequencia();
@@ -86,21 +139,24 @@ void ListaProdutos::Define(std::vector<ProdutoConsulta> produtos) {
     std::sort(m_porCodigo.begin(), m_porCodigo.end(),
               [&](int a, int b) { return P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD; });
 
-    qsizetype total = 0;
-    for (const QString& c : chaves)
+    size_t total = 0;
+    for (const std::string& c : chaves)
         total += c.size() + 1;
     m_texto.clear();
     m_texto.reserve(total);
-    m_inicio.assign(size_t(n) + 1, 0);
-    m_posDescricao.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) {
-        const int i = m_porDescricao[size_t(k)];
-        m_inicio[size_t(k)] = int(m_texto.size());
-        m_posDescricao[size_t(i)] = k;
-        m_texto += chaves[size_t(i)];
-        m_texto += QLatin1Char('\n');
+    m_inicio.assign(n + 1, 0);
+    m_posDescricao.assign(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        const auto i = size_t(m_porDescricao[k]);
+        m_inicio[k] = m_texto.size();
+        m_posDescricao[i] = int(k);
+        m_texto += chaves[i];
+        m_texto += '\n';
     }
-    m_inicio[size_t(n)] = int(m_texto.size());
+    m_inicio[n] = m_texto.size();
+    m_frequencia.fill(0);
+    for (char c : m_texto)
+        ++m_frequencia[static_cast<unsigned char>(c)];
 }
 
 const std::vector<int>& ListaProdutos::Ordem(OrdemProdutos ordem) const {
@@ -115,22 +171,21 @@ const std::vector<int>& ListaProdutos::Ordem(OrdemProdutos ordem) const {
     return m_porDescricao;
 }
 
-QStringView ListaProdutos::Chave(int k) const {
-    const int de = m_inicio[size_t(k)];
-    return QStringView(m_texto).mid(de, m_inicio[size_t(k) + 1] - de - 1);
+std::string_view ListaProdutos::Chave(size_t k) const {
+    return std::string_view(m_texto).substr(m_inicio[k], m_inicio[k + 1] - m_inicio[k] - 1);
 }
 
 int ListaProdutos::Proximo(OrdemProdutos ordem, const QString& texto) const {
     const int n = Quantidade();
     if (n == 0) return -1;
-    int k = 0;
+    size_t k = 0;
     switch (ordem) {
     case OrdemProdutos::Descricao: {
-        const QString alvo = Dobra(texto);
-        int de = 0, ate = n;
+        const std::string alvo = Utf8(Dobra(texto));
+        size_t de = 0, ate = size_t(n);
         while (de < ate) {
-            const int meio = de + (ate - de) / 2;
-            if (Chave(meio).compare(alvo) < 0)
+            const size_t meio = de + (ate - de) / 2;
+            if (Chave(meio) < alvo)
                 de = meio + 1;
             else
                 ate = meio;
@@ -139,57 +194,61 @@ int ListaProdutos::Proximo(OrdemProdutos ordem, const QString& texto) const {
         break;
     }
     case OrdemProdutos::Codigo_Barras:
-        k = int(std::lower_bound(m_porBarras.begin(), m_porBarras.end(), texto,
-                                 [&](int i, const QString& t) {
-                                     return QStringView(m_produtos[size_t(i)].CODIGO_BARRAS).compare(t) < 0;
-                                 }) -
-                m_porBarras.begin());
+        k = size_t(std::lower_bound(m_porBarras.begin(), m_porBarras.end(), texto,
+                                    [&](int i, const QString& t) {
+                                        return QStringView(m_produtos[size_t(i)].CODIGO_BARRAS).compare(t) <
+                                               0;
+                                    }) -
+                   m_porBarras.begin());
         break;
     case OrdemProdutos::Cod_Prod: {
         const qlonglong alvo = texto.trimmed().toLongLong();
-        k = int(std::lower_bound(m_porCodigo.begin(), m_porCodigo.end(), alvo,
-                                 [&](int i, qlonglong v) { return m_produtos[size_t(i)].COD_PROD < v; }) -
-                m_porCodigo.begin());
+        k = size_t(std::lower_bound(m_porCodigo.begin(), m_porCodigo.end(), alvo,
+                                    [&](int i, qlonglong v) { return m_produtos[size_t(i)].COD_PROD < v; }) -
+                   m_porCodigo.begin());
         break;
     }
     }
-    return std::min(k, n - 1);
+    return int(std::min(k, size_t(n) - 1));
 }
 
 std::vector<int> ListaProdutos::Filtra(const QString& texto, const std::vector<int>* dentro) const {
-    const QString agulha = Dobra(texto);
-    if (agulha.isEmpty()) return dentro ? *dentro : m_porDescricao;
+    const std::string agulha = Utf8(Dobra(texto));
+    if (agulha.empty()) return dentro ? *dentro : m_porDescricao;
     std::vector<int> r;
-    if (agulha.contains(QLatin1Char('%')) || agulha.contains(QLatin1Char('_'))) {
+    if (agulha.find_first_of("%_") != std::string::npos) {
         const Padrao padrao(agulha);
-        auto confere = [&](int k) {
-            if (padrao.Confere(Chave(k))) r.push_back(m_porDescricao[size_t(k)]);
+        auto confere = [&](size_t k) {
+            if (padrao.Confere(Chave(k))) r.push_back(m_porDescricao[k]);
         };
         if (dentro)
             for (int i : *dentro)
-                confere(m_posDescricao[size_t(i)]);
+                confere(size_t(m_posDescricao[size_t(i)]));
         else
-            for (int k = 0; k < Quantidade(); ++k)
+            for (size_t k = 0; k < m_produtos.size(); ++k)
                 confere(k);
         return r;
     }
-    const QStringMatcher busca(agulha);
+    const Busca busca(agulha, m_frequencia);
+    const char* base = m_texto.data();
     if (dentro) {
-        for (int i : *dentro)
-            if (busca.indexIn(Chave(m_posDescricao[size_t(i)])) >= 0) r.push_back(i);
+        for (int i : *dentro) {
+            const auto k = size_t(m_posDescricao[size_t(i)]);
+            const char* fim = base + m_inicio[k + 1] - 1;
+            if (busca.Em(base + m_inicio[k], fim) != fim) r.push_back(i);
+        }
         return r;
     }
     // One pass over the whole text: a match names its product by where it falls, and the search goes on
     // from the next product.
-    qsizetype de = 0;
-    auto inicio = m_inicio.begin();
-    for (;;) {
-        const qsizetype p = busca.indexIn(QStringView(m_texto), de);
-        if (p < 0) break;
-        inicio = std::upper_bound(inicio, m_inicio.end(), int(p)) - 1;
-        const auto k = size_t(inicio - m_inicio.begin());
+    const char* fim = base + m_texto.size();
+    size_t k = 0;
+    for (const char* p = busca.Em(base, fim); p != fim; p = busca.Em(base + m_inicio[k], fim)) {
+        const auto pos = size_t(p - base);
+        while (m_inicio[k + 1] <= pos)
+            ++k;
         r.push_back(m_porDescricao[k]);
-        de = m_inicio[k + 1];
+        ++k;
     }
     return r;
 }

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvix::editors {
@@ -36,7 +39,7 @@ enum class OrdemProdutos { Descricao, Codigo_Barras, Cod_Prod };
 
 // The products held in memory with their orderings, so that every keystroke of the search is answered
 // without the database: positioning is a binary search in an ordering, the description filter one pass
-// over the folded descriptions laid end to end in description order.
+// over the folded descriptions laid end to end in description order (UTF-8 bytes, searched with memchr).
 class ListaProdutos {
 public:
     void Define(std::vector<ProdutoConsulta> produtos);
@@ -60,7 +63,7 @@ public:
 
 private:
     // Folded description of the product at position `k` of the description ordering.
-    QStringView Chave(int k) const;
+    std::string_view Chave(size_t k) const;
 
     std::vector<ProdutoConsulta> m_produtos;
     std::vector<int> m_porDescricao;
@@ -68,8 +71,9 @@ private:
     std::vector<int> m_porCodigo;
     std::vector<int> m_posDescricao; // product index -> its position in the description ordering
     // Folded descriptions in description order, each ended by '\n'; m_inicio[k] is where position k starts.
-    QString m_texto;
-    std::vector<int> m_inicio;
+    std::string m_texto;
+    std::vector<size_t> m_inicio;
+    std::array<size_t, 256> m_frequencia{}; // of each byte in m_texto
 };
 
 } // namespace tarvix::editors
