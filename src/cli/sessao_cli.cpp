@@ -1,6 +1,7 @@
 #include "cli/sessao_cli.h"
 
 #include "common/formatos.h"
+#include "common/funcoes.h"
 #include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
@@ -39,6 +40,25 @@ bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a) {
     }
     for (const QString& aviso : sessao.avisos)
         SaidaErro(ComQuebras(aviso));
+    return true;
+}
+
+bool ConectaLojaEscolhida(entry::SessaoEntrada& sessao, const Argumentos& a) {
+    common::TConfigSistema& cfg = sessao.ctx.ConfigSistema;
+    if (!cfg.MultiEmpresa || !cfg.Empresas) return true;
+    std::shared_ptr<data::TBancoEmpresa> loja;
+    if (a.tem(QStringLiteral("--loja"))) {
+        const int i = cfg.Empresas->GetBanco(common::SoNumeros(a.valor(QStringLiteral("--loja"))));
+        if (i < 0) {
+            SaidaErro(QStringLiteral("Nenhuma loja com o CNPJ %1.\n").arg(a.valor(QStringLiteral("--loja"))));
+            return false;
+        }
+        loja = cfg.Empresas->Empresas[size_t(i)];
+    } else if (cfg.Empresas->BancoPrincipal >= 0 &&
+               cfg.Empresas->BancoPrincipal < cfg.Empresas->EmpresaCount()) {
+        loja = cfg.Empresas->Empresas[size_t(cfg.Empresas->BancoPrincipal)];
+    }
+    if (loja) sessao.dm->ConectaBanco(*loja);
     return true;
 }
 

@@ -12,7 +12,8 @@ class SessaoEntrada;
 namespace tarvix::cli {
 
 // Option reading and session start shared by the entry commands (lancar, importar-todos, atualizar,
-// vincular). On failure each prints its message to standard error and returns false: the command exits 1.
+// vincular, produtos, fator). On failure each prints its message to standard error and returns false: the
+// command exits 1.
 
 // "--tipo N": 0 when absent; N must be a positive whole number.
 bool LeTipo(const Argumentos& a, int& tipo);
@@ -25,5 +26,9 @@ bool LeData(const Argumentos& a, const QString& opcao, QDate& data, const QStrin
 // difference between the items and the invoice total. The failure, or else each start-up warning, goes to
 // standard error.
 bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a);
+
+// With several stores, connects the data module to the store of "--loja CNPJ", or to the main store without
+// the option. False (message on standard error) when no store has that CNPJ; database errors are thrown.
+bool ConectaLojaEscolhida(entry::SessaoEntrada& sessao, const Argumentos& a);
 
 } // namespace tarvix::cli
