@@ -53,19 +53,6 @@ struct LinhaDeComando : ::testing::Test {
             r << linhas[i].section(QLatin1Char('\t'), 0, 0);
         return r;
     }
-    QStringList vinculos() {
-        QStringList r;
-        data::Query q = inst.db().consulta(QStringLiteral(
-            "SELECT COD_FABRICANTE, CNPJ, COD_INTERNO, COALESCE(FLG_UNIDADE_COMPRA, 'nulo'), "
-            "COALESCE(CAST(VLR_FATOR_CONV_COMPRA AS TEXT), 'nulo') FROM PROD_ENT_NFE ORDER BY 1"));
-        while (q.next()) {
-            QStringList campos;
-            for (int i = 0; i < 5; ++i)
-                campos << q.texto(i);
-            r << campos.join(QLatin1Char('|'));
-        }
-        return r;
-    }
 };
 
 } // namespace
@@ -186,7 +173,7 @@ TEST_F(LinhaDeComando, FatorGravaNoVinculoDoFornecedor) {
         EXPECT_TRUE((c.status == 0 ? r.saida : r.erro).contains(QString::fromUtf8(c.mensagem)))
             << nome << '\n'
             << r.saida.toStdString() << r.erro.toStdString();
-        EXPECT_EQ(vinculos(), Lista(c.vinculos)) << nome;
+        EXPECT_EQ(inst.vinculos(), Lista(c.vinculos)) << nome;
     }
     const Execucao ajuda = roda(QStringLiteral("fator"), {QStringLiteral("-h")});
     EXPECT_EQ(ajuda.status, 0);

@@ -49,14 +49,6 @@ struct Consulta : ::testing::Test {
             r.push_back(consulta.Produtos()[size_t(i)].COD_PROD);
         return r;
     }
-    QStringList vinculos() {
-        QStringList r;
-        data::Query q = inst.db().consulta(
-            QStringLiteral("SELECT COD_FABRICANTE, CNPJ, COD_INTERNO FROM PROD_ENT_NFE ORDER BY 1"));
-        while (q.next())
-            r << q.texto(0) + QLatin1Char('|') + q.texto(1) + QLatin1Char('|') + q.texto(2);
-        return r;
-    }
 };
 
 } // namespace
@@ -89,7 +81,7 @@ TEST_F(Consulta, InicioOrdenaPeloTextoEEnterSoVinculaOCodigoExato) {
         EXPECT_EQ(inst.interacao.perguntas.size(), c.pergunta ? 1 : 0) << c.texto;
     }
     EXPECT_EQ(doc->cdsItensEnt[0].COD_PROD, 0);
-    EXPECT_TRUE(vinculos().isEmpty());
+    EXPECT_TRUE(inst.vinculos().isEmpty());
 }
 
 TEST_F(Consulta, QualquerParteFiltraEF3VoltaATodos) {
@@ -143,7 +135,7 @@ TEST_F(Consulta, VincularGravaOVinculoEAtualizaOsItensSemProduto) {
     inst.interacao.respostas = {false};
     EXPECT_FALSE(consulta.EnterPesquisa());
     EXPECT_EQ(doc->cdsItensEnt[0].COD_PROD, 0);
-    EXPECT_TRUE(vinculos().isEmpty());
+    EXPECT_TRUE(inst.vinculos().isEmpty());
 
     inst.interacao.respostas = {true};
     inst.interacao.perguntas.clear();
@@ -157,7 +149,7 @@ TEST_F(Consulta, VincularGravaOVinculoEAtualizaOsItensSemProduto) {
     EXPECT_EQ(it.DESCRICAO, QStringLiteral("Café Torrado 500g"));
     EXPECT_DOUBLE_EQ(it.VLR_FATOR_CONV, 12);
     EXPECT_DOUBLE_EQ(it.QTDE_LANCADA, 12);
-    EXPECT_EQ(vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|125")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|125|nulo|nulo")});
     EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("Produto vinculado com sucesso!"));
     EXPECT_EQ(doc->Estado.QtdeItensSemVinculo, 0);
     EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("0/1"));
@@ -168,7 +160,7 @@ TEST_F(Consulta, VincularGravaOVinculoEAtualizaOsItensSemProduto) {
     consulta.DefineTexto(QStringLiteral("BISC"));
     inst.interacao.respostas = {true};
     EXPECT_TRUE(consulta.Vincular());
-    EXPECT_EQ(vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|7")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|7|nulo|nulo")});
     EXPECT_EQ(doc->Estado.QtdeItensSemVinculo, 0);
 }
 
@@ -179,7 +171,7 @@ TEST_F(Consulta, NavegacaoNaoVincula) {
     EXPECT_FALSE(consulta.EnterPesquisa());
     EXPECT_FALSE(consulta.Vincular());
     EXPECT_TRUE(inst.interacao.perguntas.isEmpty());
-    EXPECT_TRUE(vinculos().isEmpty());
+    EXPECT_TRUE(inst.vinculos().isEmpty());
 }
 
 TEST_F(Consulta, ListaLidaUmaVezERecarregadaSoAPedido) {

@@ -38,20 +38,6 @@ struct Fator : ::testing::Test {
         ASSERT_TRUE(doc->GravaXml(inst.nota(70, {a, b})));
         ASSERT_EQ(doc->cdsItensEnt[1].COD_PROD, 2);
     }
-    // The links as rows "COD_FABRICANTE|CNPJ|COD_INTERNO|unit|factor".
-    QStringList vinculos() {
-        QStringList r;
-        data::Query q = inst.db().consulta(QStringLiteral(
-            "SELECT COD_FABRICANTE, CNPJ, COD_INTERNO, COALESCE(FLG_UNIDADE_COMPRA, 'nulo'), "
-            "COALESCE(CAST(VLR_FATOR_CONV_COMPRA AS TEXT), 'nulo') FROM PROD_ENT_NFE ORDER BY 1"));
-        while (q.next()) {
-            QStringList campos;
-            for (int i = 0; i < 5; ++i)
-                campos << q.texto(i);
-            r << campos.join(QLatin1Char('|'));
-        }
-        return r;
-    }
 };
 
 } // namespace
@@ -84,8 +70,8 @@ TEST_F(Fator, QuantidadeECustoPeloFatorGravadoNoVinculo) {
         EXPECT_DOUBLE_EQ(it.VLR_CUSTO_UN, c.lancada > 0 ? it.VLR_TOTAL / c.lancada : 0) << c.fator;
     }
     // One row per supplier code, saved over and over; the item without barcode under its supplier code.
-    EXPECT_EQ(vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|0.5"),
-                                       QStringLiteral("FORN-9|44555666000177|2|PC|0.5")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|0.5"),
+                                            QStringLiteral("FORN-9|44555666000177|2|PC|0.5")}));
     // The next load of the invoice takes the supplier's unit and factor.
     auto outro = inst.documento();
     ASSERT_TRUE(outro->GravaXml(inst.nota(71, {[] {
@@ -117,8 +103,8 @@ TEST_F(Fator, FatorDoProdutoLimpaOVinculo) {
     EXPECT_EQ(editor.Unidade(), QStringLiteral("CX"));
     EXPECT_DOUBLE_EQ(editor.Fator(), 12);
     ASSERT_EQ(editor.Gravar(), Resultado::Gravado);
-    EXPECT_EQ(vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|nulo|nulo"),
-                                       QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|nulo|nulo"),
+                                            QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
     EXPECT_DOUBLE_EQ(doc->cdsItensEnt[0].QTDE_LANCADA, 24);
     EXPECT_EQ(doc->cdsItensEnt[0].FLG_UNIDADE_COMPRA, QStringLiteral("CX"));
     // Unticking opens the boxes with what they hold.
@@ -145,7 +131,7 @@ TEST_F(Fator, SemFatorNadaEhGravado) {
                   QStringList{QStringLiteral("Informe o valor do fator de conversão!")});
         EXPECT_DOUBLE_EQ(doc->cdsItensEnt[size_t(c.item)].QTDE_LANCADA, antes.QTDE_LANCADA);
     }
-    EXPECT_EQ(vinculos(), QStringList{QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")});
 }
 
 TEST_F(Fator, VinculoComCnpjPontuadoEhOMesmoVinculo) {
@@ -157,8 +143,8 @@ TEST_F(Fator, VinculoComCnpjPontuadoEhOMesmoVinculo) {
     ASSERT_TRUE(editor.Abre());
     editor.DefineFator(6);
     ASSERT_EQ(editor.Gravar(), Resultado::Gravado);
-    EXPECT_EQ(vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|6.0"),
-                                       QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|6.0"),
+                                            QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
 }
 
 TEST_F(Fator, ErroDoBancoDeixaOItemComoEstava) {

@@ -22,18 +22,24 @@ struct Escolha : ::testing::Test {
         i.cst = cst;
         return i;
     }
+    // Product 1 entered before under 1556 and type 5 for (5102, CST 000), product 2 never; invoice `numero`
+    // has one item of each, the second under (5405, CST 60).
+    std::unique_ptr<entry::DocumentoEntrada> doisPares(int numero) {
+        inst.produto(1, QStringLiteral("7891000000011"));
+        inst.produto(2, QStringLiteral("7891000000022"));
+        inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
+        auto doc = inst.documento();
+        EXPECT_TRUE(doc->GravaXml(inst.nota(
+            numero, {item(QStringLiteral("7891000000011")),
+                     item(QStringLiteral("7891000000022"), QStringLiteral("5405"), QStringLiteral("60"))})));
+        return doc;
+    }
 };
 
 } // namespace
 
 TEST_F(Escolha, TipoParaOsParesSemHistorico) {
-    inst.produto(1, QStringLiteral("7891000000011"));
-    inst.produto(2, QStringLiteral("7891000000022"));
-    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
-    auto doc = inst.documento();
-    ASSERT_TRUE(doc->GravaXml(inst.nota(
-        16, {item(QStringLiteral("7891000000011")),
-             item(QStringLiteral("7891000000022"), QStringLiteral("5405"), QStringLiteral("60"))})));
+    auto doc = doisPares(16);
     ASSERT_EQ(doc->Tipos().cdsCstCfop.size(), 2u);
     EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 0);
     EscolhaCfop escolha(*doc);
@@ -119,13 +125,7 @@ TEST_F(Escolha, CadaDocumentoComOEstadoDoSeuDestinatario) {
 
 TEST_F(Escolha, AtualizarDeixaComoEstaoOsItensDeParesSemTipo) {
     // Item 1 found 1556 and type 5 from history; the user gives a type only to the pair of item 2.
-    inst.produto(1, QStringLiteral("7891000000011"));
-    inst.produto(2, QStringLiteral("7891000000022"));
-    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
-    auto doc = inst.documento();
-    ASSERT_TRUE(doc->GravaXml(inst.nota(
-        43, {item(QStringLiteral("7891000000011")),
-             item(QStringLiteral("7891000000022"), QStringLiteral("5405"), QStringLiteral("60"))})));
+    auto doc = doisPares(43);
     ASSERT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("1556"));
     stock::MovementTypes& tipos = doc->Tipos();
     const auto par = [&](const char* cst) {
