@@ -1,3 +1,4 @@
+#include "app/sessao_entrada.h"
 #include "common/contexto.h"
 #include "common/erro.h"
 #include "data/dm_dados.h"
@@ -6,7 +7,6 @@
 #include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
-#include "entry/sessao_entrada.h"
 
 #include "support/test_support.h"
 
@@ -32,11 +32,11 @@ demo::OpcoesDemo Opcoes() {
 struct Demo : ::testing::Test {
     teste::PastaPrograma programa;
     demo::ResumoDemo resumo;
-    std::unique_ptr<entry::SessaoEntrada> sessao;
+    std::unique_ptr<app::SessaoEntrada> sessao;
 
     void SetUp() override {
         resumo = demo::CriaDemo(programa.caminho(), Opcoes());
-        sessao = std::make_unique<entry::SessaoEntrada>();
+        sessao = std::make_unique<app::SessaoEntrada>();
         QString erro;
         ASSERT_TRUE(sessao->Inicia(erro)) << erro.toStdString();
     }
@@ -152,7 +152,7 @@ TEST(InteracaoLote, RespondePeloIdDaPergunta) {
         {IdPergunta::AtualizacaoImportante, true, false},
     };
     for (const Caso& c : casos) {
-        entry::InteracaoLote lote;
+        app::InteracaoLote lote;
         lote.aceitaDiferenca = c.aceitaDiferenca;
         // The text plays no part in the answer.
         EXPECT_EQ(lote.Pergunta(c.id, QStringLiteral("outro texto"), QStringLiteral("NFE")), c.resposta)
