@@ -1,6 +1,7 @@
 #include "app/sessao.h"
 
 #include "common/erro.h"
+#include "common/ini.h"
 #include "data/dm_dados.h"
 #include "data/multi_empresa.h"
 #include "service/config_servico.h"
@@ -38,6 +39,7 @@ bool Sessao::Inicia(QString& erro) {
     auto* coletora = dynamic_cast<common::InteracaoColetora*>(m_interacao);
     const qsizetype mensagensAntes = coletora ? coletora->mensagens.size() : 0;
     try {
+        if (!m_opcoes.pastaPrograma.isEmpty()) common::DefinePastaAplicacao(m_opcoes.pastaPrograma);
         if (m_opcoes.pastaDocumentos.isEmpty())
             common::IniciaContexto(ctx);
         else
@@ -65,6 +67,10 @@ bool Sessao::Inicia(QString& erro) {
         coletora->mensagens.remove(mensagensAntes, coletora->mensagens.size() - mensagensAntes);
     }
     return true;
+}
+
+QString Sessao::PastaPrograma() const {
+    return common::PastaAplicacao();
 }
 
 std::unique_ptr<DadosTrabalho> Sessao::NovosDadosTrabalho() const {

@@ -29,6 +29,8 @@ struct DadosTrabalho {
 struct OpcoesSessao {
     // Where prompts go; null: the session collects them (command line, batch).
     common::Interacao* interacao = nullptr;
+    // The installation's folder (VortaCon.ini, VortaNFE.ini, logs); empty: as set for the process.
+    QString pastaPrograma;
     // The user's Documents folder (settings file and log folders); empty: the system's.
     QString pastaDocumentos;
     // The desk program keeps the flattened copy "Nfexml.txt" beside itself; headless runs do not.
@@ -68,9 +70,12 @@ public:
     common::Interacao& Interacao() { return *m_interacao; }
     QDateTime Agora() const { return ctx.Relogio.agora(); }
     QDate Hoje() const { return ctx.Relogio.hoje(); }
+    // Where the installation lives, with a trailing "/".
+    QString PastaPrograma() const;
 
     // A data module for a worker thread, pointed at the current store and the NF-e database. Create it on
-    // any thread; use it only on the one thread that runs the work.
+    // any thread; use and destroy it on the one thread that runs the work (QtSql connections belong to the
+    // thread that opened them).
     std::unique_ptr<DadosTrabalho> NovosDadosTrabalho() const;
 
 private:

@@ -86,32 +86,35 @@ TEST_F(SessaoDemo, TrabalhoEmOutraThreadUsaConexoesProprias) {
     ASSERT_FALSE(aqui.notas.empty());
 
     auto trabalho = sessao.NovosDadosTrabalho();
+    QString conectadaNoTrabalho;
     const auto lidas =
-        QtConcurrent::run([&trabalho] {
+        QtConcurrent::run([&trabalho, &conectadaNoTrabalho] {
             data::TDMDados& dm = *trabalho->DMDados;
             // The worker moves to the other store: the session stays where it was.
-            const auto& lojas = dm.ConfigSistema.Empresas->Empresas;
-            dm.ConectaBanco(*lojas.back());
+            dm.ConectaBanco(*dm.ConfigSistema.Empresas->Empresas.back());
+            conectadaNoTrabalho = dm.ConfigSistema.Empresas->CNPJConectado;
             const int produtos = dm.Conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt();
-            return std::make_pair(app::CarregaResumoNotas(dm, UltimoDia.addDays(-40), UltimoDia).notas.size(),
-                                  produtos);
+            const size_t notas = app::CarregaResumoNotas(dm, UltimoDia.addDays(-40), UltimoDia).notas.size();
+            trabalho.reset(); // its connections close on their own thread
+            return std::make_pair(notas, produtos);
         }).result();
     EXPECT_EQ(lidas.first, aqui.notas.size());
     EXPECT_GT(lidas.second, 0);
     EXPECT_EQ(sessao.Config().Empresas->CNPJConectado, conectada);
-    EXPECT_NE(trabalho->ConfigSistema.Empresas->CNPJConectado, conectada);
+    EXPECT_NE(conectadaNoTrabalho, conectada);
     // The session's own connection still answers on this thread.
     EXPECT_EQ(app::CarregaResumoNotas(*sessao.dm, UltimoDia.addDays(-40), UltimoDia).notas.size(),
               aqui.notas.size());
-    trabalho.reset();
 }
 
 TEST(Sessao, SemInstalacaoDizPorQueNaoConectou) {
     teste::PastaPrograma programa;
-    common::DefinePastaAplicacao(programa.caminho());
-    app::Sessao sessao;
+    app::OpcoesSessao o;
+    o.pastaPrograma = programa.caminho();
+    app::Sessao sessao(o);
     QString erro;
     EXPECT_FALSE(sessao.Inicia(erro));
+    EXPECT_EQ(sessao.PastaPrograma(), programa.caminho());
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados!")))
         << erro.toStdString();
     app::Sessao outra;
