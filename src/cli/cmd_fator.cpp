@@ -1,3 +1,4 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
@@ -5,7 +6,6 @@
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
 #include "editors/vinculo_produto.h"
-#include "entry/sessao_entrada.h"
 
 #include <cmath>
 
@@ -76,7 +76,7 @@ int executa(const QStringList& args) {
     }
 
     AplicaPasta(a);
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
     data::TDMDados& dm = *sessao.dm;
     const QString par = QStringLiteral("%1 / %2").arg(common::FormataCNPJCPF(cnpj), codigo);

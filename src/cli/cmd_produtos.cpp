@@ -1,9 +1,9 @@
+#include "app/sessao.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "editors/consulta_produtos.h"
-#include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
 
@@ -44,9 +44,9 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    entry::SessaoEntrada sessao;
-    if (!IniciaSessao(sessao, a)) return 1;
+    app::Sessao sessao;
     try {
+        IniciaSessao(sessao);
         if (!ConectaLojaEscolhida(sessao, a)) return 1;
         editors::ConsultaProdutos consulta(*sessao.dm);
         if (a.tem(QStringLiteral("--inativos"))) consulta.MostraInativos(true);

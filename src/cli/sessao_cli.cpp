@@ -1,8 +1,10 @@
 #include "cli/sessao_cli.h"
 
+#include "app/sessao_entrada.h"
+#include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
-#include "entry/sessao_entrada.h"
+#include "data/dm_dados.h"
 
 namespace tarvix::cli {
 
@@ -31,7 +33,7 @@ bool LeData(const Argumentos& a, const QString& opcao, QDate& data, const QStrin
     return false;
 }
 
-bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a) {
+bool IniciaSessao(app::SessaoEntrada& sessao, const Argumentos& a) {
     sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
     QString erro;
     if (!sessao.Inicia(erro)) {
@@ -43,7 +45,14 @@ bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a) {
     return true;
 }
 
-bool ConectaLojaEscolhida(entry::SessaoEntrada& sessao, const Argumentos& a) {
+void IniciaSessao(app::Sessao& sessao) {
+    QString erro;
+    if (!sessao.Inicia(erro)) throw common::Erro(ComQuebras(erro).trimmed());
+    for (const QString& aviso : sessao.avisos)
+        SaidaErro(ComQuebras(aviso));
+}
+
+bool ConectaLojaEscolhida(app::Sessao& sessao, const Argumentos& a) {
     common::TConfigSistema& cfg = sessao.ctx.ConfigSistema;
     if (!cfg.MultiEmpresa || !cfg.Empresas) return true;
     std::shared_ptr<data::TBancoEmpresa> loja;
