@@ -15,14 +15,14 @@ bool VerificaVinculoPedido(data::Database& loja, const QString& chave) {
 }
 
 bool VinculaPedidoAutomatico(data::Database& loja, const QString& pedido, const QString& chave) {
-    if (pedido.isEmpty()) return false;
+    // Order numbers are whole numbers: any other text names no order of the store.
+    bool numero = false;
+    const int numPed = pedido.trimmed().toInt(&numero);
+    if (!numero) return false;
     try {
-        if (loja.escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"),
-                         Valores{pedido})
+        if (loja.escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"), Valores{numPed})
                 .isValid())
-            loja.executa(
-                QStringLiteral("insert into pedido_compra_vinc_nfe (num_ped, chave_nfe) values (?, ?)"),
-                Valores{pedido, chave});
+            GravaVinculoPedido(loja, numPed, chave);
         return VerificaVinculoPedido(loja, chave);
     } catch (const common::Erro&) {
         return false;
