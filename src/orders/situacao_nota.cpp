@@ -20,7 +20,8 @@ bool VinculaPedidoAutomatico(data::Database& loja, const QString& pedido, const 
     const int numPed = pedido.trimmed().toInt(&numero);
     if (!numero) return false;
     try {
-        if (loja.escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"), Valores{numPed})
+        if (loja.escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"),
+                         Valores{numPed})
                 .isValid())
             GravaVinculoPedido(loja, numPed, chave);
         return VerificaVinculoPedido(loja, chave);

@@ -114,12 +114,14 @@ StatusVinculo ValidaItens(data::Database& loja, const QString& cnpj, std::vector
     StatusVinculo status = StatusVinculo::NaoAvaliado;
     for (ItemNotaVinculo& item : itens) {
         item.chk_vinc_valido = StatusVinculo::NaoAvaliado;
+        item.produto = 0;
         QString codigo = common::SoNumeros(item.codigo_barras);
         if (codigo.isEmpty()) codigo = item.cod_prod;
         if (!codigo.isEmpty()) {
             data::Query q = loja.consulta(sql, data::Valores{codigo, digitos, pontuado, codigo, codigo});
             if (q.next()) {
                 const int produto = q.inteiro(QStringLiteral("COD_PROD"));
+                item.produto = produto;
                 const double fator = FatorConversao(q.real(QStringLiteral("FATOR_VINCULO")),
                                                     q.real(QStringLiteral("FATOR_PRODUTO")));
                 const auto linha =
@@ -145,6 +147,27 @@ StatusVinculo ValidaItens(data::Database& loja, const QString& cnpj, std::vector
         }
     }
     return status;
+}
+
+AvaliacaoNota AvaliaNota(data::Database& nfe, data::Database& loja, const QString& chave, const QString& cnpj,
+                         const std::vector<int>& pedidos, bool paraNaPrimeiraFalha) {
+    AvaliacaoNota a;
+    AdicionaItensNota(nfe, chave, a.itens);
+    for (int p : pedidos)
+        AdicionaItensPedido(loja, p, a.linhas);
+    a.status = ValidaItens(loja, cnpj, a.itens, a.linhas, paraNaPrimeiraFalha);
+    return a;
+}
+
+std::optional<FornecedorPedido> LocalizaPedido(data::Database& loja, int numPed) {
+    data::Query q = loja.consulta(QStringLiteral(R"(
+        SELECT pc.COD_FORN, f.CPF, f.NOME
+          FROM PEDIDO_COMPRA pc
+          LEFT JOIN FORNECEDOR f ON f.COD_FORN = pc.COD_FORN
+         WHERE pc.NUM_PED = ?)"),
+                                  data::Valores{numPed});
+    if (!q.next()) return std::nullopt;
+    return FornecedorPedido{q.inteiro(0), q.texto(1), q.texto(2)};
 }
 
 // ---------------------------------------------------------------- the window
@@ -286,18 +309,17 @@ void VinculoPedidos::MostraItensNota() {
 
 void VinculoPedidos::ValidaNotasVinculadas() {
     const std::vector<int> visiveis = NotasVisiveis();
+    cdsNotasItens.clear();
+    cdsPedidosItens.clear();
     for (int i : visiveis) {
         FocaNota(i);
         NotaVinculo& n = cdsNotas[size_t(i)];
-        cdsNotasItens.clear();
-        cdsPedidosItens.clear();
-        AdicionaItensNota(m_dm.ConexaoNFE, n.chnfe, cdsNotasItens);
         // Every order linked to the invoice takes part: an invoice may deliver several orders.
+        std::vector<int> pedidos;
         for (const PedidoVinculo& p : cdsPedidos)
-            AdicionaItensPedido(m_dm.ConexaoAux, p.num_ped, cdsPedidosItens);
-        n.chk_vinc_valido = ValidaItens(true);
-        cdsNotasItens.clear();
-        cdsPedidosItens.clear();
+            pedidos.push_back(p.num_ped);
+        n.chk_vinc_valido =
+            AvaliaNota(m_dm.ConexaoNFE, m_dm.ConexaoAux, n.chnfe, n.cnpj, pedidos, true).status;
     }
     FocaNota(visiveis.empty() ? -1 : visiveis.front());
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarvix::common {
@@ -55,6 +56,7 @@ struct ItemNotaVinculo {
     QString codigo_barras;
     StatusVinculo chk_vinc_valido = StatusVinculo::NaoAvaliado;
     double fator = 0;
+    int produto = 0; // the own product the check found (0: none)
 };
 
 struct PedidoVinculo : data::TPedidoLista {
@@ -73,6 +75,26 @@ void AdicionaItensPedido(data::Database& loja, int numPed, std::vector<data::TPe
 // the check at the first item that fails.
 StatusVinculo ValidaItens(data::Database& loja, const QString& cnpj, std::vector<ItemNotaVinculo>& itens,
                           const std::vector<data::TPedidoItem>& pedidos, bool paraNaPrimeiraFalha);
+
+// An invoice checked against a set of orders: its items with their status and factor, the order lines,
+// and the invoice's status.
+struct AvaliacaoNota {
+    StatusVinculo status = StatusVinculo::NaoAvaliado;
+    std::vector<ItemNotaVinculo> itens;
+    std::vector<data::TPedidoItem> linhas;
+};
+// The items of invoice `chave` (NF-e database) against the lines of `pedidos` (store database), for its
+// issuer `cnpj`.
+AvaliacaoNota AvaliaNota(data::Database& nfe, data::Database& loja, const QString& chave, const QString& cnpj,
+                         const std::vector<int>& pedidos, bool paraNaPrimeiraFalha);
+
+// The supplier of an order as FORNECEDOR holds it; none when the store has no such order.
+struct FornecedorPedido {
+    int cod_forn = 0;
+    QString cnpj; // FORNECEDOR.CPF as written
+    QString nome;
+};
+std::optional<FornecedorPedido> LocalizaPedido(data::Database& loja, int numPed);
 
 // The type list of the window.
 enum class TipoNotas { SemVinculo, Vinculadas };
