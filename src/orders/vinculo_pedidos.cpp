@@ -62,7 +62,7 @@ bool QuantidadeConfere(double qtdeNota, double fator, double qtdePedido) {
 }
 
 namespace {
-// What the stored document of an invoice gives to the check at most.
+// What the ERP's statement of the stored items gives the check at most.
 constexpr int MaximoItensNota = 200;
 } // namespace
 
