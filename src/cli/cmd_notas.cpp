@@ -29,21 +29,8 @@ const QString Ajuda =
                    "cod_forn, loja_cnpj,\n"
                    "              loja_nome)\n");
 
-QDate data(const Argumentos& a, const QString& opcao, const QDate& padrao) {
-    if (!a.tem(opcao)) return padrao;
-    const QDate d = common::StrToDate(a.valor(opcao));
-    if (!d.isValid())
-        throw common::Erro(
-            QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa)").arg(opcao, a.valor(opcao)));
-    return d;
-}
-
 QJsonValue nulo0(qint64 v) {
     return v ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-QJsonValue dataJson(const QDateTime& d) {
-    return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
-                       : QJsonValue(QJsonValue::Null);
 }
 
 QString corta(const QString& s, int n) {
@@ -72,8 +59,8 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    const QDate ate = data(a, QStringLiteral("--ate"), QDate::currentDate());
-    const QDate de = data(a, QStringLiteral("--de"), ate.addDays(-30));
+    const QDate ate = DataDaOpcao(a, QStringLiteral("--ate"), QDate::currentDate());
+    const QDate de = DataDaOpcao(a, QStringLiteral("--de"), ate.addDays(-30));
     if (de > ate) throw common::Erro(QStringLiteral("O início do período é posterior ao fim."));
     auto s = data::AbreSessao();
     data::TDMDados& dm = *s->DMDados;
@@ -84,7 +71,7 @@ int executa(const QStringList& args) {
     if (a.tem(QStringLiteral("--json"))) {
         QJsonArray lista;
         for (const data::TNotaLista& n : notas)
-            lista.append(QJsonObject{{QStringLiteral("xml_data"), dataJson(n.xml_data)},
+            lista.append(QJsonObject{{QStringLiteral("xml_data"), DataJson(n.xml_data)},
                                      {QStringLiteral("xml_nome"), n.xml_nome},
                                      {QStringLiteral("xml_numero"), n.xml_numero},
                                      {QStringLiteral("xml_valor"), n.xml_valor},
@@ -95,7 +82,7 @@ int executa(const QStringList& args) {
                                      {QStringLiteral("nsu"), n.nsu},
                                      {QStringLiteral("cnpj_loja"), n.cnpj_loja},
                                      {QStringLiteral("cod_entrada"), nulo0(n.cod_entrada)},
-                                     {QStringLiteral("data_entrada"), dataJson(n.data_entrada)},
+                                     {QStringLiteral("data_entrada"), DataJson(n.data_entrada)},
                                      {QStringLiteral("cod_forn"), nulo0(n.cod_forn)},
                                      {QStringLiteral("loja_cnpj"), n.loja_cnpj},
                                      {QStringLiteral("loja_nome"), n.loja_nome}});

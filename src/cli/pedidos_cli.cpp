@@ -8,17 +8,6 @@
 
 namespace tarvix::cli {
 
-namespace {
-QDate leData(const Argumentos& a, const QString& opcao, const QDate& padrao) {
-    if (!a.tem(opcao)) return padrao;
-    const QDate d = common::StrToDate(a.valor(opcao));
-    if (!d.isValid())
-        throw common::Erro(
-            QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa)").arg(opcao, a.valor(opcao)));
-    return d;
-}
-} // namespace
-
 AlvoPedidos LeAlvo(const Argumentos& a, data::TDMDados& dm, bool exigeChave) {
     AlvoPedidos alvo;
     alvo.chave = a.valor(QStringLiteral("--chave")).trimmed();
@@ -56,10 +45,10 @@ AlvoPedidos LeAlvo(const Argumentos& a, data::TDMDados& dm, bool exigeChave) {
     const orders::Periodo padrao = alvo.nota && alvo.nota->data.isValid()
                                        ? orders::PeriodoDaNota(alvo.nota->data.date())
                                        : orders::PeriodoInicial(QDate::currentDate());
-    alvo.ate = leData(a, QStringLiteral("--ate"), padrao.fin);
-    alvo.de = leData(a, QStringLiteral("--de"),
-                     a.tem(QStringLiteral("--ate")) && !alvo.nota ? orders::PeriodoInicial(alvo.ate).ini
-                                                                  : padrao.ini);
+    alvo.ate = DataDaOpcao(a, QStringLiteral("--ate"), padrao.fin);
+    alvo.de = DataDaOpcao(a, QStringLiteral("--de"),
+                          a.tem(QStringLiteral("--ate")) && !alvo.nota ? orders::PeriodoInicial(alvo.ate).ini
+                                                                       : padrao.ini);
     if (alvo.de > alvo.ate) throw common::Erro(QStringLiteral("O início do período é posterior ao fim."));
     return alvo;
 }
@@ -75,11 +64,6 @@ QString LinhaNota(const data::TNotaLoja& n) {
         .arg(Corta(n.xml_nome, 34), -34)
         .arg(common::FormataNumero(n.xml_valor, 2), 12)
         .arg(n.chnfe);
-}
-
-QJsonValue DataJson(const QDateTime& d) {
-    return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
-                       : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject NotaJson(const data::TNotaLoja& n) {

@@ -34,7 +34,6 @@ AlvoPedidos LeAlvo(const Argumentos& a, data::TDMDados& dm, bool exigeChave);
 // The invoice row as the lists print it, and as JSON.
 QString LinhaNota(const data::TNotaLoja& n);
 QJsonObject NotaJson(const data::TNotaLoja& n);
-QJsonValue DataJson(const QDateTime& d);
 // The text cut to `n` characters with an ellipsis.
 QString Corta(const QString& s, int n);
 
