@@ -1,9 +1,10 @@
+#include "app/sessao.h"
 #include "cli/comando.h"
 #include "cli/pedidos_cli.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 #include "orders/conferencia_cega.h"
 #include "service/config_servico.h"
 #include "service/dm_rest.h"
@@ -176,9 +177,9 @@ int lista(data::TDMDados& dm, const AlvoPedidos& alvo, orders::FiltroConferencia
     return 0;
 }
 
-int comando(data::SessaoDados& s, const AlvoPedidos& alvo, orders::ComandoConferencia cmd) {
-    data::TDMDados& dm = *s.DMDados;
-    service::TDMRest rest(s.Aplicacao, service::LeConfigServico());
+int comando(app::Sessao& s, const AlvoPedidos& alvo, orders::ComandoConferencia cmd) {
+    data::TDMDados& dm = *s.dm;
+    service::TDMRest rest(s.ctx.Aplicacao, service::LeConfigServico());
     rest.InicializaServico();
     orders::ConferenciaCega c(dm, operacoes(rest));
     const QString banco = alvo.lojas.front();
@@ -238,10 +239,11 @@ int executa(const QStringList& args) {
     }
     const orders::FiltroConferencia f = filtro(a);
     AplicaPasta(a);
-    auto s = data::AbreSessao();
-    const AlvoPedidos alvo = LeAlvo(a, *s->DMDados, !pos.isEmpty());
-    if (pos.isEmpty()) return lista(*s->DMDados, alvo, f, a.tem(QStringLiteral("--json")));
-    return comando(*s, alvo, orders::ComandoConferencia(nomes.indexOf(pos[0])));
+    app::Sessao s;
+    IniciaSessao(s);
+    const AlvoPedidos alvo = LeAlvo(a, *s.dm, !pos.isEmpty());
+    if (pos.isEmpty()) return lista(*s.dm, alvo, f, a.tem(QStringLiteral("--json")));
+    return comando(s, alvo, orders::ComandoConferencia(nomes.indexOf(pos[0])));
 }
 
 RegistraComando

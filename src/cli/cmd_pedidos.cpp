@@ -1,11 +1,12 @@
+#include "app/sessao.h"
 #include "cli/comando.h"
 #include "cli/pedidos_cli.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "common/interacao.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 #include "orders/situacao_nota.h"
 #include "orders/vinculo_pedidos.h"
 
@@ -308,8 +309,9 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    auto s = data::AbreSessao();
-    data::TDMDados& dm = *s->DMDados;
+    app::Sessao s;
+    IniciaSessao(s);
+    data::TDMDados& dm = *s.dm;
     const AlvoPedidos alvo = LeAlvo(a, dm, vincular);
     return vincular ? vincula(dm, a, alvo) : lista(dm, alvo, a.tem(QStringLiteral("--json")));
 }

@@ -44,7 +44,7 @@ AlvoPedidos LeAlvo(const Argumentos& a, data::TDMDados& dm, bool exigeChave) {
 
     const orders::Periodo padrao = alvo.nota && alvo.nota->data.isValid()
                                        ? orders::PeriodoDaNota(alvo.nota->data.date())
-                                       : orders::PeriodoInicial(QDate::currentDate());
+                                       : orders::PeriodoInicial(dm.Relogio.hoje());
     alvo.ate = DataDaOpcao(a, QStringLiteral("--ate"), padrao.fin);
     alvo.de = DataDaOpcao(a, QStringLiteral("--de"),
                           a.tem(QStringLiteral("--ate")) && !alvo.nota ? orders::PeriodoInicial(alvo.ate).ini

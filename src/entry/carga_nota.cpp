@@ -129,7 +129,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
     cdsNota.DATA_EMIS = Nfe.DataEmissao;
     cdsNota.DATA_ENTRADA = edDataEntrada;
-    cdsNota.HORA = QDateTime::currentDateTime();
+    cdsNota.HORA = m_dm.Relogio.agora();
     cdsNota.VLR_TOTAL = Nfe.ValorNF;
     cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
     cdsNota.VLR_DESCONTO = Nfe.ValorDesc;

@@ -159,9 +159,9 @@ std::vector<ItemConferenciaCega> ItensConferencia(data::TDMDados& dm, const QStr
 
 // ---------------------------------------------------------------- the window
 
-ConferenciaCega::ConferenciaCega(data::TDMDados& dm, OperacaoConferencia servidor, const QDate& hoje)
+ConferenciaCega::ConferenciaCega(data::TDMDados& dm, OperacaoConferencia servidor)
     : m_dm(dm), m_servidor(std::move(servidor)) {
-    const Periodo p = PeriodoInicial(hoje);
+    const Periodo p = PeriodoInicial(dm.Relogio.hoje());
     dataIni = p.ini;
     dataFin = p.fin;
     Lojas = LojasPesquisa(dm.ConfigSistema);

@@ -99,8 +99,8 @@ struct ResultadoComando {
 // are raised (common::Erro) for the window to show; item errors leave the item list empty.
 class ConferenciaCega {
 public:
-    ConferenciaCega(data::TDMDados& dm, OperacaoConferencia servidor,
-                    const QDate& hoje = QDate::currentDate());
+    // The period starts from the data module's clock.
+    ConferenciaCega(data::TDMDados& dm, OperacaoConferencia servidor);
 
     // -- Header
     QStringList Lojas;

@@ -172,9 +172,9 @@ std::optional<FornecedorPedido> LocalizaPedido(data::Database& loja, int numPed)
 
 // ---------------------------------------------------------------- the window
 
-VinculoPedidos::VinculoPedidos(data::TDMDados& dm, common::Interacao& interacao, const QDate& hoje)
+VinculoPedidos::VinculoPedidos(data::TDMDados& dm, common::Interacao& interacao)
     : m_dm(dm), m_interacao(interacao) {
-    const Periodo p = PeriodoInicial(hoje);
+    const Periodo p = PeriodoInicial(dm.Relogio.hoje());
     dataIni = p.ini;
     dataFin = p.fin;
     Lojas = LojasPesquisa(dm.ConfigSistema);

@@ -105,8 +105,8 @@ enum class TipoNotas { SemVinculo, Vinculadas };
 // for the window to show.
 class VinculoPedidos {
 public:
-    VinculoPedidos(data::TDMDados& dm, common::Interacao& interacao,
-                   const QDate& hoje = QDate::currentDate());
+    // The period starts from the data module's clock.
+    VinculoPedidos(data::TDMDados& dm, common::Interacao& interacao);
 
     // -- Header (FormCreate fills it)
     QStringList Lojas; // cbLojas

@@ -10,7 +10,9 @@
 
 namespace tarvix::teste {
 
-LojaPedidos::LojaPedidos(const QDate& hoje_) : hoje(hoje_) {}
+LojaPedidos::LojaPedidos(const QDate& hoje_) : hoje(hoje_) {
+    dm->Relogio.fixa(QDateTime(hoje, QTime(12, 0)));
+}
 
 QString LojaPedidos::guardaNota(int numero, const std::vector<ItemNota>& itens, const QString& xPed,
                                 int diasAntes) {

@@ -51,7 +51,7 @@ TEST_F(Bloqueio, SemVinculoNaoGravaVinculadaGrava) {
     EXPECT_EQ(entradas(chave), 0);
 
     // The order window links it; the entry's refresh opens the posting and it posts.
-    VinculoPedidos v(*loja.dm, loja.interacao, loja.hoje);
+    VinculoPedidos v(*loja.dm, loja.interacao);
     v.Pesquisa();
     ASSERT_EQ(v.cdsNotas.size(), 1u);
     v.MarcaNota(0, true);
@@ -101,7 +101,7 @@ TEST_F(Bloqueio, SemConferenciaNaoGravaConfirmadaGrava) {
         entry::MotivosBloqueio(doc->Estado.Bloqueio)[0].contains(QStringLiteral("\"Conferência Cega\"")));
 
     teste::FiscalSimulado fiscal(loja);
-    ConferenciaCega c(*loja.dm, fiscal.operacao(), loja.hoje);
+    ConferenciaCega c(*loja.dm, fiscal.operacao());
     c.AbreParaNota(QStringLiteral("loja"), loja.hoje.addDays(-2), chave);
     ASSERT_TRUE(c.Executa(ComandoConferencia::Autorizar).ok);
     doc->AtualizaSituacaoNota();

@@ -25,7 +25,7 @@ protected:
                 ++enviados;
                 return QStringLiteral("777");
             };
-        return ConferenciaCega(*loja.dm, std::move(servidor), loja.hoje);
+        return ConferenciaCega(*loja.dm, std::move(servidor));
     }
     static int indice(const ConferenciaCega& c, const QString& chave) {
         for (int i = 0; i < int(c.cdsNotas.size()); ++i)

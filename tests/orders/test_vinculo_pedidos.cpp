@@ -57,7 +57,7 @@ protected:
     int pares(const QString& sql = QStringLiteral("SELECT COUNT(*) FROM PEDIDO_COMPRA_VINC_NFE")) {
         return loja.conta(sql);
     }
-    VinculoPedidos janela() { return VinculoPedidos(*loja.dm, loja.interacao, loja.hoje); }
+    VinculoPedidos janela() { return VinculoPedidos(*loja.dm, loja.interacao); }
     static int indiceNota(const VinculoPedidos& v, const QString& chave) {
         for (int i = 0; i < int(v.cdsNotas.size()); ++i)
             if (v.cdsNotas[size_t(i)].chnfe == chave) return i;
