@@ -144,6 +144,10 @@ double Arredonda(double valor, int tipo) {
     return valor < 0 ? -r : r;
 }
 
+double ArredondaDuasCasas(double valor) {
+    return std::nearbyint(valor / 0.01) * 0.01;
+}
+
 bool ValoresIguais(double a, double b) {
     return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005;
 }

@@ -28,6 +28,8 @@ int VersaoArquivo(const QString& arquivo);
 // Money rounding; kind 2 is ABNT NBR 5891 to two decimals.
 double Arredonda(double valor, int tipo = 2);
 bool ValoresIguais(double a, double b);
+// Two decimals, halves to the even neighbour (the platform's RoundTo(valor, -2)).
+double ArredondaDuasCasas(double valor);
 
 // The version digits of this build ("1001") and the number they make.
 QString DigitosVersao();

@@ -60,6 +60,8 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 dm.CarregaTextXML(xml, nfe);
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
+                if (!doc.Fechada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)
+                    nota.bloqueio = doc.Estado.Bloqueio;
                 if (doc.Estado.PodeGravar && !doc.Fechada) {
                     const ResultadoLancamento p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();
