@@ -1,5 +1,6 @@
 #include "app/controle_principal.h"
 
+#include "app/inicio_programa.h"
 #include "app/sessao.h"
 #include "common/erro.h"
 #include "common/formatos.h"
@@ -353,9 +354,7 @@ void ControlePrincipal::AvisaConferencia() {
 }
 
 void ControlePrincipal::AvisaIndisponivel(const QString& funcao) {
-    m_sessao.Interacao().Mensagem(
-        QStringLiteral("A função \"%1\" ainda não está disponível nesta versão do programa.").arg(funcao),
-        common::TituloAplicacao, common::Interacao::Tipo::Informacao);
+    AvisaFuncaoIndisponivel(m_sessao.Interacao(), funcao);
 }
 
 } // namespace tarvix::app
