@@ -52,7 +52,7 @@ QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& not
             QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
     const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(dm->ConexaoNFE, chave);
     if (!xml || xml->documento_xml.isEmpty())
-        throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
+        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
     ctx.NotaAtual.TextXml = xml->documento_xml;
     dm->CarregaTextXML(xml->documento_xml, nota);
     return {};
