@@ -320,7 +320,7 @@ void ControlePrincipal::ImportaTodos() {
         };
         const entry::ResultadoImportacao r = entry::ImportaTodos(*m_sessao.dm, documento(), o);
         emit importacaoTerminada();
-        if (!r.MessageLog.isEmpty()) emit logImportacao(r.MessageLog.join(QLatin1Char('\n')));
+        if (!r.MessageLog.isEmpty()) emit logImportacao(r.MessageLog);
     } catch (const common::Erro& e) {
         emit importacaoTerminada();
         mensagem(e.texto(), true);

@@ -150,7 +150,7 @@ signals:
     void progressoImportacao(int posicao, int total);
     void importacaoTerminada();
     // The collected messages of "Importar Todos" for the log window.
-    void logImportacao(const QString& texto);
+    void logImportacao(const QStringList& linhas);
 
 private:
     struct Carga;

@@ -240,7 +240,7 @@ TEST(ControlePrincipal, ImportarTodosComMedidorELog) {
     EXPECT_EQ(progresso.last()[0].toInt(), progresso.count() - 1);
     EXPECT_EQ(fim.count(), 1);
     ASSERT_EQ(log.count(), 1);
-    EXPECT_TRUE(log[0][0].toString().startsWith(QStringLiteral("Importando XML da nota ")));
+    EXPECT_TRUE(log[0][0].toStringList().value(0).startsWith(QStringLiteral("Importando XML da nota ")));
     // RecarregaNotas is on: the list is read again and shows the new entries.
     EXPECT_TRUE(p.controle->Carregando());
     p.esperaLista();

@@ -8,6 +8,7 @@
 #include "app/ui/pagina_notas.h"
 #include "nfe/nfe_model.h"
 #include "support/principal_teste.h"
+#include "ui/captura.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QMenu>
@@ -127,15 +127,6 @@ QString texto(const QLabel* l) {
     return l ? l->text() : QString();
 }
 
-// Saves the window as the user sees it when TARVIX_CAPTURAS names a folder (the README's pictures).
-void Captura(QWidget* w, const QString& nome) {
-    const QString pasta = qEnvironmentVariable("TARVIX_CAPTURAS");
-    if (pasta.isEmpty()) return;
-    QDir().mkpath(pasta);
-    QApplication::processEvents();
-    w->grab().save(QDir(pasta).filePath(nome));
-}
-
 } // namespace
 
 TEST(JanelaPrincipal, PeriodoNasDuasPaginasEDatasGemeas) {
@@ -227,12 +218,15 @@ TEST(JanelaPrincipal, ContagensFatiasEBarras) {
     EXPECT_GT(serie->pieSize(), tamanho);
 
     t.janela->MostraPagina(PaginaPrincipal::Dashboard);
-    Captura(t.janela.get(), QStringLiteral("principal-dashboard.png"));
+    QApplication::processEvents();
+    SalvaCaptura(*t.janela, QStringLiteral("principal-dashboard"));
     t.janela->MostraPagina(PaginaPrincipal::Pendentes);
-    Captura(t.janela.get(), QStringLiteral("principal-pendentes.png"));
+    QApplication::processEvents();
+    SalvaCaptura(*t.janela, QStringLiteral("principal-pendentes"));
     t.janela->AlternaMenuLateral();
     t.janela->MostraPagina(PaginaPrincipal::Importados);
-    Captura(t.janela.get(), QStringLiteral("principal-importados.png"));
+    QApplication::processEvents();
+    SalvaCaptura(*t.janela, QStringLiteral("principal-importados"));
 }
 
 TEST(JanelaPrincipal, AgrupamentoPorLojaEComboDeLojas) {
@@ -254,7 +248,8 @@ TEST(JanelaPrincipal, AgrupamentoPorLojaEComboDeLojas) {
         EXPECT_EQ(combo->isVisibleTo(t.janela.get()), c.multi);
         if (!c.multi) {
             t.janela->MostraPagina(PaginaPrincipal::Pendentes);
-            Captura(t.janela.get(), QStringLiteral("principal-uma-loja.png"));
+            QApplication::processEvents();
+            SalvaCaptura(*t.janela, QStringLiteral("principal-uma-loja"));
             continue;
         }
         EXPECT_EQ(combo->count(), 3);
@@ -367,7 +362,7 @@ TEST(JanelaPrincipal, ImportarTodosComMedidorELog) {
     EXPECT_EQ(posicoes.value(0), 0);
     EXPECT_FALSE(t.janela->Espera().Medidor()->isVisible());
     ASSERT_EQ(log.count(), 1);
-    EXPECT_TRUE(log[0][0].toString().contains(QStringLiteral("Importando XML da nota ")));
+    EXPECT_TRUE(log[0][0].toStringList().value(0).startsWith(QStringLiteral("Importando XML da nota ")));
     t.esperaLista();
     EXPECT_FALSE(t.janela->Espera().isVisible());
     EXPECT_GT(t.controle->Resumo().importadas, importadas);

@@ -299,11 +299,12 @@ void JanelaPrincipal::ligaControle() {
     });
     connect(&c, &ControlePrincipal::progressoImportacao, m_espera, &JanelaEspera::Progresso);
     connect(&c, &ControlePrincipal::importacaoTerminada, m_espera, &JanelaEspera::Fecha);
-    connect(&c, &ControlePrincipal::logImportacao, this, [this](const QString& texto) {
+    connect(&c, &ControlePrincipal::logImportacao, this, [this](const QStringList& linhas) {
         if (isSignalConnected(QMetaMethod::fromSignal(&JanelaPrincipal::abreLog)))
-            emit abreLog(texto);
+            emit abreLog(linhas);
         else
-            m_controle.sessao().Interacao().Mensagem(texto, QStringLiteral("Log de Mensagens"),
+            m_controle.sessao().Interacao().Mensagem(linhas.join(QLatin1Char('\n')),
+                                                     QStringLiteral("Log de Mensagens"),
                                                      common::Interacao::Tipo::Informacao);
     });
 }

@@ -50,7 +50,7 @@ signals:
     void abreAtualizacoes();
     void abreConfiguracoes();
     // The collected messages of "Importar Todos"; unconnected: shown in a box.
-    void abreLog(const QString& texto);
+    void abreLog(const QStringList& linhas);
 
 protected:
     void showEvent(QShowEvent* evento) override;

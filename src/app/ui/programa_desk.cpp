@@ -1,9 +1,12 @@
 #include "app/ui/programa_desk.h"
 
+#include "app/controle_configuracoes.h"
 #include "app/controle_principal.h"
 #include "app/inicio_programa.h"
 #include "app/sessao.h"
+#include "app/ui/janela_configuracoes.h"
 #include "app/ui/janela_espera.h"
+#include "app/ui/janela_log.h"
 #include "app/ui/janela_principal.h"
 #include "common/ini.h"
 
@@ -62,7 +65,9 @@ bool ProgramaDesk::Inicia() {
     QString erro;
     if (!m_sessao->Inicia(erro)) {
         m_abertura->Fecha();
-        m_interacao.Mensagem(erro, common::TituloAplicacao, common::Interacao::Tipo::Erro);
+        // A connection failure has shown its box already.
+        if (m_sessao->inicio.erroConexao.isEmpty())
+            m_interacao.Mensagem(erro, common::TituloAplicacao, common::Interacao::Tipo::Erro);
         return false;
     }
     marca(QStringLiteral("sessão: configurações, conexões, versão, lojas e manutenção"));
@@ -104,8 +109,16 @@ void ProgramaDesk::mostraJanela() {
 
 void ProgramaDesk::ligaJanelas() {
     // The other windows of the desk connect here: the entry window through ControlePrincipal::AbreEntrada,
-    // the side-menu windows and the log window through the main window's signals (abreProdutos,
-    // abreConfiguracoes, abreLog, ...). What stays unconnected says it is not available yet.
+    // the side-menu windows through the main window's signals (abreProdutos, abrePedidos, ...). What stays
+    // unconnected says it is not available yet.
+    JanelaPrincipal* janela = m_janela.get();
+    connect(janela, &JanelaPrincipal::abreConfiguracoes, this, [this, janela] {
+        ControleConfiguracoes controle(*m_sessao);
+        JanelaConfiguracoes configuracoes(controle, m_interacao, janela);
+        configuracoes.exec();
+    });
+    connect(janela, &JanelaPrincipal::abreLog, this,
+            [janela](const QStringList& linhas) { MostraLogMensagens(linhas, janela); });
 }
 
 } // namespace tarvix::app::ui
