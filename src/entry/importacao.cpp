@@ -15,10 +15,8 @@ int ResultadoImportacao::lancadas() const {
 
 ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, const OpcoesImportacao& opcoes) {
     ResultadoImportacao r;
-    if (opcoes.confirma &&
-        !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos,
-                                  QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?"),
-                                  QStringLiteral("Confirmação")))
+    if (opcoes.confirma && !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos, PerguntaImportarTodos,
+                                                     QStringLiteral("Confirmação")))
         return r;
     r.confirmada = true;
 

@@ -30,10 +30,14 @@ struct NotaImportada {
     BloqueioGravacao bloqueio; // what the store requires before posting and the invoice lacks
 };
 
+// The question "Importar Todos" asks before it starts.
+inline const QString PerguntaImportarTodos =
+    QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?");
+
 struct OpcoesImportacao {
     QDateTime de;
     QDateTime ate;
-    // Asks "Deseja tentar importar todos os XMLs disponíveis?" first (the window does; the command line not).
+    // Asks PerguntaImportarTodos first (the command line does not).
     bool confirma = true;
     // Runs after each invoice is loaded and before the post button is looked at (the CFOP decisions of a
     // batch).
