@@ -156,6 +156,8 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     cdsItensEnt.clear();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
+    const int totalItens = int(Nfe.Produtos.size());
+    if (Progresso) Progresso(0, totalItens);
     for (const nfe::TProduto& P : Nfe.Produtos) {
         ItemEntrada it;
         it.COD_ITEM_ENTRADA = P.NumItem;
@@ -236,6 +238,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
         ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
+        if (Progresso) Progresso(Estado.QtdeItensNota, totalItens);
     }
     // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
     std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
