@@ -61,30 +61,35 @@ void ControladorEntrada::Progresso(int feitos, int total) {
 }
 
 bool ControladorEntrada::Carrega(const QString& arquivoOuChave) {
-    nfe::TNFe nota;
-    const QString arquivo = CarregaNota(m_sessao, arquivoOuChave, nota);
-    return Carrega(nota, arquivo);
+    return Carrega([&](nfe::TNFe& nota) { return CarregaNota(m_sessao, arquivoOuChave, nota); });
 }
 
 bool ControladorEntrada::CarregaXml(const QString& textoXml) {
-    nfe::TNFe nota;
-    m_sessao.dm->CarregaTextXML(textoXml, nota);
-    m_sessao.ctx.NotaAtual.TextXml = textoXml;
-    return Carrega(nota, {});
+    return Carrega([&](nfe::TNFe& nota) {
+        m_sessao.dm->CarregaTextXML(textoXml, nota);
+        m_sessao.ctx.NotaAtual.TextXml = textoXml;
+        return QString();
+    });
 }
 
-bool ControladorEntrada::Carrega(nfe::TNFe& nota, const QString& arquivo) {
+bool ControladorEntrada::Carrega(const std::function<QString(nfe::TNFe&)>& le) {
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
+    nfe::TNFe nota;
     bool ok = false;
     try {
+        const QString arquivo = le(nota);
         m_itens->IniciaRecarga();
-        ok = m_doc->GravaXml(nota, arquivo);
+        try {
+            ok = m_doc->GravaXml(nota, arquivo);
+        } catch (...) {
+            m_carregada = false;
+            m_itens->TerminaRecarga();
+            throw;
+        }
         m_itens->TerminaRecarga();
     } catch (...) {
-        m_itens->TerminaRecarga();
-        m_carregada = false;
         emit aguardeFim();
         throw;
     }

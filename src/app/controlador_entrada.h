@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tarvix::entry {
@@ -131,7 +132,8 @@ signals:
     void fechaJanela();
 
 private:
-    bool Carrega(nfe::TNFe& nota, const QString& arquivo);
+    // `le` fills the model and gives the file's path (empty when not from a file).
+    bool Carrega(const std::function<QString(nfe::TNFe&)>& le);
     // Signals that follow any command: page, cursor, closing, state.
     void AposComando();
     void Progresso(int feitos, int total);

@@ -48,30 +48,8 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
     n.dhEmi = QDateTime(QDate(2026, 11, 20), QTime(10, 30));
     n.nNF = numero;
     n.cNF = 10000000 + numero;
-    n.emitente = {QStringLiteral("44555666000177"),
-                  QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA"),
-                  QStringLiteral("BEBIDAS EXEMPLO"),
-                  QStringLiteral("0620012340099"),
-                  QStringLiteral("RUA DAS INDUSTRIAS"),
-                  QStringLiteral("100"),
-                  QStringLiteral("CENTRO"),
-                  QStringLiteral("3106200"),
-                  QStringLiteral("BELO HORIZONTE"),
-                  QStringLiteral("MG"),
-                  QStringLiteral("30110000"),
-                  QStringLiteral("3133334444")};
-    n.destinatario = {destinatario.isEmpty() ? cnpjLoja : destinatario,
-                      QStringLiteral("SUPERMERCADOS TARVIX LTDA"),
-                      {},
-                      QStringLiteral("110042490114"),
-                      QStringLiteral("AV BRASIL"),
-                      QStringLiteral("1500"),
-                      QStringLiteral("CENTRO"),
-                      QStringLiteral("3550308"),
-                      QStringLiteral("SAO PAULO"),
-                      QStringLiteral("SP"),
-                      QStringLiteral("01010000"),
-                      QStringLiteral("1133224455")};
+    n.emitente = demo::FornecedorExemplo();
+    n.destinatario = demo::DestinatarioExemplo(destinatario.isEmpty() ? cnpjLoja : destinatario);
     n.vFrete = frete;
     if (frete > 0) {
         n.modFrete = 0;

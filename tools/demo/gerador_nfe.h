@@ -110,6 +110,11 @@ struct NFeGerada {
     std::vector<Valores> itens;
 };
 
+// Parties for invoices made outside a demo's own list: a supplier from Minas Gerais that no demo store knows
+// yet, and a recipient in São Paulo with the given CNPJ.
+ParteNFe FornecedorExemplo();
+ParteNFe DestinatarioExemplo(const QString& cnpj);
+
 // A well-formed NF-e 4.00 nfeProc (not signed) with a valid access key, consistent taxes and totals.
 NFeGerada GeraNFe(const NotaNFe& nota);
 
