@@ -118,7 +118,8 @@ TEST_F(Controlador, FiltroDeItensSemProdutoSegueOsVinculos) {
 }
 
 TEST_F(Controlador, GravarLancaEMostraOCodigoDaEntrada) {
-    const auto nota = demo.nota(504, {Vinculo::Produto, Vinculo::NcmDiferente, Vinculo::Produto}, 12.5);
+    const auto nota = demo.nota(504, {Vinculo::Produto, Vinculo::NcmDiferente, Vinculo::Produto},
+                                teste::DemoEntrada::Opcoes::ComFrete(12.5));
     auto c = controlador();
     ASSERT_TRUE(c->Carrega(nota.arquivo));
     EXPECT_EQ(c->CodigoEntrada(), 0);
@@ -200,7 +201,9 @@ TEST_F(Controlador, AtualizarPerguntaPeloIdentificador) {
 TEST_F(Controlador, NotaDeOutraEmpresaFechaAJanela) {
     auto c = controlador();
     QSignalSpy fecha(c.get(), &ControladorEntrada::fechaJanela);
-    EXPECT_FALSE(c->Carrega(demo.nota(507, {Vinculo::Produto}, 0, QStringLiteral("11222333000181")).arquivo));
+    EXPECT_FALSE(c->Carrega(
+        demo.nota(507, {Vinculo::Produto}, teste::DemoEntrada::Opcoes::Para(QStringLiteral("11222333000181")))
+            .arquivo));
     EXPECT_EQ(fecha.size(), 1);
     EXPECT_FALSE(c->Carregada());
     EXPECT_TRUE(

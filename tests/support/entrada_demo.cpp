@@ -42,8 +42,9 @@ DemoEntrada::DemoEntrada(int lojas) {
         produtos.push_back({q.inteiro(0), q.texto(1), q.texto(2), q.texto(3)});
 }
 
-DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& itens, double frete,
-                                    const QString& destinatario) {
+DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& itens, const Opcoes& opcoes) {
+    const double frete = opcoes.frete;
+    const QString& destinatario = opcoes.destinatario;
     demo::NotaNFe n;
     n.dhEmi = QDateTime(QDate(2026, 11, 20), QTime(10, 30));
     n.nNF = numero;
@@ -88,6 +89,11 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
     }
     Nota r;
     r.gerada = demo::GeraNFe(n);
+    if (opcoes.acrescimoTotal != 0) {
+        const QString total = QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2);
+        r.gerada.vNF += opcoes.acrescimoTotal;
+        r.gerada.xml.replace(total, QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2));
+    }
     QDir().mkpath(programa.arquivo(QStringLiteral("XMLs")));
     r.arquivo = programa.arquivo(QStringLiteral("XMLs/%1-procNFe.xml").arg(r.gerada.chave));
     QFile f(r.arquivo);

@@ -45,9 +45,28 @@ public:
         QString arquivo;
         QString chave() const { return gerada.chave; }
     };
-    // `destinatario` empty: the main store.
-    Nota nota(int numero, const std::vector<Vinculo>& itens, double frete = 0,
-              const QString& destinatario = {});
+    struct Opcoes {
+        double frete = 0;
+        QString destinatario;      // empty: the main store
+        double acrescimoTotal = 0; // added to the invoice total (vNF) only: a difference against the items
+        static Opcoes ComFrete(double v) {
+            Opcoes o;
+            o.frete = v;
+            return o;
+        }
+        static Opcoes Para(const QString& cnpj) {
+            Opcoes o;
+            o.destinatario = cnpj;
+            return o;
+        }
+        static Opcoes ComDiferenca(double v) {
+            Opcoes o;
+            o.acrescimoTotal = v;
+            return o;
+        }
+    };
+    Nota nota(int numero, const std::vector<Vinculo>& itens, const Opcoes& opcoes);
+    Nota nota(int numero, const std::vector<Vinculo>& itens) { return nota(numero, itens, Opcoes{}); }
 
     // The session the desk program starts on the installation, prompts through `interacao`.
     std::unique_ptr<app::Sessao> sessao(common::Interacao& interacao) const;

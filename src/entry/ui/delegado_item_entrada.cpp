@@ -167,7 +167,12 @@ const DelegadoItemEntrada::Disposicao& DelegadoItemEntrada::Dispoe(int largura) 
     return d;
 }
 
-ZonaItem DelegadoItemEntrada::Zona(const QRect& painel, const QPoint& ponto) const {
+QRect DelegadoItemEntrada::Painel(const QRect& item) {
+    return item.adjusted(EntrePaineis, EntrePaineis, -EntrePaineis, -EntrePaineis);
+}
+
+ZonaItem DelegadoItemEntrada::Zona(const QRect& item, const QPoint& ponto) const {
+    const QRect painel = Painel(item);
     const Disposicao& d = Dispoe(painel.width());
     const QPoint rel = ponto - painel.topLeft();
     if (!d.fator.isNull() && d.fator.contains(rel)) return ZonaItem::Fator;
@@ -177,7 +182,8 @@ ZonaItem DelegadoItemEntrada::Zona(const QRect& painel, const QPoint& ponto) con
     return ZonaItem::Nenhuma;
 }
 
-QRect DelegadoItemEntrada::RetanguloZona(const QRect& painel, ZonaItem zona) const {
+QRect DelegadoItemEntrada::RetanguloZona(const QRect& item, ZonaItem zona) const {
+    const QRect painel = Painel(item);
     const Disposicao& d = Dispoe(painel.width());
     if (zona == ZonaItem::Fator) return d.fator.translated(painel.topLeft());
     for (const Posta& p : d.celulas)
@@ -266,7 +272,7 @@ void DelegadoItemEntrada::PintaCelula(QPainter* p, const Posta& c, const QPoint&
 
 void DelegadoItemEntrada::paint(QPainter* p, const QStyleOptionViewItem& opcao,
                                 const QModelIndex& indice) const {
-    const QRect painel = opcao.rect.adjusted(EntrePaineis, EntrePaineis, -EntrePaineis, -EntrePaineis);
+    const QRect painel = Painel(opcao.rect);
     const Disposicao& d = Dispoe(painel.width());
     const QPoint o = painel.topLeft();
     p->save();

@@ -29,9 +29,10 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
     QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override;
 
-    // The zone under `ponto` of a panel drawn in `painel`, and where a zone lies.
-    ZonaItem Zona(const QRect& painel, const QPoint& ponto) const;
-    QRect RetanguloZona(const QRect& painel, ZonaItem zona) const;
+    // The zone under `ponto` of the item drawn in `item` (the view's rectangle of the row), and where a zone
+    // lies.
+    ZonaItem Zona(const QRect& item, const QPoint& ponto) const;
+    QRect RetanguloZona(const QRect& item, ZonaItem zona) const;
 
 signals:
     // `retangulo`: the zone, in the coordinates of the view's viewport.
@@ -65,6 +66,7 @@ private:
         QRect painelVinc; // pnVincula
         QRect fator;      // Panel7: unit and factor
     };
+    static QRect Painel(const QRect& item); // the panel inside the row's rectangle
     const Disposicao& Dispoe(int largura) const;
     void PintaCelula(QPainter* p, const Posta& c, const QPoint& origem, const QModelIndex& indice,
                      bool ncmDifere) const;
