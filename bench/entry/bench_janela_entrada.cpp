@@ -74,10 +74,7 @@ QString GeraNota(const QString& pasta, int itens) {
     n.destinatario = demo::DestinatarioExemplo(cnpj);
     n.vFrete = 185.40;
     n.modFrete = 0;
-    n.transporta.CNPJ = QStringLiteral("08765431000105");
-    n.transporta.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
-    n.transporta.xMun = QStringLiteral("SAO PAULO");
-    n.transporta.UF = QStringLiteral("SP");
+    n.transporta = demo::TransportadoraExemplo();
     for (int i = 0; i < itens; ++i) {
         const Prod& pr = produtos[size_t(i) % produtos.size()];
         demo::ItemNFe x;

@@ -54,12 +54,7 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
     n.vFrete = frete;
     if (frete > 0) {
         n.modFrete = 0;
-        n.transporta.CNPJ = QStringLiteral("08765431000105");
-        n.transporta.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
-        n.transporta.IE = QStringLiteral("110042490114");
-        n.transporta.xLgr = QStringLiteral("AV DAS NACOES 1500");
-        n.transporta.xMun = QStringLiteral("SAO PAULO");
-        n.transporta.UF = QStringLiteral("SP");
+        n.transporta = demo::TransportadoraExemplo();
     }
     for (size_t i = 0; i < itens.size(); ++i) {
         const Produto& p = produtos.at(i % produtos.size());

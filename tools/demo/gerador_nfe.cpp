@@ -86,6 +86,17 @@ ParteNFe DestinatarioExemplo(const QString& cnpj) {
             QStringLiteral("1133224455")};
 }
 
+ParteNFe TransportadoraExemplo() {
+    ParteNFe t;
+    t.CNPJ = QStringLiteral("08765431000105");
+    t.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
+    t.IE = QStringLiteral("110042490114");
+    t.xLgr = QStringLiteral("AV DAS NACOES 1500");
+    t.xMun = QStringLiteral("SAO PAULO");
+    t.UF = QStringLiteral("SP");
+    return t;
+}
+
 NFeGerada GeraNFe(const NotaNFe& nota) {
     NFeGerada g;
     const int cUF = nfe::CodigoUF(nota.emitente.UF);

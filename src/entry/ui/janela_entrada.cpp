@@ -3,15 +3,14 @@
 #include "app/sessao.h"
 #include "common/erro.h"
 #include "danfe/ui/danfe_impressao.h"
+#include "entry/ui/campos_entrada.h"
 #include "entry/ui/delegado_item_entrada.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
@@ -30,7 +29,6 @@ using app::PaginaDados;
 namespace {
 
 const QString Titulo = QStringLiteral("Tarvix NFE");
-constexpr int ColunasPorLinha = 100; // characters of boxes per row of a header group
 
 void Pinta(QWidget* w, const QColor& cor) {
     QPalette p = w->palette();
@@ -140,39 +138,9 @@ JanelaEntrada::JanelaEntrada(app::Sessao& sessao, QWidget* pai)
 JanelaEntrada::~JanelaEntrada() = default;
 
 QWidget* JanelaEntrada::MontaPaginaDados(PaginaDados pagina) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    std::vector<QLineEdit*> caixas;
-    for (const app::GrupoEntrada& g : m_controlador->Grupos(pagina)) {
-        auto* grupo = new QGroupBox(g.titulo);
-        auto* linhas = new QVBoxLayout(grupo);
-        QHBoxLayout* linha = nullptr;
-        int usadas = ColunasPorLinha;
-        for (const app::CampoEntrada& campo : g.campos) {
-            if (usadas + campo.largura > ColunasPorLinha) {
-                linha = new QHBoxLayout;
-                linhas->addLayout(linha);
-                usadas = 0;
-            }
-            usadas += campo.largura;
-            auto* celula = new QVBoxLayout;
-            celula->setSpacing(1);
-            auto* caixa = new QLineEdit;
-            caixa->setReadOnly(true);
-            caixa->setMinimumWidth(caixa->fontMetrics().averageCharWidth() * campo.largura + 12);
-            celula->addWidget(new QLabel(campo.rotulo));
-            celula->addWidget(caixa);
-            linha->addLayout(celula, campo.largura);
-            caixas.push_back(caixa);
-        }
-        // Short last rows stay at the left.
-        for (int i = 0; i < linhas->count(); ++i)
-            if (auto* l = qobject_cast<QHBoxLayout*>(linhas->itemAt(i)->layout())) l->addStretch(1);
-        v->addWidget(grupo);
-    }
-    v->addStretch(1);
-    m_caixas.emplace_back(pagina, std::move(caixas));
-    return w;
+    auto* campos = new CamposEntrada(m_controlador->Grupos(pagina));
+    m_campos.emplace_back(pagina, campos);
+    return campos;
 }
 
 QWidget* JanelaEntrada::MontaPaginaProdutos() {
@@ -294,19 +262,16 @@ void JanelaEntrada::AtualizaTela() {
     const entry::LegendasEntrada l = c.Legendas();
     setWindowTitle(c.Titulo());
     m_loja->setText(carregada ? l.Loja : QString());
-    for (auto& [pagina, caixas] : m_caixas) {
-        size_t i = 0;
-        for (const app::GrupoEntrada& g : c.Grupos(pagina))
-            for (const app::CampoEntrada& campo : g.campos)
-                if (i < caixas.size()) caixas[i++]->setText(campo.texto);
-    }
+    for (auto& [pagina, campos] : m_campos)
+        campos->Atualiza(c.Grupos(pagina));
     m_danfe->setEnabled(carregada);
     m_grava->setText(l.GravaNota);
     m_grava->setEnabled(carregada && c.Estado().PodeGravar);
     m_atualiza->setEnabled(carregada && c.Estado().PodeAtualizar);
-    m_vinculoPed->setText(l.VinculoPedido.Texto);
+    // The indicators say nothing before there is an invoice to say it about.
+    m_vinculoPed->setText(carregada ? l.VinculoPedido.Texto : QString());
     Pinta(m_vinculoPed, CorIndicador(l.VinculoPedido.Verde));
-    m_conferencia->setText(l.Conferencia.Texto);
+    m_conferencia->setText(carregada ? l.Conferencia.Texto : QString());
     Pinta(m_conferencia, CorIndicador(l.Conferencia.Verde));
     m_vinculoPed->setEnabled(carregada);
     m_conferencia->setEnabled(carregada);

@@ -10,7 +10,6 @@ class QCheckBox;
 class QDateEdit;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +22,7 @@ class Sessao;
 
 namespace tarvix::entry::ui {
 
+class CamposEntrada;
 class DelegadoItemEntrada;
 enum class ZonaItem;
 
@@ -87,7 +87,7 @@ private:
     QLabel* m_loja;
     QTabWidget* m_paginas;
     QTabWidget* m_paginasDados;
-    std::vector<std::pair<app::PaginaDados, std::vector<QLineEdit*>>> m_caixas;
+    std::vector<std::pair<app::PaginaDados, CamposEntrada*>> m_campos;
     QListView* m_lista;
     QToolButton* m_expande;
     QPushButton* m_danfe;
