@@ -11,6 +11,24 @@
 
 namespace tarvix::app {
 
+QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& nota) {
+    if (QFileInfo(arquivoOuChave).isFile()) {
+        nfe::CarregaArquivoXML(arquivoOuChave, nota);
+        sessao.ctx.NotaAtual.TextXml = nota.TextoXml;
+        return QFileInfo(arquivoOuChave).absoluteFilePath();
+    }
+    const QString chave = common::SoNumeros(arquivoOuChave);
+    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
+        throw common::Erro(
+            QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
+    const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(sessao.dm->ConexaoNFE, chave);
+    if (!xml || xml->documento_xml.isEmpty())
+        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
+    sessao.ctx.NotaAtual.TextXml = xml->documento_xml;
+    sessao.dm->CarregaTextXML(xml->documento_xml, nota);
+    return {};
+}
+
 bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const QString&) {
     perguntas.append(texto);
     idsPerguntas.append(id);
@@ -40,24 +58,6 @@ bool SessaoEntrada::Inicia(QString& erro) {
     doc = std::make_unique<entry::DocumentoEntrada>(*dm, interacao);
     doc->bShowMessage = false;
     return true;
-}
-
-QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
-    if (QFileInfo(arquivoOuChave).isFile()) {
-        nfe::CarregaArquivoXML(arquivoOuChave, nota);
-        ctx.NotaAtual.TextXml = nota.TextoXml;
-        return QFileInfo(arquivoOuChave).absoluteFilePath();
-    }
-    const QString chave = common::SoNumeros(arquivoOuChave);
-    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
-        throw common::Erro(
-            QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
-    const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(dm->ConexaoNFE, chave);
-    if (!xml || xml->documento_xml.isEmpty())
-        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
-    ctx.NotaAtual.TextXml = xml->documento_xml;
-    dm->CarregaTextXML(xml->documento_xml, nota);
-    return {};
 }
 
 QStringList SessaoEntrada::PendenciasItens() const {

@@ -81,6 +81,7 @@ void DocumentoEntrada::AtualizaItens(int NumNota) {
     for (size_t i = 0; i < cdsItensEnt.size(); ++i) {
         ItemEntrada& it = cdsItensEnt[i];
         ItemAtual = int(i);
+        if (Progresso) Progresso(int(i), int(cdsItensEnt.size()));
         const bool existe =
             db.consulta(ColunasItem + QStringLiteral(" WHERE (((COD_ENTRADA) =") + QString::number(NumNota) +
                         QStringLiteral(") AND ((COD_ITEM_ENTRADA) = ") +

@@ -163,6 +163,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     cdsItensEnt.clear();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
+    const int totalItens = int(Nfe.Produtos.size());
+    if (Progresso) Progresso(0, totalItens);
+    // The lookups of every item under one read: the database is locked and checked once, not per statement.
+    data::Transaction leitura(m_dm.Conexao, data::Transaction::Modo::Normal);
     for (const nfe::TProduto& P : Nfe.Produtos) {
         ItemEntrada it;
         it.COD_ITEM_ENTRADA = P.NumItem;
@@ -243,7 +247,9 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
         ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
+        if (Progresso) Progresso(Estado.QtdeItensNota, totalItens);
     }
+    leitura.commit();
     // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
     std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
         return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -156,6 +157,8 @@ public:
     bool PaginaProdutos = false; // the products page was shown by a check
     bool Fechada = false;        // a load check closed the window
     int ItemAtual = 0;           // the cursor of the item grid
+    // The wait panel's gauge: items done of the total, while loading, posting or updating.
+    std::function<void(int feitos, int total)> Progresso;
 
     // -- Loading (returns false when a store check closed the window)
     bool GravaXml(const nfe::TNFe& Nfe, const QString& arquivo = {});

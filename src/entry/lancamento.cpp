@@ -356,6 +356,7 @@ void DocumentoEntrada::GravaItens(int NumNota) {
                             it.VLR_RED_BASE_ICMS, it.GRAVA_NCM ? it.COD_NCM : QString(), it.CHK_BONIFICADO,
                             it.CHK_MOVE_EST);
         GravaItemContabil(it, cstGravado);
+        if (Progresso) Progresso(int(i) + 1, int(cdsItensEnt.size()));
     }
 }
 

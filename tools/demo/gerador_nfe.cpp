@@ -56,6 +56,47 @@ bool simples(const QString& cst) {
 
 } // namespace
 
+ParteNFe FornecedorExemplo() {
+    return {QStringLiteral("44555666000177"),
+            QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA"),
+            QStringLiteral("BEBIDAS EXEMPLO"),
+            QStringLiteral("0620012340099"),
+            QStringLiteral("RUA DAS INDUSTRIAS"),
+            QStringLiteral("100"),
+            QStringLiteral("CENTRO"),
+            QStringLiteral("3106200"),
+            QStringLiteral("BELO HORIZONTE"),
+            QStringLiteral("MG"),
+            QStringLiteral("30110000"),
+            QStringLiteral("3133334444")};
+}
+
+ParteNFe DestinatarioExemplo(const QString& cnpj) {
+    return {cnpj,
+            QStringLiteral("SUPERMERCADOS TARVIX LTDA"),
+            {},
+            QStringLiteral("110042490114"),
+            QStringLiteral("AV BRASIL"),
+            QStringLiteral("1500"),
+            QStringLiteral("CENTRO"),
+            QStringLiteral("3550308"),
+            QStringLiteral("SAO PAULO"),
+            QStringLiteral("SP"),
+            QStringLiteral("01010000"),
+            QStringLiteral("1133224455")};
+}
+
+ParteNFe TransportadoraExemplo() {
+    ParteNFe t;
+    t.CNPJ = QStringLiteral("08765431000105");
+    t.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
+    t.IE = QStringLiteral("110042490114");
+    t.xLgr = QStringLiteral("AV DAS NACOES 1500");
+    t.xMun = QStringLiteral("SAO PAULO");
+    t.UF = QStringLiteral("SP");
+    return t;
+}
+
 NFeGerada GeraNFe(const NotaNFe& nota) {
     NFeGerada g;
     const int cUF = nfe::CodigoUF(nota.emitente.UF);

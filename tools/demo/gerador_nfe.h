@@ -110,6 +110,12 @@ struct NFeGerada {
     std::vector<Valores> itens;
 };
 
+// Parties for invoices made outside a demo's own list: a supplier from Minas Gerais that no demo store knows
+// yet, a recipient in São Paulo with the given CNPJ, a carrier.
+ParteNFe FornecedorExemplo();
+ParteNFe DestinatarioExemplo(const QString& cnpj);
+ParteNFe TransportadoraExemplo();
+
 // A well-formed NF-e 4.00 nfeProc (not signed) with a valid access key, consistent taxes and totals.
 NFeGerada GeraNFe(const NotaNFe& nota);
 
