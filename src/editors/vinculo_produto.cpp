@@ -13,7 +13,8 @@ bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, c
                                    int COD_PROD) {
     const QString digitos = common::SoNumeros(CNPJ);
     const QString pontuado = common::FormataCNPJCPF(digitos);
-    const QString codigo = Barras.isEmpty() ? COD_PROD_FORN : Barras;
+    // Looked up and written in the one form the table keeps, so that the link is found again.
+    const QString codigo = data::CodigoFabricante(Barras.isEmpty() ? COD_PROD_FORN : Barras);
     if (COD_PROD == 0 || codigo.trimmed().isEmpty() || codigo.trimmed() == QLatin1String("0")) {
         m_doc.ExibeMensagem(QStringLiteral("Vinculado não gravado. Código vazio!"));
         return false;
@@ -32,7 +33,7 @@ bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, c
         else
             db.executa(QStringLiteral(
                            "INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO) VALUES (?, ?, ?)"),
-                       Valores{entry::ComoLiteralErp(codigo), entry::ComoLiteralErp(digitos), COD_PROD});
+                       Valores{codigo, entry::ComoLiteralErp(digitos), COD_PROD});
     } catch (const common::Erro& e) {
         m_doc.ExibeMensagem(QStringLiteral("Erro ao vincular produto!\r") + e.texto());
         return false;

@@ -57,6 +57,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 nfe::TNFe nfe;
                 doc.bShowMessage = false;
                 dm.CarregaTextXML(xml, nfe);
+                nfe.TextoXml = xml; // what the trust check reads
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
                 if (doc.Estado.PodeGravar && !doc.Fechada) {

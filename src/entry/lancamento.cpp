@@ -359,6 +359,14 @@ void DocumentoEntrada::GravaItens(int NumNota) {
     }
 }
 
+bool DocumentoEntrada::ConfiancaPermite() {
+    if (!Estado.Confianca.recusada()) return true;
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    ExibeMensagem(QStringLiteral("A nota não passou na conferência de confiança e não pode ser lançada nem "
+                                 "atualizada."));
+    return false;
+}
+
 PendenciaItens DocumentoEntrada::ChecaItens() {
     int indice = 0;
     const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
@@ -373,6 +381,7 @@ PendenciaItens DocumentoEntrada::ChecaItens() {
 ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ResultadoLancamento resultado;
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    if (!ConfiancaPermite()) return resultado;
 
     if (cfg.NaoAtualizarProduto)
         ExibeMensagem(

@@ -72,6 +72,7 @@ QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& not
         throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
     ctx.NotaAtual.TextXml = xml->documento_xml;
     dm->CarregaTextXML(xml->documento_xml, nota);
+    nota.TextoXml = xml->documento_xml; // what the trust check reads
     return {};
 }
 
