@@ -13,11 +13,9 @@
 #include <openssl/x509v3.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
-#include <xmlsec/keysmngr.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
-#include <xmlsec/xmltree.h>
 
 namespace tarvix::nfe {
 
@@ -159,12 +157,12 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
     }
     r.certificado = leCertificado(x509.get(), der);
 
-    // The reference must reach this infNFe and nothing else: an Id repeated elsewhere would let a
-    // signature cover another element than the one whose values are posted.
-    const xmlChar* ids[] = {BAD_CAST "Id", nullptr};
-    xmlSecAddIDs(doc, xmlDocGetRootElement(doc), ids);
-    xmlChar* id = xmlGetProp(infNFe, BAD_CAST "Id");
+    // The reference must reach this infNFe and nothing else: only its Id is made an ID, so that an Id
+    // repeated elsewhere can never make the signature cover another element than the one posted.
+    xmlAttrPtr atributoId = xmlHasProp(infNFe, BAD_CAST "Id");
+    xmlChar* id = atributoId ? xmlNodeListGetString(doc, atributoId->children, 1) : nullptr;
     const QString idTexto = QString::fromUtf8(reinterpret_cast<const char*>(id));
+    if (id && !xmlGetID(doc, id)) xmlAddID(nullptr, doc, id, atributoId);
     xmlAttrPtr alvo = id ? xmlGetID(doc, id) : nullptr;
     xmlFree(id);
     if (idTexto.isEmpty() || !alvo || alvo->parent != infNFe) {
@@ -172,11 +170,10 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
         return r;
     }
 
-    std::unique_ptr<xmlSecKeysMngr, void (*)(xmlSecKeysMngrPtr)> gerente(xmlSecKeysMngrCreate(),
-                                                                         xmlSecKeysMngrDestroy);
-    std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtxPtr)> ctx(nullptr, xmlSecDSigCtxDestroy);
-    if (gerente && xmlSecCryptoAppDefaultKeysMngrInit(gerente.get()) >= 0)
-        ctx.reset(xmlSecDSigCtxCreate(gerente.get()));
+    // No keys manager: the key is the certificate's, set below (a default manager would also read the
+    // system's certificate bundle on every document).
+    std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtxPtr)> ctx(xmlSecDSigCtxCreate(nullptr),
+                                                                   xmlSecDSigCtxDestroy);
     EVP_PKEY* chavePublica = X509_get_pubkey(x509.get());
     xmlSecKeyDataPtr dados = chavePublica ? xmlSecOpenSSLEvpKeyAdopt(chavePublica) : nullptr;
     if (!dados && chavePublica) EVP_PKEY_free(chavePublica);

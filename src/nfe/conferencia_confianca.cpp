@@ -144,7 +144,7 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
     }
     std::unique_ptr<xmlDoc, LiberaDoc> doc(
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, utf8 ? "UTF-8" : nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
     if (!doc || doc->intSubset) {
         r.erroLeitura = QStringLiteral("o XML está malformado.");
         return r;
