@@ -6,7 +6,9 @@
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
+#include "coletor_tempos.h"
 #include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -73,30 +75,16 @@ void BM_Conferencia(benchmark::State& st) {
 BENCHMARK(BM_Leitura)->Arg(1)->Arg(30)->Arg(500);
 BENCHMARK(BM_Conferencia)->Arg(1)->Arg(30)->Arg(500);
 
-class Coletor : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     common::ConfiguraFormatos();
     benchmark::Initialize(&argc, argv);
-    Coletor c;
+    bench::ColetorTempos c;
     benchmark::RunSpecifiedBenchmarks(&c);
     std::printf("\nconferência (com a assinatura) / leitura do documento (alvo < 1,0):\n");
-    for (int n : {1, 30, 500}) {
-        const std::string a = "BM_Conferencia/" + std::to_string(n), b = "BM_Leitura/" + std::to_string(n);
-        if (c.tempos.count(a) && c.tempos.count(b))
-            std::printf("  %4d itens: %.2fx\n", n, c.tempos[a] / c.tempos[b]);
-    }
+    c.ImprimeRazoes("BM_Conferencia", "BM_Leitura", {1, 30, 500});
     benchmark::Shutdown();
     return 0;
 }

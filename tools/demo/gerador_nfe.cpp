@@ -52,6 +52,13 @@ void documento(QXmlStreamWriter& w, const QString& numero) {
         campo(w, "CNPJ", numero);
 }
 
+// The authorised document: the signed NFe and its protocol.
+QString NFeProc(const NFeAssinada& assinada, const QByteArray& prot) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
+           QStringLiteral("\" versao=\"4.00\">") + assinada.xml + QString::fromUtf8(prot) +
+           QStringLiteral("</nfeProc>");
+}
+
 bool simples(const QString& cst) {
     return cst.size() == 3;
 }
@@ -428,9 +435,7 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
         w.writeEndElement();
         w.writeEndElement();
     }
-    g.xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
-            QStringLiteral("\" versao=\"4.00\">") + assinada.xml + QString::fromUtf8(prot) +
-            QStringLiteral("</nfeProc>");
+    g.xml = NFeProc(assinada, prot);
     return g;
 }
 
@@ -519,9 +524,7 @@ QString NFeDoModelo(const nfe::TNFe& n) {
         w.writeEndElement();
         w.writeEndElement();
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
-           QStringLiteral("\" versao=\"4.00\">") + assinada.xml + QString::fromUtf8(prot) +
-           QStringLiteral("</nfeProc>");
+    return NFeProc(assinada, prot);
 }
 
 } // namespace tarvix::demo
