@@ -4,11 +4,11 @@
 //   bench_lista_notas [PASTA_DEMO]
 // Without a folder a demo is created in a temporary one (about 20 s). Prints the times and the ratio.
 
+#include "app/sessao.h"
 #include "common/formatos.h"
 #include "common/ini.h"
 #include "data/consultas.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 #include "data/pares_sql.h"
 #include "demo/demo.h"
 
@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "  criada em %.1f s\n", double(c.elapsed()) / 1000);
     }
     common::DefinePastaAplicacao(pasta);
-    auto s = data::AbreSessao();
-    data::TDMDados& dm = *s->DMDados;
+    app::Sessao s;
+    s.Inicia();
+    data::TDMDados& dm = *s.dm;
     // The whole period of the records.
     data::Query periodo =
         dm.ConexaoNFE.consulta(QStringLiteral("SELECT MIN(data), MAX(data) FROM xml_nfedistribuicao"));
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         },
         calculadas);
     std::printf("Lista de documentos (%zu linhas, %zu já lançadas, %d lojas)\n", calculadas, postadas,
-                int(s->inicio.lojas.size()));
+                int(s.inicio.lojas.size()));
     std::printf("  select bruto (QSqlQuery, 10 colunas): %8.1f ms  (%zu linhas)\n", tBruto, brutas);
     std::printf("  qrNotas sem campos calculados:        %8.1f ms\n", tLinhas);
     std::printf("  qrNotas com campos calculados:        %8.1f ms\n", tLista);

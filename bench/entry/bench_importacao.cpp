@@ -1,11 +1,11 @@
 // "Importar Todos" over a demo installation of 1,000 invoices: invoices per second (loaded, checked and,
 // when ready, posted and verified).
+#include "app/sessao_entrada.h"
 #include "common/formatos.h"
 #include "common/ini.h"
 #include "demo/demo.h"
 #include "editors/escolha_cfop.h"
 #include "entry/importacao.h"
-#include "entry/sessao_entrada.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
                 resumo.notas, resumo.disponiveis, int(resumo.bancos.size()), double(t.elapsed()) / 1000);
 
     common::DefinePastaAplicacao(pasta);
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     QString erro;
     if (!sessao.Inicia(erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));

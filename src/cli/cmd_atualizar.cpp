@@ -1,7 +1,7 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
-#include "entry/sessao_entrada.h"
 #include "nfe/nfe_model.h"
 
 namespace tarvix::cli {
@@ -22,7 +22,7 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
     entry::DocumentoEntrada& doc = *sessao.doc;
     const QString alvo = a.posicionais().first();

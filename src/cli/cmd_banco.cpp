@@ -1,7 +1,8 @@
+#include "app/sessao.h"
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 
 namespace tarvix::cli {
 
@@ -24,8 +25,9 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    auto s = data::AbreSessao();
-    const data::TDMDados& dm = *s->DMDados;
+    app::Sessao s;
+    IniciaSessao(s);
+    const data::TDMDados& dm = *s.dm;
     int alteracoes = 0, falhas = 0;
     QString t;
     for (const data::ResultadoManutencao& r : dm.Manutencoes) {

@@ -1,10 +1,10 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/ini.h"
 #include "data/conexao_adm.h"
 #include "entry/conferencia_nota.h"
-#include "entry/sessao_entrada.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
@@ -49,7 +49,7 @@ int executa(const QStringList& args) {
         return 1;
     }
     // Without a program folder the document is checked alone, with the default settings.
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     nfe::OpcoesConfianca opcoes;
     bool instalacao = false;
     if (a.tem(QStringLiteral("--pasta"))) {

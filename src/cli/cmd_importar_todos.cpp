@@ -1,10 +1,10 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "editors/escolha_cfop.h"
 #include "entry/importacao.h"
-#include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
 
@@ -41,15 +41,17 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Argumento inesperado: %1\n\n").arg(a.posicionais().first()) + Ajuda);
         return 1;
     }
-    QDate ate = QDate::currentDate();
-    QDate de = ate.addMonths(-12);
+    // Absent dates come from the session's clock once it starts.
+    QDate ate, de;
     if (!leData(a, QStringLiteral("--de"), de) || !leData(a, QStringLiteral("--ate"), ate)) return 1;
     int tipo = 0;
     if (!LeTipo(a, tipo)) return 1;
     AplicaPasta(a);
 
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
+    if (!ate.isValid()) ate = sessao.Hoje();
+    if (!de.isValid()) de = ate.addMonths(-12);
     entry::OpcoesImportacao opcoes;
     opcoes.de = QDateTime(de, QTime(0, 0));
     opcoes.ate = QDateTime(ate, QTime(23, 59, 59));

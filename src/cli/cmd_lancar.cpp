@@ -1,8 +1,8 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "editors/escolha_cfop.h"
-#include "entry/sessao_entrada.h"
 #include "nfe/nfe_model.h"
 
 namespace tarvix::cli {
@@ -47,7 +47,7 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe ao menos um arquivo XML ou chave de acesso.\n\n") + Ajuda);
         return 1;
     }
-    QDate dataEntrada = QDate::currentDate();
+    QDate dataEntrada; // absent: today, as the document starts
     if (!LeData(a, QStringLiteral("--data-entrada"), dataEntrada,
                 QStringLiteral("Data de entrada inválida: %1 (use dd/mm/aaaa).\n")))
         return 1;
@@ -55,10 +55,10 @@ int executa(const QStringList& args) {
     if (!LeTipo(a, tipo)) return 1;
     AplicaPasta(a);
 
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
     entry::DocumentoEntrada& doc = *sessao.doc;
-    doc.edDataEntrada = dataEntrada;
+    if (dataEntrada.isValid()) doc.edDataEntrada = dataEntrada;
 
     int status = 0;
     for (const QString& alvo : a.posicionais()) {

@@ -1,13 +1,14 @@
+#include "app/resumo_notas.h"
+#include "app/sessao.h"
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <map>
 
 namespace tarvix::cli {
 
@@ -71,19 +72,20 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Argumento inesperado: %1\n\n").arg(a.posicionais().first()) + Ajuda);
         return 1;
     }
+    // Absent dates come from the session's clock once it starts.
+    QDate ate = data(a, QStringLiteral("--ate"), QDate());
+    QDate de = data(a, QStringLiteral("--de"), QDate());
     AplicaPasta(a);
-    const QDate ate = data(a, QStringLiteral("--ate"), QDate::currentDate());
-    const QDate de = data(a, QStringLiteral("--de"), ate.addDays(-30));
+    app::Sessao s;
+    IniciaSessao(s);
+    if (!ate.isValid()) ate = s.Hoje();
+    if (!de.isValid()) de = ate.addDays(-30);
     if (de > ate) throw common::Erro(QStringLiteral("O início do período é posterior ao fim."));
-    auto s = data::AbreSessao();
-    data::TDMDados& dm = *s->DMDados;
-    dm.ExecCalcFields = true;
-    const std::vector<data::TNotaLista> notas = dm.qrNotas(de.startOfDay(), ate.addDays(1).startOfDay());
-    dm.ExecCalcFields = false;
+    const app::ResumoNotas r = app::CarregaResumoNotas(*s.dm, de, ate);
 
     if (a.tem(QStringLiteral("--json"))) {
         QJsonArray lista;
-        for (const data::TNotaLista& n : notas)
+        for (const data::TNotaLista& n : r.notas)
             lista.append(QJsonObject{{QStringLiteral("xml_data"), dataJson(n.xml_data)},
                                      {QStringLiteral("xml_nome"), n.xml_nome},
                                      {QStringLiteral("xml_numero"), n.xml_numero},
@@ -104,53 +106,30 @@ int executa(const QStringList& args) {
     }
 
     // The two pages of the main window: pending invoices grouped by store, and those already posted.
-    std::map<QString, std::vector<const data::TNotaLista*>> pendentes, lancadas;
-    int disponiveis = 0, aguardando = 0, indisponiveis = 0, importadas = 0;
-    for (const data::TNotaLista& n : notas) {
-        const QString loja = n.loja_nome.isEmpty()
-                                 ? QStringLiteral("(loja não identificada: %1)").arg(n.cnpj_loja)
-                                 : n.loja_nome;
-        if (n.cod_entrada > 0) {
-            lancadas[loja].push_back(&n);
-            ++importadas;
-            continue;
-        }
-        pendentes[loja].push_back(&n);
-        if (n.xml_status == data::StatusDisponivel)
-            ++disponiveis;
-        else if (n.xml_status == data::StatusAguardando)
-            ++aguardando;
-        else
-            ++indisponiveis;
-    }
-    const QString periodo = common::FormatDate(QStringLiteral("dd/mm/yyyy"), de) + QStringLiteral(" a ") +
-                            common::FormatDate(QStringLiteral("dd/mm/yyyy"), ate);
-    QString t = QStringLiteral("Notas de entrada de %1 - %2\n")
-                    .arg(periodo, s->ConfigSistema.MultiEmpresa
-                                      ? QStringLiteral("%1 lojas").arg(s->inicio.lojas.size())
-                                      : QStringLiteral("loja única"));
-    auto secao = [&](const QString& titulo,
-                     const std::map<QString, std::vector<const data::TNotaLista*>>& grupos, bool lancada) {
+    QString t =
+        QStringLiteral("Notas de entrada de %1 - %2\n")
+            .arg(r.Periodo(), s.Config().MultiEmpresa ? QStringLiteral("%1 lojas").arg(s.inicio.lojas.size())
+                                                      : QStringLiteral("loja única"));
+    auto secao = [&](const QString& titulo, const std::vector<app::GrupoLoja>& grupos, bool lancada) {
         t += QStringLiteral("\n%1\n").arg(titulo);
         if (grupos.empty()) t += QStringLiteral("  (nenhuma)\n");
-        for (const auto& [loja, lista] : grupos) {
-            t += QStringLiteral("%1 (%2)\n").arg(loja).arg(lista.size());
-            for (const data::TNotaLista* n : lista)
-                t += linha(*n, lancada);
+        for (const app::GrupoLoja& g : grupos) {
+            t += QStringLiteral("%1 (%2)\n").arg(g.loja).arg(g.linhas.size());
+            for (const int i : g.linhas)
+                t += linha(r.notas[size_t(i)], lancada);
         }
     };
-    secao(QStringLiteral("XMLs Pendentes"), pendentes, false);
-    secao(QStringLiteral("XMLs Importados"), lancadas, true);
+    secao(QStringLiteral("XMLs Pendentes"), r.pendentes, false);
+    secao(QStringLiteral("XMLs Importados"), r.lancadas, true);
     t += QStringLiteral("\nImportadas: %1   Pendentes: %2   Sem XML: %3 (aguardando %4, indisponíveis %5)\n")
-             .arg(importadas)
-             .arg(disponiveis)
-             .arg(aguardando + indisponiveis)
-             .arg(aguardando)
-             .arg(indisponiveis);
-    const std::vector<data::TContagemForn> top = dm.qrCountForn(de.startOfDay(), ate.addDays(1).startOfDay());
-    if (!top.empty()) {
+             .arg(r.importadas)
+             .arg(r.disponiveis)
+             .arg(r.aguardando + r.indisponiveis)
+             .arg(r.aguardando)
+             .arg(r.indisponiveis);
+    if (!r.fornecedores.empty()) {
         t += QStringLiteral("\nPrincipais fornecedores\n");
-        for (const data::TContagemForn& c : top)
+        for (const data::TContagemForn& c : r.fornecedores)
             t += QStringLiteral("  %1  %2 nota(s)  %3\n")
                      .arg(corta(c.xml_nome, 40), -40)
                      .arg(c.contagem, 3)

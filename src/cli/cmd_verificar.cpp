@@ -1,7 +1,8 @@
+#include "app/sessao.h"
 #include "cli/comando.h"
+#include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 
 #include <memory>
 #include <vector>
@@ -33,15 +34,16 @@ int executa(const QStringList& args) {
     }
     const bool remove = !a.tem(QStringLiteral("--somente-verificar"));
     AplicaPasta(a);
-    auto s = data::AbreSessao();
-    data::TDMDados& dm = *s->DMDados;
+    app::Sessao s;
+    IniciaSessao(s);
+    data::TDMDados& dm = *s.dm;
     std::vector<std::shared_ptr<data::TBancoEmpresa>> lojas;
-    if (s->ConfigSistema.MultiEmpresa && s->ConfigSistema.Empresas)
-        lojas = s->ConfigSistema.Empresas->Empresas;
-    else if (s->ConfigSistema.EmpresaPrincipal)
-        lojas.push_back(s->ConfigSistema.EmpresaPrincipal);
+    if (s.ctx.ConfigSistema.MultiEmpresa && s.ctx.ConfigSistema.Empresas)
+        lojas = s.ctx.ConfigSistema.Empresas->Empresas;
+    else if (s.ctx.ConfigSistema.EmpresaPrincipal)
+        lojas.push_back(s.ctx.ConfigSistema.EmpresaPrincipal);
     auto conecta = [&](const data::TBancoEmpresa& loja) {
-        if (s->ConfigSistema.MultiEmpresa) dm.ConectaBanco(loja);
+        if (s.ctx.ConfigSistema.MultiEmpresa) dm.ConectaBanco(loja);
     };
     // Which store holds each key's entry.
     std::vector<std::pair<QString, std::shared_ptr<data::TBancoEmpresa>>> alvos;

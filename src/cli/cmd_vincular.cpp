@@ -1,9 +1,11 @@
+#include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
+#include "data/dm_dados.h"
+#include "data/multi_empresa.h"
 #include "editors/vinculo_produto.h"
-#include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
 
@@ -32,7 +34,7 @@ int executa(const QStringList& args) {
         return 1;
     }
     AplicaPasta(a);
-    entry::SessaoEntrada sessao;
+    app::SessaoEntrada sessao;
     if (!IniciaSessao(sessao, a)) return 1;
     data::TDMDados& dm = *sessao.dm;
     try {

@@ -1,7 +1,8 @@
 #include "cli/sessao_cli.h"
 
+#include "app/sessao_entrada.h"
+#include "common/erro.h"
 #include "common/formatos.h"
-#include "entry/sessao_entrada.h"
 
 namespace tarvix::cli {
 
@@ -30,7 +31,7 @@ bool LeData(const Argumentos& a, const QString& opcao, QDate& data, const QStrin
     return false;
 }
 
-bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a) {
+bool IniciaSessao(app::SessaoEntrada& sessao, const Argumentos& a) {
     sessao.interacao.aceitaDiferenca = a.tem(QStringLiteral("--aceitar-diferenca"));
     QString erro;
     if (!sessao.Inicia(erro)) {
@@ -40,6 +41,13 @@ bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a) {
     for (const QString& aviso : sessao.avisos)
         SaidaErro(ComQuebras(aviso));
     return true;
+}
+
+void IniciaSessao(app::Sessao& sessao) {
+    QString erro;
+    if (!sessao.Inicia(erro)) throw common::Erro(ComQuebras(erro).trimmed());
+    for (const QString& aviso : sessao.avisos)
+        SaidaErro(ComQuebras(aviso));
 }
 
 } // namespace tarvix::cli

@@ -5,9 +5,10 @@
 #include <QDate>
 #include <QString>
 
-namespace tarvix::entry {
+namespace tarvix::app {
+class Sessao;
 class SessaoEntrada;
-}
+} // namespace tarvix::app
 
 namespace tarvix::cli {
 
@@ -24,6 +25,10 @@ bool LeData(const Argumentos& a, const QString& opcao, QDate& data, const QStrin
 // Starts the session; "--aceitar-diferenca", when the command takes it, answers Yes to the question about a
 // difference between the items and the invoice total. The failure, or else each start-up warning, goes to
 // standard error.
-bool IniciaSessao(entry::SessaoEntrada& sessao, const Argumentos& a);
+bool IniciaSessao(app::SessaoEntrada& sessao, const Argumentos& a);
+
+// Starts a session without a document; its start-up warnings go to standard error. Throws common::Erro
+// with the connection message.
+void IniciaSessao(app::Sessao& sessao);
 
 } // namespace tarvix::cli

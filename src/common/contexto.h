@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/config_sistema.h"
+#include "common/relogio.h"
 
 namespace tarvix::common {
 
@@ -9,6 +10,7 @@ struct Contexto {
     TConfigSistema ConfigSistema;
     TAplicacao Aplicacao;
     TNotaAtual NotaAtual;
+    common::Relogio Relogio;
 };
 
 // First half of the start-up: the program's identity and the settings file with its folders.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/config_sistema.h"
+#include "common/relogio.h"
 #include "data/consultas.h"
 #include "data/database.h"
 #include "data/manutencao.h"
@@ -29,6 +30,7 @@ public:
 
     common::TConfigSistema& ConfigSistema;
     common::TAplicacao& Aplicacao;
+    common::Relogio Relogio; // the session's clock
 
     Database Conexao;    // the current store database
     Database ConexaoNFE; // BancoVortaNFE

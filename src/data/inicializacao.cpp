@@ -86,17 +86,4 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     return r;
 }
 
-SessaoDados::~SessaoDados() = default;
-
-std::unique_ptr<SessaoDados> AbreSessao(const OpcoesInicializacao& opcoes) {
-    auto s = std::make_unique<SessaoDados>();
-    common::InicializaAplicacao(s->Aplicacao);
-    common::CarregaConfiguracao(s->ConfigSistema, common::PastaDocumentosUsuario());
-    s->DMDados = std::make_unique<TDMDados>(s->ConfigSistema, s->Aplicacao);
-    s->DMDados->GravaNfexml = false; // no inspection copy from headless runs
-    s->inicio = InicializaConexoes(*s->DMDados, opcoes);
-    if (!s->inicio.conectado) throw common::Erro(s->inicio.erroConexao);
-    return s;
-}
-
 } // namespace tarvix::data

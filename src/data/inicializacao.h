@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 
 namespace tarvix::data {
 
@@ -35,18 +34,5 @@ struct ResultadoInicializacao {
 // database, and the ERP configuration. A connection failure is reported (message and result) and ends
 // the routine; a failing store list falls back to the single store; other database errors are raised.
 ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializacao& opcoes = {});
-
-// What a command-line tool or a batch needs: the records, the data module and the start-up result, for the
-// installation of the program folder (VortaNFE.ini and VortaCon.ini).
-struct SessaoDados {
-    common::TConfigSistema ConfigSistema;
-    common::TAplicacao Aplicacao;
-    std::unique_ptr<TDMDados> DMDados;
-    ResultadoInicializacao inicio;
-    ~SessaoDados();
-};
-// Reads the settings, connects and runs the start-up. Throws common::Erro with the connection message when
-// the databases cannot be reached.
-std::unique_ptr<SessaoDados> AbreSessao(const OpcoesInicializacao& opcoes = {});
 
 } // namespace tarvix::data

@@ -238,7 +238,7 @@ void DocumentoEntrada::PreencheNota(const nfe::TNFe& Nfe) {
     cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
     cdsNota.DATA_EMIS = Nfe.DataEmissao;
     cdsNota.DATA_ENTRADA = edDataEntrada;
-    cdsNota.HORA = QDateTime::currentDateTime();
+    cdsNota.HORA = m_dm.Relogio.agora();
     cdsNota.VLR_TOTAL = Nfe.ValorNF;
     cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
     cdsNota.VLR_DESCONTO = Nfe.ValorDesc;

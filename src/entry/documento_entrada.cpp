@@ -13,7 +13,8 @@ QString ComoLiteralErp(const QString& texto) {
 }
 
 DocumentoEntrada::DocumentoEntrada(data::TDMDados& dm, common::Interacao& interacao)
-    : m_dm(dm), m_interacao(interacao), m_tipos(std::make_unique<stock::MovementTypes>(dm.Conexao)) {}
+    : edDataEntrada(dm.Relogio.hoje()), m_dm(dm), m_interacao(interacao),
+      m_tipos(std::make_unique<stock::MovementTypes>(dm.Conexao)) {}
 
 DocumentoEntrada::~DocumentoEntrada() = default;
 

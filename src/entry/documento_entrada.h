@@ -146,7 +146,7 @@ public:
     CaixasFornecedor Fornecedor;
     CaixasDestinatario Destinatario;
     CaixasTransportadora Transportadora;
-    QDate edDataEntrada = QDate::currentDate();
+    QDate edDataEntrada;         // today by the session's clock
     bool PaginaProdutos = false; // the products page was shown by a check
     bool Fechada = false;        // a load check closed the window
     int ItemAtual = 0;           // the cursor of the item grid

@@ -270,7 +270,7 @@ void DocumentoEntrada::AtualizaProduto(int Produto, double Quantidade, double Cu
                                        double RedBase, const QString& CodNCM, bool chk_bonificado,
                                        bool chk_movimentaEstoque) {
     if (m_dm.ConfigSistema.NaoAtualizarProduto || Quantidade <= 0) return;
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = m_dm.Relogio.hoje();
     // The ERP's statement carries the numbers as literals of 15 significant digits; bound values keep that.
     auto numero = [](double valor) { return common::SQLNumero(valor).toDouble(); };
     QString sql = QStringLiteral("UPDATE PRODUTO SET DATA_ULT_ENTRADA=?, REDUCAO_BASE_ICMS=?");
@@ -470,7 +470,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         cdsNota.COD_LOJA = 1;
         Colunas cab{{QStringLiteral("COD_LOJA"), 1},
                     {QStringLiteral("COD_ENTRADA"), NumNota},
-                    {QStringLiteral("DATA_LANCAMENTO"), QDate::currentDate()}};
+                    {QStringLiteral("DATA_LANCAMENTO"), m_dm.Relogio.hoje()}};
         const Colunas dados = MoveDadosNota();
         cab.insert(cab.end(), dados.begin(), dados.end());
         InsereComCache(QStringLiteral("ENTRADA_ESTOQUE"), cab);

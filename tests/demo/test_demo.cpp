@@ -1,3 +1,4 @@
+#include "app/sessao.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
@@ -5,7 +6,6 @@
 #include "data/conexao_adm.h"
 #include "data/consultas.h"
 #include "data/dm_dados.h"
-#include "data/inicializacao.h"
 #include "demo/demo.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/leitor_nfe.h"
@@ -134,23 +134,22 @@ TEST_F(Demo, InstalacaoAbreComoUmClienteMultiLoja) {
                           "dados/BancoVortaNFE.db", "dados/Vorta_Lojas.db"})
         EXPECT_TRUE(QFileInfo::exists(pasta() + QString::fromLatin1(f))) << f;
     common::InteracaoColetora interacao;
-    common::DefineInteracaoPadrao(&interacao);
     common::DefinePastaAplicacao(pasta());
-    auto s = AbreSessao();
-    common::DefineInteracaoPadrao(nullptr);
-    EXPECT_TRUE(s->ConfigSistema.MultiEmpresa);
-    EXPECT_EQ(s->inicio.lojas, (QStringList{NomeBancoDemo(1), NomeBancoDemo(2)}));
-    ASSERT_EQ(s->DMDados->Manutencoes.size(), 2u);
-    for (const ResultadoManutencao& r : s->DMDados->Manutencoes) {
+    app::Sessao s(&interacao);
+    s.Inicia();
+    EXPECT_TRUE(s.Config().MultiEmpresa);
+    EXPECT_EQ(s.inicio.lojas, (QStringList{NomeBancoDemo(1), NomeBancoDemo(2)}));
+    ASSERT_EQ(s.dm->Manutencoes.size(), 2u);
+    for (const ResultadoManutencao& r : s.dm->Manutencoes) {
         EXPECT_FALSE(r.alterou()) << r.alteracoes.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(r.falhas.isEmpty());
     }
     EXPECT_TRUE(interacao.mensagens.isEmpty()) << interacao.mensagens.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(s->ConfigSistema.ReplicaForn);
+    EXPECT_TRUE(s.Config().ReplicaForn);
     // The list shows what the demo says it holds.
-    s->DMDados->ExecCalcFields = true;
+    s.dm->ExecCalcFields = true;
     const auto notas =
-        s->DMDados->qrNotas(QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 6, 21), QTime()));
+        s.dm->qrNotas(QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 6, 21), QTime()));
     int disponiveis = 0, aguardando = 0, indisponiveis = 0, lancadas = 0;
     for (const TNotaLista& n : notas) {
         EXPECT_FALSE(n.loja_nome.isEmpty()) << n.chnfe.toStdString();

@@ -6,7 +6,6 @@
 #include "demo/gerador_nfe.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
-#include "entry/sessao_entrada.h"
 #include "nfe/conferencia_confianca.h"
 
 #include <QDir>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "common/contexto.h"
+#include "app/sessao.h"
 #include "common/interacao.h"
-#include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
 
 #include <QString>
@@ -13,7 +12,7 @@ namespace tarvix::nfe {
 class TNFe;
 }
 
-namespace tarvix::entry {
+namespace tarvix::app {
 
 // Answers of a run without a user, by question: the difference as configured, the update Yes (the user
 // asked for the update), anything else No. Texts are collected.
@@ -23,21 +22,19 @@ public:
     bool Pergunta(common::IdPergunta id, const QString& texto, const QString& titulo) override;
 };
 
-// The program's start without windows for the entry commands: settings, connections, store list, upkeep
-// and ERP configuration, then one entry document in collecting mode.
-class SessaoEntrada {
+// The session of the entry commands: the program's start without windows, then one entry document in
+// collecting mode.
+class SessaoEntrada : public Sessao {
 public:
     SessaoEntrada();
-    ~SessaoEntrada();
+    ~SessaoEntrada() override;
 
-    // False (with `erro`) when the installation cannot be reached. Warnings of the start stay in `avisos`.
-    bool Inicia(QString& erro);
-    QStringList avisos;
+    using Sessao::Inicia;
+    // The start, then the document.
+    bool Inicia(QString& erro) override;
 
-    common::Contexto ctx;
     InteracaoLote interacao;
-    std::unique_ptr<data::TDMDados> dm;
-    std::unique_ptr<DocumentoEntrada> doc;
+    std::unique_ptr<entry::DocumentoEntrada> doc;
 
     // An invoice from a file, or from the NF-e database by its access key. Gives the file's full path (for
     // GravaXml), empty for a key. Throws common::Erro.
@@ -47,4 +44,4 @@ public:
     QStringList PendenciasItens() const;
 };
 
-} // namespace tarvix::entry
+} // namespace tarvix::app

@@ -1,15 +1,15 @@
-#include "entry/sessao_entrada.h"
+#include "app/sessao_entrada.h"
 
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/consultas.h"
-#include "data/inicializacao.h"
+#include "data/dm_dados.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
 #include <QFileInfo>
 
-namespace tarvix::entry {
+namespace tarvix::app {
 
 bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const QString&) {
     perguntas.append(texto);
@@ -26,33 +26,16 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
     return false;
 }
 
-SessaoEntrada::SessaoEntrada() {
-    common::DefineInteracaoPadrao(&interacao);
-}
+// The base keeps the address of `interacao` and uses it only once the session starts.
+SessaoEntrada::SessaoEntrada() : Sessao(&interacao) {}
 
 SessaoEntrada::~SessaoEntrada() {
     doc.reset();
-    dm.reset();
-    common::DefineInteracaoPadrao(nullptr);
 }
 
 bool SessaoEntrada::Inicia(QString& erro) {
-    try {
-        common::IniciaContexto(ctx);
-        dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
-        dm->GravaNfexml = false; // no inspection copy from headless runs
-        const data::ResultadoInicializacao r = data::InicializaConexoes(*dm);
-        if (!r.conectado) {
-            erro = r.erroConexao;
-            return false;
-        }
-    } catch (const common::Erro& e) {
-        erro = e.texto();
-        return false;
-    }
-    avisos = interacao.mensagens;
-    interacao.mensagens.clear();
-    doc = std::make_unique<DocumentoEntrada>(*dm, interacao);
+    if (!Sessao::Inicia(erro)) return false;
+    doc = std::make_unique<entry::DocumentoEntrada>(*dm, interacao);
     doc->bShowMessage = false;
     return true;
 }
@@ -69,7 +52,7 @@ QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& not
             QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
     const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(dm->ConexaoNFE, chave);
     if (!xml || xml->documento_xml.isEmpty())
-        throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
+        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
     ctx.NotaAtual.TextXml = xml->documento_xml;
     dm->CarregaTextXML(xml->documento_xml, nota);
     nota.TextoXml = xml->documento_xml; // what the trust check reads
@@ -78,7 +61,7 @@ QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& not
 
 QStringList SessaoEntrada::PendenciasItens() const {
     QStringList r;
-    for (const ItemEntrada& it : doc->cdsItensEnt) {
+    for (const entry::ItemEntrada& it : doc->cdsItensEnt) {
         QStringList falta;
         if (it.COD_PROD == 0) falta << QStringLiteral("sem produto vinculado");
         if (common::SoNumeros(it.CFOP).isEmpty()) falta << QStringLiteral("sem CFOP");
@@ -93,4 +76,4 @@ QStringList SessaoEntrada::PendenciasItens() const {
     return r;
 }
 
-} // namespace tarvix::entry
+} // namespace tarvix::app
