@@ -4,6 +4,7 @@
 #include "common/erro.h"
 #include "common/ini.h"
 #include "data/conexao_adm.h"
+#include "data/dm_dados.h"
 #include "entry/conferencia_nota.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
