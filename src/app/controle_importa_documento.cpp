@@ -3,6 +3,7 @@
 #include "app/sessao.h"
 #include "common/erro.h"
 #include "common/interacao.h"
+#include "nfe/nfe_model.h"
 
 namespace tarvix::app {
 
