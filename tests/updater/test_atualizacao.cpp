@@ -205,11 +205,13 @@ TEST_F(Atualizacao, ArquivoAdulteradoOuSemAssinaturaERecusadoEApagado) {
         for (const QString& n : {QStringLiteral("Pelunor.pak"), QStringLiteral("Pelunor.pak.parcial"),
                                  QStringLiteral("Trindel.ex")})
             EXPECT_FALSE(existe(n)) << k.nome << ": " << n.toStdString();
-        if (k.atualizador != sim::Publicacao::Assinado)
+        if (k.atualizador != sim::Publicacao::Assinado) {
             EXPECT_FALSE(existe(QStringLiteral("Trindel.exe"))) << k.nome;
+        }
         // Without a signature the file itself is never fetched.
-        if (k.pak == sim::Publicacao::SemAssinatura)
+        if (k.pak == sim::Publicacao::SemAssinatura) {
             EXPECT_EQ(sim.contagem(QStringLiteral("Pelunor.pak")), 0);
+        }
     }
     // Another publisher's key: nothing verifies.
     publica();
