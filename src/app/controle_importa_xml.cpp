@@ -38,7 +38,7 @@ QString ControleImportaXml::PastaXml() const {
 void ControleImportaXml::AtualizaArquivos() {
     QStringList nomes;
     common::ListaArquivos(PastaXml() + QStringLiteral("*.xml"), nomes);
-    nomes.sort();
+    nomes.sort(Qt::CaseInsensitive); // as the list box orders them
     m_modelo.setStringList(nomes);
     Seleciona(-1);
 }

@@ -6,6 +6,7 @@
 #include "common/config_sistema.h"
 #include "common/erro.h"
 #include "common/ini.h"
+#include "data/conexao_adm.h"
 #include "data/consultas.h"
 #include "data/database.h"
 #include "data/dm_dados.h"
@@ -15,6 +16,7 @@
 #include "support/test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -199,7 +201,7 @@ TEST_F(Escolha, NavegadorUsaOArquivoOndeEleEstaNasTresPastas) {
 TEST_F(Escolha, ChaveInvalidaNaoAbreNadaNemViraCaminho) {
     app::ControleImportaBrowse c(*sessao);
     // Exactly 44 characters but not digits: it could name another folder.
-    const QString fora = QStringLiteral("../../../../../../../../../../../../../etc/ab");
+    const QString fora = QStringLiteral("../../../../../../../../../../../../../etc/a");
     ASSERT_EQ(fora.size(), 44);
     for (const QString& chave : {QStringLiteral("123"), fora, teste::ChaveTeste(1) + QLatin1Char('0')}) {
         EXPECT_EQ(c.AbreNavegador(chave), app::ResultadoBrowse::ChaveInvalida) << chave.toStdString();
