@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace tarvix;
@@ -117,7 +118,8 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
     QTest::keyClicks(janela.Campo(), QStringLiteral("1234"));
     QTest::keyClick(janela.Campo(), Qt::Key_Return);
     EXPECT_EQ(janela.Escolhido(), pasta + alvo);
-    EXPECT_EQ(janela.Campo()->text(), alvo);
+    EXPECT_EQ(janela.Campo()->text(), QStringLiteral("1234"));
+    EXPECT_TRUE(janela.Campo()->styleSheet().contains(QStringLiteral("#ddffee")));
     SalvaCaptura(janela, QStringLiteral("importa_xml"));
     EXPECT_TRUE(janela.isVisible()) << "o nome fica à vista um instante";
     QTest::qWait(700);

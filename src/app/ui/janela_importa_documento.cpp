@@ -17,13 +17,13 @@ JanelaImportaDocumento::JanelaImportaDocumento(Sessao& sessao, QWidget* pai)
       m_arquivo(new QPushButton(QStringLiteral("Arquivo XML"))),
       m_browser(new QPushButton(QStringLiteral("Baixar pelo site"))) {
     setObjectName(QStringLiteral("FrmImportaDocumento"));
-    setFixedSize(410, 192);
+    // Wider than the original's 410: its two-line warning must fit in this font without wrapping again.
+    setFixedSize(480, 192);
     auto* raiz = MontaMoldura(*this, QStringLiteral("Importar Arquivo"));
     auto* aviso =
         new QLabel(QStringLiteral("Atenção: a importação manual não passa pelo processo de distribuição,\n"
                                   "sendo assim incompatível com as etapas de vínculo e conferência."));
     aviso->setStyleSheet(QStringLiteral("color: #c0392b;"));
-    aviso->setWordWrap(true);
     aviso->setContentsMargins(14, 6, 14, 0);
     raiz->addWidget(aviso);
     auto* botoes = new QHBoxLayout;

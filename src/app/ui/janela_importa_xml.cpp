@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvix::app::ui {
 
@@ -32,6 +33,8 @@ JanelaImportaXml::JanelaImportaXml(Sessao& sessao, QWidget* pai)
     QFont negrito = m_legenda->font();
     negrito.setBold(true);
     m_legenda->setFont(negrito);
+    // Wide enough for either caption: the edit does not move when F2 changes it.
+    m_legenda->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(QStringLiteral("Número NFe:")) + 8);
     corpo->addWidget(m_legenda, 0, 0);
     corpo->addWidget(m_campo, 0, 1, 1, 2);
     m_arquivo->setText(QStringLiteral("…"));
@@ -62,6 +65,10 @@ JanelaImportaXml::JanelaImportaXml(Sessao& sessao, QWidget* pai)
             [this](const QModelIndex& i) { m_controle.Seleciona(i.row()); });
     connect(m_lista, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
         m_controle.Seleciona(i.row());
+        // The whole name goes into the edit, whatever the search mode allows to type.
+        const QString nome = i.data().toString();
+        m_campo->setMaxLength(std::max(m_campo->maxLength(), int(nome.size())));
+        m_campo->setText(nome);
         m_controle.EscolheSelecionado();
     });
     connect(m_arquivo, &QToolButton::clicked, &m_controle, &ControleImportaXml::EscolheArquivoAvulso);
@@ -104,7 +111,6 @@ void JanelaImportaXml::mostraEscolha(const QString& arquivo) {
         return;
     }
     // A name of the list shows on light green for a moment before the window closes.
-    m_campo->setText(nome);
     m_campo->setStyleSheet(QStringLiteral("QLineEdit { background: #ddffee; }"));
     m_campo->repaint();
     QTimer::singleShot(500, this, &QDialog::accept);
