@@ -88,20 +88,26 @@ void BaixaAtualizacao::assinatura(const QString& url, const QString& nome,
           });
 }
 
+bool BaixaAtualizacao::confere(bool ok, const QString& erro, const QString& baixado, const QString& nome,
+                               const QByteArray& assinatura) {
+    QString motivo;
+    if (ok && VerificaArquivo(baixado, assinatura, m_chave, &motivo)) return true;
+    // Whatever did not arrive whole or does not verify is never left behind.
+    QFile::remove(baixado);
+    if (!ok)
+        termina(SituacaoDownload::FalhaDownload, erro);
+    else
+        termina(SituacaoDownload::NaoVerificado,
+                MensagemNaoVerificado(motivo.replace(QFileInfo(baixado).fileName(), nome)));
+    return false;
+}
+
 void BaixaAtualizacao::baixaAtualizador(const QByteArray& sigConhecida) {
     auto baixaArquivo = [this](const QByteArray& sig) {
         baixa(m_enderecos.atualizador, caminho(NomeAtualizadorBaixado), NomeAtualizadorBaixado,
               TamanhoMaximoAssinado, [this, sig](bool ok, int, const QByteArray&, const QString& erro) {
                   const QString baixado = caminho(NomeAtualizadorBaixado);
-                  if (!ok) {
-                      QFile::remove(baixado);
-                      return termina(SituacaoDownload::FalhaDownload, erro);
-                  }
-                  QString motivo;
-                  if (!VerificaArquivo(baixado, sig, m_chave, &motivo)) {
-                      QFile::remove(baixado);
-                      return termina(SituacaoDownload::NaoVerificado, MensagemNaoVerificado(motivo));
-                  }
+                  if (!confere(ok, erro, baixado, NomeAtualizadorBaixado, sig)) return;
                   const QString final = caminho(NomeAtualizador);
                   QFile::remove(final);
                   if (!QFile::rename(baixado, final)) {
@@ -127,16 +133,7 @@ void BaixaAtualizacao::baixaPacote() {
         baixa(m_enderecos.pacote, caminho(NomePacoteParcial), NomePacote, TamanhoMaximoAssinado,
               [this, sig](bool ok, int, const QByteArray&, const QString& erro) {
                   const QString parcial = caminho(NomePacoteParcial);
-                  if (!ok) {
-                      QFile::remove(parcial);
-                      return termina(SituacaoDownload::FalhaDownload, erro);
-                  }
-                  QString motivo;
-                  if (!VerificaArquivo(parcial, sig, m_chave, &motivo)) {
-                      QFile::remove(parcial);
-                      return termina(SituacaoDownload::NaoVerificado,
-                                     MensagemNaoVerificado(motivo.replace(NomePacoteParcial, NomePacote)));
-                  }
+                  if (!confere(ok, erro, parcial, NomePacote, sig)) return;
                   // The signature stays beside the package: the updater checks it again before applying.
                   const QString final = caminho(NomePacote);
                   const QString sigFinal = final + ExtensaoAssinatura;

@@ -79,6 +79,9 @@ private:
     // GET of `url`: into `arquivo` (streamed, with the work events) or, when it is empty, into memory.
     void baixa(const QString& url, const QString& arquivo, const QString& nome, qint64 limite, Conclusao fim);
     void assinatura(const QString& url, const QString& nome, std::function<void(const QByteArray&)> seguir);
+    // A download that failed or does not verify is deleted and ends the run; true when it may be used.
+    bool confere(bool ok, const QString& erro, const QString& baixado, const QString& nome,
+                 const QByteArray& assinatura);
     void baixaAtualizador(const QByteArray& assinatura);
     void baixaPacote();
     void termina(SituacaoDownload s, const QString& erro = {});

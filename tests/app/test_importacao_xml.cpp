@@ -65,6 +65,17 @@ struct Escolha : ::testing::Test {
     QString pastaXml() const { return sessao->Config().PastaXML; }
 };
 
+// The summary of `chave` as the fiscal server's distribution leaves it (listed, its XML not stored yet).
+void resumoDistribuido(teste::InstalacaoTeste& inst, const QString& chave) {
+    inst.abre(data::BancoNFe)
+        ->executa(
+            QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, "
+                           "cnpj_loja, multilojas_id, tipo_operacao, schema_str, flg_manifestacao) "
+                           "VALUES (1, ?, 'FORNECEDOR', ?, 10, '44555666000177', '11222333000181', 1, "
+                           "'Saida', 'resNFe', 'F')"),
+            data::Valores{QDateTime(QDate(2023, 5, 17), QTime(10, 20)), chave});
+}
+
 } // namespace
 
 TEST_F(Escolha, NumeroProcuraOsCaracteres26a34EEnterEscolhe) {
@@ -266,13 +277,7 @@ TEST(ImportaDocumento, GravadoAparececomoDisponivelELidoParaAEntrada) {
     o.lojas.push_back(teste::LojaTeste{});
     teste::InstalacaoTeste inst(o);
     const QString chave = QStringLiteral("35230511222333000181550010000007771123456787");
-    inst.abre(data::BancoNFe)
-        ->executa(
-            QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, "
-                           "cnpj_loja, multilojas_id, tipo_operacao, schema_str, flg_manifestacao) "
-                           "VALUES (1, ?, 'FORNECEDOR', ?, 10, '44555666000177', '11222333000181', 1, "
-                           "'Saida', 'resNFe', 'F')"),
-            data::Valores{QDateTime(QDate(2023, 5, 17), QTime(10, 20)), chave});
+    resumoDistribuido(inst, chave);
     app::OpcoesSessao os;
     os.pastaPrograma = inst.programa.caminho();
     app::Sessao sessao(os);
@@ -360,13 +365,7 @@ TEST(ImportaDocumento, LinhaDeComandoGravaERecusaComOMotivo) {
     o.lojas.push_back(teste::LojaTeste{});
     teste::InstalacaoTeste inst(o);
     const QString chave = QStringLiteral("35230511222333000181550010000007771123456787");
-    inst.abre(data::BancoNFe)
-        ->executa(
-            QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, "
-                           "cnpj_loja, multilojas_id, tipo_operacao, schema_str, flg_manifestacao) "
-                           "VALUES (1, ?, 'FORNECEDOR', ?, 10, '44555666000177', '11222333000181', 1, "
-                           "'Saida', 'resNFe', 'F')"),
-            data::Valores{QDateTime(QDate(2023, 5, 17), QTime(10, 20)), chave});
+    resumoDistribuido(inst, chave);
     const QString ruim = inst.programa.arquivo(QStringLiteral("evento.xml"));
     escreve(ruim, teste::LeDado(QStringLiteral("xml_invalido/evento_cce.xml")));
     auto tarvix = [&](const QStringList& args) {
