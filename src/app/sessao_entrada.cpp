@@ -21,6 +21,7 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
         return true;
     case common::IdPergunta::AtualizacaoImportante:
     case common::IdPergunta::ImportarTodos:
+    case common::IdPergunta::VincularProduto:
         break;
     }
     return false;

@@ -14,17 +14,7 @@ namespace {
 
 // Two stores on real SQLite files, started as the program starts.
 struct Configuracoes : ::testing::Test {
-    teste::InstalacaoTeste inst{[] {
-        teste::OpcoesInstalacao o;
-        o.lojas.push_back(teste::LojaTeste{});
-        teste::LojaTeste segunda;
-        segunda.id = 2;
-        segunda.banco = QStringLiteral("Loja2");
-        segunda.cnpj = QStringLiteral("11222333000262");
-        segunda.principal = false;
-        o.lojas.push_back(segunda);
-        return o;
-    }()};
+    teste::InstalacaoTeste inst{teste::DuasLojas()};
     std::unique_ptr<app::Sessao> sessao;
 
     void inicia() {

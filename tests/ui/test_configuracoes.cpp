@@ -16,15 +16,7 @@
 using namespace tarvix;
 
 TEST(JanelaConfiguracoes, LinhasDaEstacaoEOpcoesDaLoja) {
-    teste::OpcoesInstalacao o;
-    o.lojas.push_back(teste::LojaTeste{});
-    teste::LojaTeste segunda;
-    segunda.id = 2;
-    segunda.banco = QStringLiteral("Loja2");
-    segunda.cnpj = QStringLiteral("11222333000262");
-    segunda.principal = false;
-    o.lojas.push_back(segunda);
-    teste::InstalacaoTeste inst(o);
+    teste::InstalacaoTeste inst(teste::DuasLojas());
     inst.abre(QStringLiteral("Loja2"))
         ->executa(
             QStringLiteral("UPDATE configuracao SET ENT_CHK_EXIGIR_VINC = 'T', CHK_REPLICA_FORN = 'F'"));
