@@ -11,6 +11,25 @@
 
 namespace tarvix::app {
 
+QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& nota) {
+    if (QFileInfo(arquivoOuChave).isFile()) {
+        nfe::CarregaArquivoXML(arquivoOuChave, nota);
+        sessao.ctx.NotaAtual.TextXml = nota.TextoXml;
+        return QFileInfo(arquivoOuChave).absoluteFilePath();
+    }
+    const QString chave = common::SoNumeros(arquivoOuChave);
+    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
+        throw common::Erro(
+            QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
+    const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(sessao.dm->ConexaoNFE, chave);
+    if (!xml || xml->documento_xml.isEmpty())
+        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
+    sessao.ctx.NotaAtual.TextXml = xml->documento_xml;
+    sessao.dm->CarregaTextXML(xml->documento_xml, nota);
+    nota.TextoXml = xml->documento_xml; // what the trust check reads
+    return {};
+}
+
 bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const QString&) {
     perguntas.append(texto);
     idsPerguntas.append(id);
@@ -21,6 +40,8 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
         return true;
     case common::IdPergunta::AtualizacaoImportante:
     case common::IdPergunta::ImportarTodos:
+    case common::IdPergunta::VincularProduto:
+    case common::IdPergunta::VincularPedidos:
         break;
     }
     return false;
@@ -38,24 +59,6 @@ bool SessaoEntrada::Inicia(QString& erro) {
     doc = std::make_unique<entry::DocumentoEntrada>(*dm, interacao);
     doc->bShowMessage = false;
     return true;
-}
-
-QString SessaoEntrada::CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
-    if (QFileInfo(arquivoOuChave).isFile()) {
-        nfe::CarregaArquivoXML(arquivoOuChave, nota);
-        ctx.NotaAtual.TextXml = nota.TextoXml;
-        return QFileInfo(arquivoOuChave).absoluteFilePath();
-    }
-    const QString chave = common::SoNumeros(arquivoOuChave);
-    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
-        throw common::Erro(
-            QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
-    const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(dm->ConexaoNFE, chave);
-    if (!xml || xml->documento_xml.isEmpty())
-        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
-    ctx.NotaAtual.TextXml = xml->documento_xml;
-    dm->CarregaTextXML(xml->documento_xml, nota);
-    return {};
 }
 
 QStringList SessaoEntrada::PendenciasItens() const {

@@ -14,6 +14,10 @@ class TNFe;
 
 namespace tarvix::app {
 
+// An invoice from a file, or from the NF-e database by its access key, into `nota`; the XML text becomes
+// the session's current one. Gives the file's full path (for GravaXml), empty for a key. Throws common::Erro.
+QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& nota);
+
 // Answers of a run without a user, by question: the difference as configured, the update Yes (the user
 // asked for the update), anything else No. Texts are collected.
 class InteracaoLote : public common::InteracaoColetora {
@@ -36,9 +40,9 @@ public:
     InteracaoLote interacao;
     std::unique_ptr<entry::DocumentoEntrada> doc;
 
-    // An invoice from a file, or from the NF-e database by its access key. Gives the file's full path (for
-    // GravaXml), empty for a key. Throws common::Erro.
-    QString CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota);
+    QString CarregaNota(const QString& arquivoOuChave, nfe::TNFe& nota) {
+        return app::CarregaNota(*this, arquivoOuChave, nota);
+    }
 
     // What the document still needs, one line per item: no product, no CFOP, no movement type.
     QStringList PendenciasItens() const;

@@ -17,7 +17,8 @@ const QString Ajuda = QStringLiteral(
     "a\n"
     "entrada lançada com o seu COD_ENTRADA, ou as mensagens que a impediram e os itens pendentes (sem "
     "produto,\n"
-    "sem CFOP, sem tipo de entrada).\n\n"
+    "sem CFOP, sem tipo de entrada). Antes de tudo cada nota passa pela conferência de \"tarvix conferir\";\n"
+    "uma nota recusada não é lançada e os motivos são impressos.\n\n"
     "Opções:\n"
     "  --pasta P               pasta do programa (VortaCon.ini, VortaNFE.ini, logs, XMLs)\n"
     "  --data-entrada DATA     data da entrada (padrão: hoje)\n"
@@ -27,6 +28,23 @@ const QString Ajuda = QStringLiteral(
     "tipo\n"
     "                          no histórico, como o botão \"Atualizar\" da tela de CFOP\n\n"
     "Status: 0 quando todas foram lançadas, 2 quando alguma não foi, 1 em erro de uso ou de conexão.\n");
+
+// The same requirements from the command line.
+QStringList ComandosDoBloqueio(const entry::BloqueioGravacao& b, const QString& chave) {
+    QStringList r;
+    if (b.FaltaVinculoPedido)
+        r << QStringLiteral(
+                 "Pela linha de comando: \"tarvix pedidos --chave %1\" mostra os pedidos em aberto do "
+                 "fornecedor; \"tarvix pedidos vincular --pedido N --chave %1\" grava o vínculo.")
+                 .arg(chave);
+    if (b.FaltaConferencia)
+        r << QStringLiteral(
+                 "Pela linha de comando: \"tarvix conferencia --chave %1\" mostra a situação; "
+                 "\"tarvix conferencia autorizar|confirmar --chave %1\" envia o comando ao servidor "
+                 "fiscal.")
+                 .arg(chave);
+    return r;
+}
 
 void imprimeMensagens(const QStringList& linhas) {
     for (const QString& m : linhas) {
@@ -79,17 +97,17 @@ int executa(const QStringList& args) {
             if (!carregada) {
                 Saida(titulo + QStringLiteral(": não carregada\n"));
                 status = 2;
+            } else if (doc.Estado.Confianca.recusada()) {
+                Saida(titulo + QStringLiteral(": recusada na conferência, não lançada\n"));
+                status = 2;
             } else if (doc.Estado.Lancamento == entry::SituacaoLancamento::Lancada) {
                 Saida(titulo +
                       QStringLiteral(": já lançada (COD_ENTRADA %1)\n").arg(doc.cdsNota.COD_ENTRADA));
                 status = 2;
             } else if (!doc.Estado.PodeGravar) {
                 Saida(titulo + QStringLiteral(": não lançada\n"));
-                if (doc.Estado.Vinculo == entry::SituacaoVinculo::SemVinculo && doc.ConfigLoja.VinculoPedidos)
-                    doc.MessageLog << QStringLiteral("A loja exige o vínculo com um pedido de compra.");
-                if (doc.Estado.Conferencia == entry::SituacaoConferencia::NaoConferida &&
-                    doc.ConfigLoja.ConferenciaPedidos)
-                    doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
+                doc.MessageLog << entry::MotivosBloqueio(doc.Estado.Bloqueio);
+                doc.MessageLog << ComandosDoBloqueio(doc.Estado.Bloqueio, nota.Chave);
                 status = 2;
             } else {
                 const entry::ResultadoLancamento r = doc.btnGravaNotaClick();
@@ -110,6 +128,8 @@ int executa(const QStringList& args) {
                            "Diferença entre os itens e o total da nota: %1 (use --aceitar-diferenca "
                            "para lançar assim mesmo).")
                            .arg(entry::Legendas(doc.Estado).Diferenca);
+            for (const QString& aviso : doc.Estado.Confianca.motivos(nfe::NivelAchado::Aviso))
+                doc.MessageLog << QStringLiteral("Aviso: ") + aviso;
             sessao.interacao.perguntas.clear();
             sessao.interacao.idsPerguntas.clear();
         } catch (const common::Erro& e) {

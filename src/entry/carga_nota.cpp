@@ -1,8 +1,10 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
+#include "orders/situacao_nota.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,12 @@ using data::Valores;
 QString FormataNCM(const QString& ncm) {
     const QString d = common::SoNumeros(ncm, 8);
     return d.mid(0, 4) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.mid(6, 2);
+}
+
+double QuantidadeLancada(double quantidade, double fator, const QString& unidadeVenda) {
+    if (fator <= 0) return quantidade;
+    if (unidadeVenda != QLatin1String("UN")) return quantidade * fator;
+    return std::trunc(common::Arredonda(quantidade * fator, 2));
 }
 
 bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja) {
@@ -37,6 +45,15 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     m_fornecedorNaCarga = false;
     ArquivoEncontrado = arquivo;
 
+    // 0. Is this XML the authorised invoice it claims to be? Before anything is written (the supplier's
+    // registration included).
+    Estado.Confianca =
+        nfe::ConferenciaConfianca(OpcoesDeConfianca(cfg, &m_dm.ConexaoNFE)).ConfereTexto(Nfe.TextoXml);
+    if (Estado.Confianca.recusada()) {
+        MostraRecusada(Nfe);
+        return true;
+    }
+
     // 1. The store database the entry goes to.
     if (cfg.MultiEmpresa && cfg.ReplicaForn && cfg.Empresas) {
         std::shared_ptr<data::TBancoEmpresa> principal;
@@ -48,30 +65,20 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         m_fornecedorNaCarga = true;
     }
 
-    const nfe::TFornecedor& empresa = Nfe.TipoNF != QLatin1String("0") ? Nfe.Destinatario : Nfe.Emitente;
-    const QString cnpj = empresa.CNPJ;
-    CNPJ_EMPRESA_NOTA = cnpj;
+    CNPJ_EMPRESA_NOTA = Nfe.TipoNF != QLatin1String("0") ? Nfe.Destinatario.CNPJ : Nfe.Emitente.CNPJ;
+    QString outraEmpresa;
+    const auto loja = LojaDaNota(cfg, Nfe, outraEmpresa);
+    if (!loja) {
+        Estado.Confianca.adiciona(nfe::codigo::OutraEmpresa, outraEmpresa, nfe::NivelAchado::Recusa);
+        ExibeMensagem(outraEmpresa);
+        Fechada = true;
+        return false;
+    }
     if (cfg.MultiEmpresa && cfg.Empresas) {
-        const int i = cfg.Empresas->GetBanco(common::SoNumeros(cnpj));
-        if (i < 0) {
-            ExibeMensagem(QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: ") + cnpj +
-                          QStringLiteral("\r") + empresa.Razao);
-            Fechada = true;
-            return false;
-        }
-        const auto loja = cfg.Empresas->Empresas[size_t(i)];
         if (!ConectaLoja(loja)) return false;
         Estado.Loja = {loja->NomeBanco, loja->CNPJ, loja->Fantasia};
     } else {
-        const auto& principal = cfg.EmpresaPrincipal;
-        if (principal && principal->CNPJ == cnpj) {
-            Estado.Loja = {principal->NomeBanco, cnpj, principal->Fantasia};
-        } else {
-            ExibeMensagem(QStringLiteral("Este XML é referente a outra empresa:\rCNPJ: ") + cnpj +
-                          QStringLiteral("\r") + empresa.Razao);
-            Fechada = true;
-            return false;
-        }
+        Estado.Loja = {loja->NomeBanco, CNPJ_EMPRESA_NOTA, loja->Fantasia};
     }
 
     // 2. Header.
@@ -88,66 +95,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         ConfigLoja.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
     }
 
-    const nfe::TFornecedor& emi = Nfe.Emitente;
-    Fornecedor = CaixasFornecedor{};
-    Fornecedor.Razao = emi.Razao;
-    Fornecedor.CNPJ = emi.CNPJ;
-    Fornecedor.IE = emi.IE;
-    Fornecedor.UF = emi.Endereco.UF;
-    Fornecedor.Fantasia = emi.Fantasia;
-    Fornecedor.Endereco = emi.Endereco.Logradouro + QLatin1Char(' ') + QString::number(emi.Endereco.Numero) +
-                          QLatin1Char(' ') + emi.Endereco.Complemento;
-    Fornecedor.Municipio = emi.Endereco.Municipio;
-    sCodMunicipioEmit = emi.Endereco.CodUF + emi.Endereco.CodMunicipio;
+    PreencheCaixas(Nfe);
     if (!m_fornecedorNaCarga) GravaFornecedor(Nfe);
     Fornecedor.CodForn = QString::number(CodFornecedorAtual);
-
-    const nfe::TFornecedor& dest = Nfe.Destinatario;
-    Destinatario = CaixasDestinatario{};
-    Destinatario.CNPJ = dest.CNPJ;
-    Destinatario.Razao = dest.Razao.isEmpty() ? dest.Fantasia : dest.Razao;
-    Destinatario.IE = dest.IE;
-    Destinatario.Logradouro = dest.Endereco.Logradouro;
-    Destinatario.Numero = QString::number(dest.Endereco.Numero);
-    Destinatario.Bairro = dest.Endereco.Bairro;
-    Destinatario.Municipio = dest.Endereco.Municipio;
-    Destinatario.CEP = dest.Endereco.CEP;
-    Destinatario.UF = dest.Endereco.UF;
-    if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
-    m_tipos->UF_Empresa = dest.Endereco.UF;
-
-    const nfe::TFornecedor& transp = Nfe.Transportadora;
-    Transportadora = CaixasTransportadora{
-        transp.CNPJ,       transp.Razao, transp.IE, transp.Endereco.Logradouro, transp.Endereco.Municipio,
-        transp.Endereco.UF};
-
-    cdsNota = NotaEntrada{};
-    cdsNota.CHAVE_ACESSO = Nfe.Chave;
-    cdsNota.COD_FORN = CodFornecedorAtual;
-    cdsNota.SERIE = Nfe.SerieNF;
-    cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
-    cdsNota.DATA_EMIS = Nfe.DataEmissao;
-    cdsNota.DATA_ENTRADA = edDataEntrada;
-    cdsNota.HORA = m_dm.Relogio.agora();
-    cdsNota.VLR_TOTAL = Nfe.ValorNF;
-    cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
-    cdsNota.VLR_DESCONTO = Nfe.ValorDesc;
-    cdsNota.VLR_BASE_ICMS = cdsNota.VLR_BASE_ICMS_DOCUMENTO = Nfe.ValorBaseCalculoICMS;
-    cdsNota.VLR_ICMS = cdsNota.VLR_ICMS_DOCUMENTO = Nfe.ValorICMS;
-    cdsNota.VLR_BASE_SUB = cdsNota.VLR_BASE_ICMS_SUB_DOCUMENTO = Nfe.ValorBaseCalculoST;
-    cdsNota.VLR_ICMS_SUB = cdsNota.VLR_ICMS_SUB_DOCUMENTO = Nfe.ValorST;
-    cdsNota.VLR_IPI = Nfe.ValorIPI;
-    cdsNota.VLR_FRETE = Nfe.ValorFrete;
-    cdsNota.VLR_SEGURO = Nfe.ValorSeg;
-    cdsNota.VLR_OUTRAS_DESP = Nfe.ValorOutro;
-    cdsNota.VLR_PIS = Nfe.ValorPIS;
-    cdsNota.VLR_COFINS = Nfe.ValorCOFINS;
-    cdsNota.VLR_FCP = Nfe.ValorFCP;
-    cdsNota.VLR_FCP_ST = Nfe.ValorFCPST;
-    cdsNota.VLR_FCP_ST_RET = Nfe.ValorFCPSTRET;
-    cdsNota.VLR_ICMS_DESON = Nfe.ValorICMSDeson;
-    cdsNota.VERSAO_APP = common::VersaoAppNumero();
-    cdsNota.PEDIDO = Nfe.Pedido;
+    PreencheNota(Nfe);
 
     // 3. Items.
     Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
@@ -156,6 +107,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     cdsItensEnt.clear();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
+    const int totalItens = int(Nfe.Produtos.size());
+    if (Progresso) Progresso(0, totalItens);
+    // The lookups of every item under one read: the database is locked and checked once, not per statement.
+    data::Transaction leitura(m_dm.Conexao, data::Transaction::Modo::Normal);
     for (const nfe::TProduto& P : Nfe.Produtos) {
         ItemEntrada it;
         it.COD_ITEM_ENTRADA = P.NumItem;
@@ -236,7 +191,9 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
         ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
+        if (Progresso) Progresso(Estado.QtdeItensNota, totalItens);
     }
+    leitura.commit();
     // The grid, the valuation and the posting walk the items by their number, whatever order the XML has.
     std::stable_sort(cdsItensEnt.begin(), cdsItensEnt.end(), [](const ItemEntrada& a, const ItemEntrada& b) {
         return a.COD_ITEM_ENTRADA < b.COD_ITEM_ENTRADA;
@@ -251,6 +208,96 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     PaginaProdutos = false;
     AtualizaSituacaoNota();
     return true;
+}
+
+void DocumentoEntrada::PreencheCaixas(const nfe::TNFe& Nfe) {
+    const nfe::TFornecedor& emi = Nfe.Emitente;
+    Fornecedor = CaixasFornecedor{};
+    Fornecedor.Razao = emi.Razao;
+    Fornecedor.CNPJ = emi.CNPJ;
+    Fornecedor.IE = emi.IE;
+    Fornecedor.UF = emi.Endereco.UF;
+    Fornecedor.Fantasia = emi.Fantasia;
+    Fornecedor.Endereco = emi.Endereco.Logradouro + QLatin1Char(' ') + QString::number(emi.Endereco.Numero) +
+                          QLatin1Char(' ') + emi.Endereco.Complemento;
+    Fornecedor.Municipio = emi.Endereco.Municipio;
+    sCodMunicipioEmit = emi.Endereco.CodUF + emi.Endereco.CodMunicipio;
+
+    const nfe::TFornecedor& dest = Nfe.Destinatario;
+    Destinatario = CaixasDestinatario{};
+    Destinatario.CNPJ = dest.CNPJ;
+    Destinatario.Razao = dest.Razao.isEmpty() ? dest.Fantasia : dest.Razao;
+    Destinatario.IE = dest.IE;
+    Destinatario.Logradouro = dest.Endereco.Logradouro;
+    Destinatario.Numero = QString::number(dest.Endereco.Numero);
+    Destinatario.Bairro = dest.Endereco.Bairro;
+    Destinatario.Municipio = dest.Endereco.Municipio;
+    Destinatario.CEP = dest.Endereco.CEP;
+    Destinatario.UF = dest.Endereco.UF;
+    if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
+    m_tipos->UF_Empresa = dest.Endereco.UF;
+
+    const nfe::TFornecedor& transp = Nfe.Transportadora;
+    Transportadora = CaixasTransportadora{
+        transp.CNPJ,       transp.Razao, transp.IE, transp.Endereco.Logradouro, transp.Endereco.Municipio,
+        transp.Endereco.UF};
+}
+
+void DocumentoEntrada::PreencheNota(const nfe::TNFe& Nfe) {
+    cdsNota = NotaEntrada{};
+    cdsNota.CHAVE_ACESSO = Nfe.Chave;
+    cdsNota.COD_FORN = CodFornecedorAtual;
+    cdsNota.SERIE = Nfe.SerieNF;
+    cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
+    cdsNota.DATA_EMIS = Nfe.DataEmissao;
+    cdsNota.DATA_ENTRADA = edDataEntrada;
+    cdsNota.HORA = m_dm.Relogio.agora();
+    cdsNota.VLR_TOTAL = Nfe.ValorNF;
+    cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
+    cdsNota.VLR_DESCONTO = Nfe.ValorDesc;
+    cdsNota.VLR_BASE_ICMS = cdsNota.VLR_BASE_ICMS_DOCUMENTO = Nfe.ValorBaseCalculoICMS;
+    cdsNota.VLR_ICMS = cdsNota.VLR_ICMS_DOCUMENTO = Nfe.ValorICMS;
+    cdsNota.VLR_BASE_SUB = cdsNota.VLR_BASE_ICMS_SUB_DOCUMENTO = Nfe.ValorBaseCalculoST;
+    cdsNota.VLR_ICMS_SUB = cdsNota.VLR_ICMS_SUB_DOCUMENTO = Nfe.ValorST;
+    cdsNota.VLR_IPI = Nfe.ValorIPI;
+    cdsNota.VLR_FRETE = Nfe.ValorFrete;
+    cdsNota.VLR_SEGURO = Nfe.ValorSeg;
+    cdsNota.VLR_OUTRAS_DESP = Nfe.ValorOutro;
+    cdsNota.VLR_PIS = Nfe.ValorPIS;
+    cdsNota.VLR_COFINS = Nfe.ValorCOFINS;
+    cdsNota.VLR_FCP = Nfe.ValorFCP;
+    cdsNota.VLR_FCP_ST = Nfe.ValorFCPST;
+    cdsNota.VLR_FCP_ST_RET = Nfe.ValorFCPSTRET;
+    cdsNota.VLR_ICMS_DESON = Nfe.ValorICMSDeson;
+    cdsNota.VERSAO_APP = common::VersaoAppNumero();
+    cdsNota.PEDIDO = Nfe.Pedido;
+}
+
+void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
+    // What the document says is shown; nothing is looked up or registered for it.
+    CodFornecedorAtual = 0;
+    PreencheCaixas(Nfe);
+    PreencheNota(Nfe);
+    Estado.Loja = {};
+    Estado.Lancamento = SituacaoLancamento::Pendente;
+    Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.nValorDiferenca = Currency();
+    TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
+    cdsItensEnt.clear();
+    m_tipos->cdsCstCfop.clear();
+    ItemAtual = 0;
+    PaginaProdutos = false;
+    const nfe::ResultadoConfianca& r = Estado.Confianca;
+    QStringList motivos =
+        r.legivel ? r.motivos(nfe::NivelAchado::Recusa)
+                  : QStringList{QStringLiteral("O XML da nota não pôde ser conferido: ") + r.erroLeitura};
+    for (QString& m : motivos)
+        m.prepend(QStringLiteral("- "));
+    ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
+                  motivos.join(QLatin1Char('\r')));
 }
 
 void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
@@ -271,7 +318,7 @@ void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
             QStringLiteral(
                 "SELECT FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA FROM PROD_ENT_NFE WHERE CNPJ = ? AND "
                 "COD_FABRICANTE = ?"),
-            Valores{common::SoNumeros(Fornecedor.CNPJ), codigo});
+            Valores{common::SoNumeros(Fornecedor.CNPJ), data::CodigoFabricante(codigo)});
         if (q.next()) {
             if (!q.texto(0).isEmpty()) item.FLG_UNIDADE_COMPRA = q.texto(0);
             if (!q.nulo(QStringLiteral("VLR_FATOR_CONV_COMPRA")) && !q.texto(1).isEmpty())
@@ -280,12 +327,7 @@ void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
     }
 
     if (item.QUANTIDADE > 0) {
-        if (item.VLR_FATOR_CONV <= 0)
-            item.QTDE_LANCADA = item.QUANTIDADE;
-        else if (item.FLG_UNIDADE_VENDA != QLatin1String("UN"))
-            item.QTDE_LANCADA = item.QUANTIDADE * item.VLR_FATOR_CONV;
-        else
-            item.QTDE_LANCADA = std::trunc(common::Arredonda(item.QUANTIDADE * item.VLR_FATOR_CONV, 2));
+        item.QTDE_LANCADA = QuantidadeLancada(item.QUANTIDADE, item.VLR_FATOR_CONV, item.FLG_UNIDADE_VENDA);
         if (item.QTDE_LANCADA > 0) item.VLR_CUSTO_UN = item.VLR_TOTAL / item.QTDE_LANCADA;
     }
 
@@ -323,6 +365,11 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
     Estado.PodeGravar = true;
     Estado.PodeAtualizar = false;
     if (VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) {
+        Query q = m_dm.Conexao.consulta(
+            QStringLiteral("SELECT DATA_ENTRADA, HORA, CHK_PEND_FIN, CHK_PEND_PCO FROM ENTRADA_ESTOQUE WHERE "
+                           "COD_ENTRADA = ?"),
+            Valores{cdsNota.COD_ENTRADA});
+        if (q.next()) CarregaDadosLancados(q);
         Estado.Lancamento = SituacaoLancamento::Lancada;
         Estado.PodeAtualizar = true;
         Estado.PodeGravar = false;
@@ -334,52 +381,30 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
 }
 
 void DocumentoEntrada::VerificaVinculoPedido() {
-    const bool vinculado =
-        m_dm.Conexao
-            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
-                     Valores{cdsNota.CHAVE_ACESSO})
-            .isValid();
-    if (vinculado || (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+    const QString& chave = cdsNota.CHAVE_ACESSO;
+    if (orders::VerificaVinculoPedido(m_dm.Conexao, chave) ||
+        (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
         Estado.Vinculo = SituacaoVinculo::Vinculado;
+        Estado.Bloqueio.FaltaVinculoPedido = false;
         return;
     }
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.VinculoPedidos;
     if (ConfigLoja.VinculoPedidos) Estado.PodeGravar = false;
 }
 
 bool DocumentoEntrada::VinculaPedidoAutomatico() {
-    if (cdsNota.PEDIDO.isEmpty()) return false;
-    try {
-        if (m_dm.Conexao
-                .escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"),
-                         Valores{cdsNota.PEDIDO})
-                .isValid())
-            m_dm.Conexao.executa(
-                QStringLiteral("insert into pedido_compra_vinc_nfe (num_ped, chave_nfe) values (?, ?)"),
-                Valores{cdsNota.PEDIDO, cdsNota.CHAVE_ACESSO});
-        return m_dm.Conexao
-            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
-                     Valores{cdsNota.CHAVE_ACESSO})
-            .isValid();
-    } catch (const Erro&) {
-        return false;
-    }
+    return orders::VinculaPedidoAutomatico(m_dm.Conexao, cdsNota.PEDIDO, cdsNota.CHAVE_ACESSO);
 }
 
 void DocumentoEntrada::VerificaConferencia() {
-    Query q = m_dm.Conexao.consulta(
-        QStringLiteral(
-            "select count(*) as total, sum(case when FLG_STATUS = 'C' then 1 else 0 end) as conferidos "
-            "from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
-        Valores{cdsNota.CHAVE_ACESSO});
-    const bool linha = q.next();
-    const int total = linha ? q.inteiro(0) : 0;
-    const int conferidos = linha ? q.inteiro(1) : 0;
-    if (total > 0 && total == conferidos) {
+    if (orders::VerificaConferencia(m_dm.Conexao, cdsNota.CHAVE_ACESSO)) {
         Estado.Conferencia = SituacaoConferencia::Conferida;
+        Estado.Bloqueio.FaltaConferencia = false;
         return;
     }
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ConferenciaPedidos;
     if (ConfigLoja.ConferenciaPedidos) Estado.PodeGravar = false;
 }
 

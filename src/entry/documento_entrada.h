@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -88,6 +89,7 @@ struct ResultadoLancamento {
     Situacao situacao = Situacao::Recusada;
     int COD_ENTRADA = 0;
     PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
+    BloqueioGravacao bloqueio;                          // the store's requirements that refused it
     QString erro;
     bool erroExibido = false; // the messages carry `erro` already (structure and header errors)
     bool lancada() const { return situacao == Situacao::Lancada; }
@@ -100,6 +102,11 @@ QString MensagemVerificaItens(PendenciaItens pendencia);
 
 // "22021000" -> "2202.10.00" (digits only, at least eight).
 QString FormataNCM(const QString& ncm);
+
+// The stock quantity of `quantidade` purchase units of `fator` sales units each: whole units for a product
+// sold by the unit ("UN", rounded to cents first so that 0.29 x 100 stays 29), the quantity itself for a
+// factor of 0 or less.
+double QuantidadeLancada(double quantidade, double fator, const QString& unidadeVenda);
 
 // Rounding of the accounting row's values: the platform's round to two digits, ties to even.
 double ArredondaContabil(double valor);
@@ -150,8 +157,11 @@ public:
     bool PaginaProdutos = false; // the products page was shown by a check
     bool Fechada = false;        // a load check closed the window
     int ItemAtual = 0;           // the cursor of the item grid
+    // The wait panel's gauge: items done of the total, while loading, posting or updating.
+    std::function<void(int feitos, int total)> Progresso;
 
-    // -- Loading (returns false when a store check closed the window)
+    // -- Loading (returns false when a store check closed the window). The trust check of Nfe.TextoXml
+    // (the XML as read) runs first; a refused document is shown without being posted (Estado.Confianca).
     bool GravaXml(const nfe::TNFe& Nfe, const QString& arquivo = {});
     // Copies ProdutoLocalizado into the item and derives unit, factor, quantity and codes; also run by the
     // item editors after they change an item.
@@ -183,9 +193,14 @@ public:
 
 private:
     using Colunas = std::vector<std::pair<QString, QVariant>>;
+    // Posting and updating stop here for a document the trust check refused (or never checked).
+    bool ConfiancaPermite();
     // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
     PendenciaItens ChecaItens();
     Colunas MoveDadosNota() const;
+    // The posted entry's date, load time and the ERP's pending flags: an update keeps them, for the items,
+    // the stock ledger and the payables the ERP made from them keep theirs.
+    void CarregaDadosLancados(const data::Query& cabecalho);
     Colunas ColunasGravaItens(const ItemEntrada& item) const;
     Colunas MoveDadosItens(const ItemEntrada& item, stock::TManTipoMov& rotina);
     void GravaItens(int NumNota);
@@ -193,6 +208,11 @@ private:
                          const QString& CodNCM, bool chk_bonificado, bool chk_movimentaEstoque);
     void GravaItemContabil(const ItemEntrada& item, const QString& cstGravado);
     bool ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja);
+    // The boxes of the parties and the header row from the document (nothing looked up).
+    void PreencheCaixas(const nfe::TNFe& Nfe);
+    void PreencheNota(const nfe::TNFe& Nfe);
+    // A document the trust check refused: shown with its reasons, nothing posted, nothing written.
+    void MostraRecusada(const nfe::TNFe& Nfe);
     void InsereComCache(const QString& tabela, const Colunas& colunas);
     int ReservaCodigoEntrada();
 

@@ -56,8 +56,11 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 nfe::TNFe nfe;
                 doc.bShowMessage = false;
                 dm.CarregaTextXML(xml, nfe);
+                nfe.TextoXml = xml; // what the trust check reads
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
+                if (!doc.Fechada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)
+                    nota.bloqueio = doc.Estado.Bloqueio;
                 if (doc.Estado.PodeGravar && !doc.Fechada) {
                     const ResultadoLancamento p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entry/estado_entrada.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,8 +25,9 @@ struct NotaImportada {
     bool disponivel = false; // its XML is stored
     bool lancada = false;    // posted by this run
     int COD_ENTRADA = 0;
-    QString erro;        // an error that stopped this invoice (the run went on)
-    QString verificacao; // VerificarImportacao's text, empty when sound
+    QString erro;              // an error that stopped this invoice (the run went on)
+    QString verificacao;       // VerificarImportacao's text, empty when sound
+    BloqueioGravacao bloqueio; // what the store requires before posting and the invoice lacks
 };
 
 // The question "Importar Todos" asks before it starts.

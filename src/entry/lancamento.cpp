@@ -84,7 +84,7 @@ QString MensagemVerificaItens(PendenciaItens pendencia) {
 }
 
 double ArredondaContabil(double valor) {
-    return std::nearbyint(valor / 0.01) * 0.01;
+    return common::ArredondaDuasCasas(valor);
 }
 
 DocumentoEntrada::Colunas DocumentoEntrada::MoveDadosNota() const {
@@ -356,7 +356,16 @@ void DocumentoEntrada::GravaItens(int NumNota) {
                             it.VLR_RED_BASE_ICMS, it.GRAVA_NCM ? it.COD_NCM : QString(), it.CHK_BONIFICADO,
                             it.CHK_MOVE_EST);
         GravaItemContabil(it, cstGravado);
+        if (Progresso) Progresso(int(i) + 1, int(cdsItensEnt.size()));
     }
+}
+
+bool DocumentoEntrada::ConfiancaPermite() {
+    if (!Estado.Confianca.recusada()) return true;
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    ExibeMensagem(QStringLiteral("A nota não passou na conferência de confiança e não pode ser lançada nem "
+                                 "atualizada."));
+    return false;
 }
 
 PendenciaItens DocumentoEntrada::ChecaItens() {
@@ -373,6 +382,19 @@ PendenciaItens DocumentoEntrada::ChecaItens() {
 ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ResultadoLancamento resultado;
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    if (!ConfiancaPermite()) return resultado;
+
+    // The store's requirements are read again: another desk may have linked or conferred the invoice since
+    // it was loaded, or undone it.
+    VerificaVinculoPedido();
+    VerificaConferencia();
+    if (Estado.Bloqueio.bloqueia()) {
+        for (const QString& motivo : MotivosBloqueio(Estado.Bloqueio))
+            ExibeMensagem(motivo);
+        resultado.bloqueio = Estado.Bloqueio;
+        Estado.PodeGravar = false;
+        return resultado;
+    }
 
     if (cfg.NaoAtualizarProduto)
         ExibeMensagem(

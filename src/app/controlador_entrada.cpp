@@ -1,0 +1,356 @@
+#include "app/controlador_entrada.h"
+
+#include "app/sessao.h"
+#include "app/sessao_entrada.h"
+#include "common/erro.h"
+#include "common/formatos.h"
+#include "common/funcoes.h"
+#include "data/dm_dados.h"
+#include "editors/escolha_cfop.h"
+#include "entry/documento_entrada.h"
+#include "nfe/nfe_model.h"
+
+#include <optional>
+#include <type_traits>
+
+namespace tarvix::app {
+
+using entry::DocumentoEntrada;
+
+namespace {
+
+// The gauge is repainted at most this often: a 1,000-item invoice must not spend its time painting.
+constexpr qint64 IntervaloProgressoMs = 40;
+
+QString Data(const QDate& d) {
+    return d.isValid() ? common::FormatDate(QStringLiteral("dd/mm/yyyy"), d) : QString();
+}
+QString Moeda(double v) {
+    return common::FormataMoeda(v);
+}
+template <typename T> QString Opcional(const std::optional<T>& v) {
+    if (!v) return {};
+    if constexpr (std::is_same_v<T, QString>)
+        return *v;
+    else
+        return common::FloatToStr(double(*v));
+}
+QString Cnpj(const QString& cnpj) {
+    return cnpj.isEmpty() ? cnpj : common::FormataCNPJCPF(cnpj);
+}
+
+} // namespace
+
+ControladorEntrada::ControladorEntrada(Sessao& sessao, QObject* pai)
+    : QObject(pai), m_sessao(sessao),
+      m_doc(std::make_unique<DocumentoEntrada>(*sessao.dm, sessao.Interacao())) {
+    m_itens = new ModeloItensEntrada(m_doc->cdsItensEnt, this);
+    m_filtro = new FiltroItensSemProduto(this);
+    m_filtro->setSourceModel(m_itens);
+    m_doc->Progresso = [this](int feitos, int total) { Progresso(feitos, total); };
+}
+
+ControladorEntrada::~ControladorEntrada() = default;
+
+void ControladorEntrada::Progresso(int feitos, int total) {
+    if (feitos > 0 && feitos < total && m_ultimoProgresso.isValid() &&
+        m_ultimoProgresso.elapsed() < IntervaloProgressoMs)
+        return;
+    m_ultimoProgresso.start();
+    emit progresso(feitos, total);
+}
+
+bool ControladorEntrada::Carrega(const QString& arquivoOuChave) {
+    return Carrega([&](nfe::TNFe& nota) { return CarregaNota(m_sessao, arquivoOuChave, nota); });
+}
+
+bool ControladorEntrada::CarregaXml(const QString& textoXml) {
+    return Carrega([&](nfe::TNFe& nota) {
+        m_sessao.dm->CarregaTextXML(textoXml, nota);
+        m_sessao.ctx.NotaAtual.TextXml = textoXml;
+        return QString();
+    });
+}
+
+bool ControladorEntrada::Carrega(const std::function<QString(nfe::TNFe&)>& le) {
+    DefineFiltroSemProduto(false);
+    m_ultimoProgresso.invalidate();
+    emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
+    nfe::TNFe nota;
+    bool ok = false;
+    try {
+        const QString arquivo = le(nota);
+        m_itens->IniciaRecarga();
+        try {
+            ok = m_doc->GravaXml(nota, arquivo);
+        } catch (...) {
+            m_carregada = false;
+            m_itens->TerminaRecarga();
+            throw;
+        }
+        m_itens->TerminaRecarga();
+    } catch (...) {
+        emit aguardeFim();
+        throw;
+    }
+    emit aguardeFim();
+    // A store check leaves the window as it was and closes it.
+    if (!ok) {
+        emit fechaJanela();
+        return false;
+    }
+    m_textoXml = nota.TextoXml.isEmpty() ? m_sessao.ctx.NotaAtual.TextXml : nota.TextoXml;
+    m_carregada = true;
+    emit documentoCarregado();
+    emit estadoAlterado();
+    return true;
+}
+
+const entry::EstadoEntrada& ControladorEntrada::Estado() const {
+    return m_doc->Estado;
+}
+
+entry::LegendasEntrada ControladorEntrada::Legendas() const {
+    return entry::Legendas(m_doc->Estado);
+}
+
+bool ControladorEntrada::MultiLoja() const {
+    return m_sessao.Config().MultiEmpresa;
+}
+
+QString ControladorEntrada::Titulo() const {
+    const QString titulo = QStringLiteral("Tarvix NFE");
+    const QString loja = Legendas().Loja;
+    return MultiLoja() && m_carregada && !loja.isEmpty() ? titulo + QStringLiteral(" - ") + loja : titulo;
+}
+
+int ControladorEntrada::CodigoEntrada() const {
+    return m_carregada ? m_doc->cdsNota.COD_ENTRADA : 0;
+}
+
+QString ControladorEntrada::LegendaEntrada() const {
+    const int codigo = CodigoEntrada();
+    return codigo > 0 ? QStringLiteral("Entrada %1").arg(codigo) : QString();
+}
+
+QList<GrupoEntrada> ControladorEntrada::Grupos(PaginaDados pagina) const {
+    const entry::NotaEntrada& n = m_doc->cdsNota;
+    const bool c = m_carregada;
+    auto moeda = [c](double v) { return c ? Moeda(v) : QString(); };
+    switch (pagina) {
+    case PaginaDados::NotaFiscal: {
+        const entry::CaixasFornecedor& f = m_doc->Fornecedor;
+        return {
+            {QStringLiteral("Nota Fiscal"),
+             {{QStringLiteral("Chave de Acesso"), n.CHAVE_ACESSO, 44},
+              {QStringLiteral("Número"), n.DOCUMENTO_NF, 10},
+              {QStringLiteral("Série"), n.SERIE, 4},
+              {QStringLiteral("Modelo"), c ? n.MODELO : QString(), 4},
+              {QStringLiteral("Emissão"), Data(n.DATA_EMIS), 10},
+              {QStringLiteral("Código da Entrada"),
+               n.COD_ENTRADA > 0 ? QString::number(n.COD_ENTRADA) : QString(), 8},
+              {QStringLiteral("Pedido"), n.PEDIDO, 10},
+              {QStringLiteral("Valor Total"), moeda(n.VLR_TOTAL)},
+              {QStringLiteral("Valor dos Produtos"), moeda(n.VLR_MERCADORIA)},
+              {QStringLiteral("Desconto"), moeda(n.VLR_DESCONTO)},
+              {QStringLiteral("Frete"), moeda(n.VLR_FRETE)},
+              {QStringLiteral("Seguro"), moeda(n.VLR_SEGURO)},
+              {QStringLiteral("Outras Despesas"), moeda(n.VLR_OUTRAS_DESP)},
+              {QStringLiteral("Bonificação"), n.VLR_BONIFICACAO ? Moeda(*n.VLR_BONIFICACAO) : QString()}}},
+            {QStringLiteral("Fornecedor "),
+             {{QStringLiteral("Código"), f.CodForn, 8},
+              {QStringLiteral("Razão Social"), f.Razao, 40},
+              {QStringLiteral("CNPJ"), Cnpj(f.CNPJ), 18},
+              {QStringLiteral("IE"), f.IE, 14},
+              {QStringLiteral("UF"), f.UF, 3},
+              {QStringLiteral("Nome Fantasia"), f.Fantasia, 30},
+              {QStringLiteral("Endereço"), f.Endereco, 40},
+              {QStringLiteral("Município"), f.Municipio, 24}}},
+        };
+    }
+    case PaginaDados::Tributacao:
+        return {
+            {QStringLiteral("ICMS"),
+             {{QStringLiteral("Base de Cálculo ICMS"), moeda(n.VLR_BASE_ICMS)},
+              {QStringLiteral("Valor do ICMS"), moeda(n.VLR_ICMS)},
+              {QStringLiteral("Base de Cálculo ICMS ST"), moeda(n.VLR_BASE_SUB)},
+              {QStringLiteral("Valor do ICMS ST"), moeda(n.VLR_ICMS_SUB)},
+              {QStringLiteral("ICMS Desonerado"), moeda(n.VLR_ICMS_DESON)}}},
+            {QStringLiteral("Outros Tributos"),
+             {{QStringLiteral("Valor do IPI"), moeda(n.VLR_IPI)},
+              {QStringLiteral("Valor do PIS"), moeda(n.VLR_PIS)},
+              {QStringLiteral("Valor da COFINS"), moeda(n.VLR_COFINS)},
+              {QStringLiteral("Valor do FCP"), moeda(n.VLR_FCP)},
+              {QStringLiteral("Valor do FCP ST"), moeda(n.VLR_FCP_ST)},
+              {QStringLiteral("FCP ST Retido"), moeda(n.VLR_FCP_ST_RET)}}},
+        };
+    case PaginaDados::Transportadora: {
+        const entry::CaixasTransportadora& t = m_doc->Transportadora;
+        const entry::CaixasDestinatario& d = m_doc->Destinatario;
+        return {
+            {QStringLiteral("Transportadora"),
+             {{QStringLiteral("CNPJ"), Cnpj(t.CNPJ), 18},
+              {QStringLiteral("Razão Social"), t.Razao, 40},
+              {QStringLiteral("IE"), t.IE, 14},
+              {QStringLiteral("Endereço"), t.Logradouro, 40},
+              {QStringLiteral("Município"), t.Municipio, 24},
+              {QStringLiteral("UF"), t.UF, 3},
+              {QStringLiteral("Placa"), Opcional(n.PLACA_NFE), 8},
+              {QStringLiteral("UF Veículo"), Opcional(n.UF_VEICULO_NFE), 3},
+              {QStringLiteral("Espécie"), Opcional(n.UNIDADE_VOLUME_NFE), 8},
+              {QStringLiteral("Volumes"), Opcional(n.QTDE_VOLUME_NFE), 8},
+              {QStringLiteral("Peso Líquido"), Opcional(n.PESO_LIQUIDO_NFE), 10},
+              {QStringLiteral("Peso Bruto"), Opcional(n.PESO_BRUTO_NFE), 10}}},
+            {QStringLiteral("Destinatário"),
+             {{QStringLiteral("CNPJ"), Cnpj(d.CNPJ), 18},
+              {QStringLiteral("Razão Social"), d.Razao, 40},
+              {QStringLiteral("IE"), d.IE, 14},
+              {QStringLiteral("Endereço"), d.Logradouro, 40},
+              {QStringLiteral("Número"), d.Numero, 6},
+              {QStringLiteral("Bairro"), d.Bairro, 20},
+              {QStringLiteral("Município"), d.Municipio, 24},
+              {QStringLiteral("CEP"), d.CEP, 9},
+              {QStringLiteral("UF"), d.UF, 3},
+              {QStringLiteral("Telefone"),
+               d.Telefone.isEmpty() ? d.Telefone : common::FormataTelefone(d.Telefone), 14}}},
+        };
+    }
+    }
+    return {};
+}
+
+QDate ControladorEntrada::DataEntrada() const {
+    return m_doc->edDataEntrada;
+}
+
+void ControladorEntrada::DefineDataEntrada(const QDate& data) {
+    if (!data.isValid()) return;
+    m_doc->edDataEntrada = data;
+    // The posted entry keeps its date; the box changes the one being prepared.
+    if (m_carregada && m_doc->cdsNota.COD_ENTRADA == 0) m_doc->cdsNota.DATA_ENTRADA = data;
+}
+
+bool ControladorEntrada::FiltroSemProduto() const {
+    return m_filtro->Ativo();
+}
+
+void ControladorEntrada::DefineFiltroSemProduto(bool ativo) {
+    if (ativo == m_filtro->Ativo()) return;
+    m_filtro->DefineAtivo(ativo);
+    emit filtroAlterado(ativo);
+}
+
+int ControladorEntrada::LinhaItem(const QModelIndex& visivel) const {
+    if (!visivel.isValid()) return -1;
+    if (visivel.model() == m_itens) return visivel.row();
+    return m_filtro->mapToSource(visivel).row();
+}
+
+QModelIndex ControladorEntrada::IndiceVisivel(int linha) const {
+    return m_filtro->mapFromSource(m_itens->index(linha));
+}
+
+int ControladorEntrada::ItemAtual() const {
+    return m_doc->ItemAtual;
+}
+
+void ControladorEntrada::DefineItemAtual(int linha) {
+    if (linha >= 0 && linha < m_itens->rowCount()) m_doc->ItemAtual = linha;
+}
+
+bool ControladorEntrada::ItemTemProduto(int linha) const {
+    return linha >= 0 && linha < m_itens->rowCount() && m_itens->Item(linha).COD_PROD != 0;
+}
+
+QStringList ControladorEntrada::ListaCfop() const {
+    return m_doc->ListaCfop;
+}
+
+void ControladorEntrada::AposComando() {
+    m_itens->ItensAlterados();
+    if (m_doc->PaginaProdutos) {
+        m_doc->PaginaProdutos = false;
+        emit mostraItem(m_doc->ItemAtual);
+    }
+    emit estadoAlterado();
+    if (m_doc->Fechada) emit fechaJanela();
+}
+
+void ControladorEntrada::GravarNFe() {
+    if (!m_carregada) return;
+    // Posting walks every item: the filter goes.
+    DefineFiltroSemProduto(false);
+    m_ultimoProgresso.invalidate();
+    emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    const entry::ResultadoLancamento r = m_doc->btnGravaNotaClick();
+    emit aguardeFim();
+    if (r.lancada()) emit mostraPrimeiraPagina();
+    AposComando();
+    if (r.situacao == entry::ResultadoLancamento::Situacao::Erro && !r.erroExibido)
+        throw common::Erro(r.erro);
+}
+
+void ControladorEntrada::AtualizarNFe() {
+    if (!m_carregada) return;
+    m_ultimoProgresso.invalidate();
+    emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    bool atualizada = false;
+    try {
+        atualizada = m_doc->btAtualizaNotaClick();
+    } catch (...) {
+        emit aguardeFim();
+        AposComando();
+        throw;
+    }
+    emit aguardeFim();
+    if (atualizada) emit mostraPrimeiraPagina();
+    AposComando();
+}
+
+void ControladorEntrada::EscolheCfopItem(int linha, int indice) {
+    if (!m_carregada || linha < 0 || linha >= m_itens->rowCount()) return;
+    editors::EscolhaCfop(*m_doc).EscolheCfopItem(linha, indice);
+    ItemAlterado(linha);
+}
+
+void ControladorEntrada::AtualizaSituacao() {
+    if (!m_carregada) return;
+    m_doc->AtualizaSituacaoNota();
+    emit estadoAlterado();
+}
+
+void ControladorEntrada::ContaSemProduto() {
+    int semProduto = 0;
+    for (const entry::ItemEntrada& it : m_doc->cdsItensEnt)
+        semProduto += it.COD_PROD == 0 ? 1 : 0;
+    m_doc->Estado.QtdeItensSemVinculo = semProduto;
+}
+
+void ControladorEntrada::ItemAlterado(int linha) {
+    // An item may gain or lose its product (a link, or a type that puts the supplier link first).
+    ContaSemProduto();
+    m_itens->ItemAlterado(linha);
+    emit estadoAlterado();
+}
+
+void ControladorEntrada::ItensAlterados() {
+    ContaSemProduto();
+    m_itens->ItensAlterados();
+    emit estadoAlterado();
+}
+
+QString ControladorEntrada::PastaXml() const {
+    return m_sessao.Config().PastaXML;
+}
+
+ParametrosVinculoPedido ControladorEntrada::ParametrosPedido() const {
+    const entry::NotaEntrada& n = m_doc->cdsNota;
+    return {m_doc->Estado.Loja.NomeBanco, n.DATA_EMIS.addDays(-30), n.DATA_EMIS.addDays(30), n.CHAVE_ACESSO,
+            m_doc->Estado.Vinculo == entry::SituacaoVinculo::Vinculado};
+}
+
+bool ControladorEntrada::RecarregaNotasAoFechar() const {
+    return m_doc->bRecarregaNotas && m_sessao.Config().RecarregaNotas;
+}
+
+} // namespace tarvix::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/controlador_entrada.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace tarvix::app {
+class Sessao;
+}
+
+namespace tarvix::entry::ui {
+
+class CamposEntrada;
+class DelegadoItemEntrada;
+enum class ZonaItem;
+
+// The entry window: one supplier invoice as a goods entry being prepared. Pages "Dados da Nota Fiscal"
+// and "Dados dos Produtos" (item panels over the controller's item model), the bottom bar with the
+// commands and indicators, the wait panel. Everything it shows comes from its ControladorEntrada.
+//
+// The main window opens an invoice with
+//     auto* janela = new entry::ui::JanelaEntrada(sessao, this);
+//     janela->setAttribute(Qt::WA_DeleteOnClose);
+//     connect(janela, &entry::ui::JanelaEntrada::recarregaNotas, ...);
+//     janela->Abre(chaveOuArquivo);   // or AbreXml(texto) with the XML read from the NF-e database
+class JanelaEntrada : public QWidget {
+    Q_OBJECT
+public:
+    explicit JanelaEntrada(app::Sessao& sessao, QWidget* pai = nullptr);
+    ~JanelaEntrada() override;
+
+    // Shows the window and loads the invoice (a file, or an access key of the NF-e database). False when
+    // it could not: the user was told why and the window closes.
+    bool Abre(const QString& arquivoOuChave);
+    bool AbreXml(const QString& textoXml);
+
+    app::ControladorEntrada& Controlador() { return *m_controlador; }
+    // The status refresh, for the order-link and conference windows when they close.
+    void AtualizaSituacao();
+
+signals:
+    // Closing after a posting, when the settings ask for the main list to be reloaded.
+    void recarregaNotas();
+    // The item editors open on these (item positions in the controller's model); after changing an item
+    // they call Controlador().ItemAlterado(item), or ItensAlterados().
+    void produtoSolicitado(int item);                 // the product image: product link search
+    void fatorSolicitado(int item);                   // the unit/factor panel of an item with a product
+    void icmsSolicitado(int item, bool substituicao); // the two ICMS images
+    void cfopLoteSolicitado();                        // "CFOP": the CFOP/CST mapping editor
+    void vinculoPedidoSolicitado();                   // the order-link indicator
+    void conferenciaSolicitada();                     // the conference indicator
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    QWidget* MontaPaginaDados(app::PaginaDados pagina);
+    QWidget* MontaPaginaProdutos();
+    QWidget* MontaBarra();
+    void AtualizaTela();
+    void AjustaPaineis();
+    void ClicaZona(const QModelIndex& indice, ZonaItem zona, const QRect& retangulo);
+    void MostraItem(int item);
+    void PaginaAlterada(int pagina);
+    // Runs a command; its error is shown in a box.
+    void Executa(const std::function<void()>& comando);
+    bool Carrega(const std::function<bool()>& carga);
+
+    app::Sessao& m_sessao;
+    app::ControladorEntrada* m_controlador;
+    DelegadoItemEntrada* m_delegado;
+
+    QLabel* m_loja;
+    QTabWidget* m_paginas;
+    QTabWidget* m_paginasDados;
+    std::vector<std::pair<app::PaginaDados, CamposEntrada*>> m_campos;
+    QListView* m_lista;
+    QToolButton* m_expande;
+    QPushButton* m_danfe;
+    QPushButton* m_atualiza;
+    QPushButton* m_grava;
+    QDateEdit* m_data;
+    QPushButton* m_vinculoPed;
+    QPushButton* m_conferencia;
+    QPushButton* m_cfop;
+    QFrame* m_semVinculo;
+    QLabel* m_qtdeSemVinculo;
+    QCheckBox* m_filtro;
+    QLabel* m_entrada;
+    QLabel* m_diferenca;
+    QFrame* m_aguarde;
+    QLabel* m_info;
+    QProgressBar* m_gauge;
+};
+
+} // namespace tarvix::entry::ui
