@@ -21,17 +21,22 @@ using teste::Espera;
 
 namespace {
 
-// Closes the next message box and keeps its text.
-void FechaCaixa(QString* texto) {
-    QTimer::singleShot(50, [texto] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QMessageBox*>(w); d && d->isVisible()) {
-                *texto = d->text();
-                d->reject();
-                return;
-            }
-    });
-}
+// Closes the first message box that shows and keeps its text (it may come after other event loops).
+struct FechaCaixa {
+    explicit FechaCaixa(QString* texto) {
+        QObject::connect(&timer, &QTimer::timeout, [this, texto] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QMessageBox*>(w); d && d->isVisible()) {
+                    *texto = d->text();
+                    timer.stop();
+                    d->reject();
+                    return;
+                }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+};
 
 } // namespace
 
@@ -87,7 +92,7 @@ TEST(ProgramaDesk, SemBancoDizPorQueETermina) {
     o.pasta = pasta.caminho();
     app::ui::ProgramaDesk programa(o);
     QString texto;
-    FechaCaixa(&texto);
+    FechaCaixa fecha(&texto);
     EXPECT_FALSE(programa.Inicia());
     EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados!")))
         << texto.toStdString();
