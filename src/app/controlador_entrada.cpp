@@ -219,14 +219,18 @@ QList<GrupoEntrada> ControladorEntrada::Grupos(PaginaDados pagina) const {
     return {};
 }
 
+bool ControladorEntrada::Lancada() const {
+    return m_carregada && m_doc->Estado.Lancamento == entry::SituacaoLancamento::Lancada;
+}
+
 QDate ControladorEntrada::DataEntrada() const {
-    return m_doc->edDataEntrada;
+    // A posted entry shows the date it was posted with, which an update keeps.
+    return Lancada() ? m_doc->cdsNota.DATA_ENTRADA : m_doc->edDataEntrada;
 }
 
 void ControladorEntrada::DefineDataEntrada(const QDate& data) {
-    if (!data.isValid()) return;
+    if (!data.isValid() || Lancada()) return;
     m_doc->edDataEntrada = data;
-    // The posted entry keeps its date; the box changes the one being prepared.
     if (m_carregada && m_doc->cdsNota.COD_ENTRADA == 0) m_doc->cdsNota.DATA_ENTRADA = data;
 }
 

@@ -75,6 +75,9 @@ public:
     bool MultiLoja() const;
     QList<GrupoEntrada> Grupos(PaginaDados pagina) const;
 
+    // The invoice has its entry already (opened so, not posted in this window).
+    bool Lancada() const;
+    // "Data  da Entrada:": the date the entry is posted with; a posted entry's own date, not editable.
     QDate DataEntrada() const;
     void DefineDataEntrada(const QDate& data);
 

@@ -23,7 +23,7 @@ QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& no
             QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
     const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(sessao.dm->ConexaoNFE, chave);
     if (!xml || xml->documento_xml.isEmpty())
-        throw common::Erro(QStringLiteral("%1: XML da nota não encontrado no banco de NF-e.").arg(chave));
+        throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
     sessao.ctx.NotaAtual.TextXml = xml->documento_xml;
     sessao.dm->CarregaTextXML(xml->documento_xml, nota);
     return {};
@@ -39,6 +39,7 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
         return true;
     case common::IdPergunta::AtualizacaoImportante:
     case common::IdPergunta::ImportarTodos:
+    case common::IdPergunta::VincularProduto:
         break;
     }
     return false;

@@ -38,23 +38,7 @@ int executa(const QStringList& args) {
     if (!IniciaSessao(sessao, a)) return 1;
     data::TDMDados& dm = *sessao.dm;
     try {
-        common::TConfigSistema& cfg = sessao.ctx.ConfigSistema;
-        if (cfg.MultiEmpresa && cfg.Empresas) {
-            std::shared_ptr<data::TBancoEmpresa> loja;
-            if (a.tem(QStringLiteral("--loja"))) {
-                const int i = cfg.Empresas->GetBanco(common::SoNumeros(a.valor(QStringLiteral("--loja"))));
-                if (i < 0) {
-                    SaidaErro(QStringLiteral("Nenhuma loja com o CNPJ %1.\n")
-                                  .arg(a.valor(QStringLiteral("--loja"))));
-                    return 1;
-                }
-                loja = cfg.Empresas->Empresas[size_t(i)];
-            } else if (cfg.Empresas->BancoPrincipal >= 0 &&
-                       cfg.Empresas->BancoPrincipal < cfg.Empresas->EmpresaCount()) {
-                loja = cfg.Empresas->Empresas[size_t(cfg.Empresas->BancoPrincipal)];
-            }
-            if (loja) dm.ConectaBanco(*loja);
-        }
+        if (!ConectaLojaEscolhida(sessao, a)) return 1;
         if (!dm.LocalizaProduto(produto)) {
             SaidaErro(QStringLiteral("Produto %1 não encontrado.\n").arg(produto));
             return 1;

@@ -3,6 +3,8 @@
 #include "app/sessao_entrada.h"
 #include "common/erro.h"
 #include "common/formatos.h"
+#include "common/funcoes.h"
+#include "data/dm_dados.h"
 
 namespace tarvix::cli {
 
@@ -48,6 +50,25 @@ void IniciaSessao(app::Sessao& sessao) {
     if (!sessao.Inicia(erro)) throw common::Erro(ComQuebras(erro).trimmed());
     for (const QString& aviso : sessao.avisos)
         SaidaErro(ComQuebras(aviso));
+}
+
+bool ConectaLojaEscolhida(app::Sessao& sessao, const Argumentos& a) {
+    common::TConfigSistema& cfg = sessao.ctx.ConfigSistema;
+    if (!cfg.MultiEmpresa || !cfg.Empresas) return true;
+    std::shared_ptr<data::TBancoEmpresa> loja;
+    if (a.tem(QStringLiteral("--loja"))) {
+        const int i = cfg.Empresas->GetBanco(common::SoNumeros(a.valor(QStringLiteral("--loja"))));
+        if (i < 0) {
+            SaidaErro(QStringLiteral("Nenhuma loja com o CNPJ %1.\n").arg(a.valor(QStringLiteral("--loja"))));
+            return false;
+        }
+        loja = cfg.Empresas->Empresas[size_t(i)];
+    } else if (cfg.Empresas->BancoPrincipal >= 0 &&
+               cfg.Empresas->BancoPrincipal < cfg.Empresas->EmpresaCount()) {
+        loja = cfg.Empresas->Empresas[size_t(cfg.Empresas->BancoPrincipal)];
+    }
+    if (loja) sessao.dm->ConectaBanco(*loja);
+    return true;
 }
 
 } // namespace tarvix::cli

@@ -13,7 +13,8 @@ class SessaoEntrada;
 namespace tarvix::cli {
 
 // Option reading and session start shared by the entry commands (lancar, importar-todos, atualizar,
-// vincular). On failure each prints its message to standard error and returns false: the command exits 1.
+// vincular, produtos, fator). On failure each prints its message to standard error and returns false: the
+// command exits 1.
 
 // "--tipo N": 0 when absent; N must be a positive whole number.
 bool LeTipo(const Argumentos& a, int& tipo);
@@ -30,5 +31,9 @@ bool IniciaSessao(app::SessaoEntrada& sessao, const Argumentos& a);
 // Starts a session without a document; its start-up warnings go to standard error. Throws common::Erro
 // with the connection message.
 void IniciaSessao(app::Sessao& sessao);
+
+// With several stores, connects the data module to the store of "--loja CNPJ", or to the main store without
+// the option. False (message on standard error) when no store has that CNPJ; database errors are thrown.
+bool ConectaLojaEscolhida(app::Sessao& sessao, const Argumentos& a);
 
 } // namespace tarvix::cli

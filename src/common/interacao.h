@@ -11,6 +11,7 @@ enum class IdPergunta {
     DiferencaTotal,        // posting: the items do not add up to the invoice total; post anyway?
     AtualizarNota,         // "Atualizar NFe": rewrite the fiscal data of the posted entry?
     ImportarTodos,         // "Importar Todos": try every available XML of the period?
+    VincularProduto,       // product search: link the entry's item to the highlighted product?
 };
 
 // Every prompt to the user goes through this seam: the desktop program shows boxes and dialogs,

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QThread>
 #include <atomic>
 
@@ -213,10 +215,11 @@ Query Database::consulta(const QString& sql, const Valores& valores) {
     garanteAberto();
     QSqlQuery q(qt());
     q.setForwardOnly(true);
-    if (valores.isEmpty() && !temMarcadores(sql)) {
+    if (valores.isEmpty() && !temMarcadores(sql) && m_tempoLimite <= 0) {
         if (!q.exec(sql)) falha(sql, q.lastError());
     } else {
         if (!q.prepare(sql)) falha(sql, q.lastError());
+        aplicaTempoLimite(q);
         liga(q, valores);
         if (!q.exec()) falha(sql, q.lastError());
     }
@@ -229,9 +232,32 @@ Query Database::consulta(const QString& sql, const ValoresNomeados& valores) {
     QSqlQuery q(qt());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) falha(sql, q.lastError());
+    aplicaTempoLimite(q);
     liga(q, valores);
     if (!q.exec()) falha(sql, q.lastError());
     return Query(this, std::move(q), sql);
+}
+
+// QODBC keeps no statement timeout of its own: the attribute goes on the prepared statement's handle, through
+// the driver manager the plugin has already loaded.
+void Database::aplicaTempoLimite(QSqlQuery& q) const {
+    if (m_tempoLimite <= 0 || m_param.driver != Driver::SQLServer || !q.result()) return;
+    const QVariant h = q.result()->handle();
+    // The plugin hands the statement handle over as a void* (SQLHANDLE).
+    if (h.metaType() != QMetaType::fromType<void*>() && qstrcmp(h.typeName(), "SQLHANDLE") != 0) return;
+    void* comando = *static_cast<void* const*>(h.constData());
+    using SetStmtAttr = short (*)(void*, int, void*, int);
+#ifdef Q_OS_WIN
+    static const auto defineAtributo =
+        reinterpret_cast<SetStmtAttr>(QLibrary::resolve(QStringLiteral("odbc32"), "SQLSetStmtAttr"));
+#else
+    static const auto defineAtributo =
+        reinterpret_cast<SetStmtAttr>(QLibrary::resolve(QStringLiteral("odbc"), 2, "SQLSetStmtAttr"));
+#endif
+    constexpr int SqlAttrQueryTimeout = 0, SqlIsUInteger = -5;
+    if (comando && defineAtributo)
+        defineAtributo(comando, SqlAttrQueryTimeout, reinterpret_cast<void*>(quintptr(m_tempoLimite)),
+                       SqlIsUInteger);
 }
 
 int Database::executa(const QString& sql, const Valores& valores) {

@@ -119,6 +119,11 @@ public:
     const Dialect& dialect() const { return DialectPara(m_param.driver); }
     QString banco() const { return m_param.banco; }
 
+    // How long one statement may run before the server stops it with an error (seconds; 0: no limit).
+    // SQL Server only: SQLite works on a local file, and its lock waits are bounded by the busy timeout.
+    void defineTempoLimite(int segundos) { m_tempoLimite = segundos; }
+    int tempoLimite() const { return m_tempoLimite; }
+
     // Runs a statement; the result is positioned before its first row.
     Query consulta(const QString& sql, const Valores& valores = {});
     Query consulta(const QString& sql, const ValoresNomeados& valores);
@@ -161,12 +166,14 @@ private:
     void liga(QSqlQuery& q, const Valores& valores) const;
     void liga(QSqlQuery& q, const ValoresNomeados& valores) const;
     void configuraSqlite();
+    void aplicaTempoLimite(QSqlQuery& q) const;
 
     ParametrosConexao m_param;
     QString m_nomeConexao;
     bool m_definido = false;
     QThread* m_thread = nullptr;
     int m_nivelTransacao = 0;
+    int m_tempoLimite = 0;
     bool m_somenteRollback = false;
     std::set<QString> m_anexados;
 };

@@ -449,6 +449,13 @@ void TDMDados::InsereTipoMovimentacao() {
 // ---------------------------------------------------------------- document list
 
 std::vector<TNotaLista> TDMDados::qrNotas(const QDateTime& p1, const QDateTime& p2) {
+    // A long period on a large NF-e database may take minutes; the list gives it 300 seconds.
+    struct Prazo {
+        Database& db;
+        int antes;
+        explicit Prazo(Database& d) : db(d), antes(d.tempoLimite()) { db.defineTempoLimite(300); }
+        ~Prazo() { db.defineTempoLimite(antes); }
+    } prazo(ConexaoNFE);
     std::vector<TNotaLista> r = data::qrNotas(ConexaoNFE, p1, p2);
     if (ExecCalcFields) qrNotasCalcFields(r);
     return r;

@@ -23,9 +23,27 @@ void EscolhaCfop::EscolheCfopItem(int item, int indice) {
     AplicaTipo(it);
 }
 
+void EscolhaCfop::EscolheTipoPar(int par, int codTipo) {
+    stock::MovementTypes& tipos = m_doc.Tipos();
+    if (par < 0 || par >= int(tipos.cdsCstCfop.size())) return;
+    stock::CstCfop& linha = tipos.cdsCstCfop[size_t(par)];
+    try {
+        const int indice = tipos.AchaIndiceCfop(codTipo);
+        linha.COD_TIPO = codTipo;
+        if (indice > 0) linha.CFOP_USU = tipos.AchaCfop(indice, m_doc.Fornecedor.UF, linha.CST);
+    } catch (const std::exception&) {
+    }
+}
+
 void EscolhaCfop::AtualizaCfopItens() {
     for (ItemEntrada& it : m_doc.cdsItensEnt) {
-        m_doc.Tipos().AchaCfopCst(it.CFOP_DOC, it.CST, it.CFOP, it.COD_TIPO);
+        QString cfop;
+        int tipo = 0;
+        m_doc.Tipos().AchaCfopCst(it.CFOP_DOC, it.CST, cfop, tipo);
+        // A pair nobody gave a type to would wipe what history found for its items.
+        if (tipo == 0) continue;
+        it.CFOP = cfop;
+        it.COD_TIPO = tipo;
         AplicaTipo(it);
     }
 }

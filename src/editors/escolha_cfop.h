@@ -17,7 +17,12 @@ public:
 
     // The item pick list: entry `indice` (from 0) of the document's ListaCfop chosen for item `item`.
     void EscolheCfopItem(int item, int indice);
-    // The mapping editor's "Atualizar": every item takes the CFOP and type of its pair.
+    // The mapping editor's "Tipo de Entrada" of pair `par` (a row of the document's cdsCstCfop): the pair
+    // takes the type and the type's own CFOP for the supplier's state and the pair's CST. Failures leave
+    // the pair as it was.
+    void EscolheTipoPar(int par, int codTipo);
+    // The mapping editor's "Atualizar": every item of a pair given a type takes the CFOP and type of its
+    // pair; items of pairs left without a type keep what they have (found from history, or chosen).
     void AtualizaCfopItens();
     // Sets movement type `codTipo` on every pair that has items without a type, and on those items.
     // Returns the number of items changed; 0 when the type is not an entry type.

@@ -9,10 +9,21 @@ namespace tarvix::editors {
 
 using data::Valores;
 
+namespace {
+
+// The pair in both CNPJ forms; its values: code, punctuated CNPJ, digits.
+const QString CondicaoPar = QStringLiteral("(COD_FABRICANTE = ? AND (CNPJ = ? OR  CNPJ = ?))");
+
+Valores Par(const QString& codigo, const QString& CNPJ) {
+    const QString digitos = common::SoNumeros(CNPJ);
+    return Valores{codigo, common::FormataCNPJCPF(digitos), digitos};
+}
+
+} // namespace
+
 bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
                                    int COD_PROD) {
     const QString digitos = common::SoNumeros(CNPJ);
-    const QString pontuado = common::FormataCNPJCPF(digitos);
     const QString codigo = Barras.isEmpty() ? COD_PROD_FORN : Barras;
     if (COD_PROD == 0 || codigo.trimmed().isEmpty() || codigo.trimmed() == QLatin1String("0")) {
         m_doc.ExibeMensagem(QStringLiteral("Vinculado não gravado. Código vazio!"));
@@ -20,15 +31,14 @@ bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, c
     }
     data::Database& db = m_doc.dm().Conexao;
     try {
-        // Links written earlier may hold the punctuated CNPJ: both forms find the pair.
-        const QString condicao = QStringLiteral("(COD_FABRICANTE = ? AND (CNPJ = ? OR  CNPJ = ?))");
+        const Valores par = Par(codigo, CNPJ);
         const bool existe =
-            db.escalar(QStringLiteral("SELECT COD_FABRICANTE FROM PROD_ENT_NFE WHERE ") + condicao,
-                       Valores{codigo, pontuado, digitos})
+            db.escalar(QStringLiteral("SELECT COD_FABRICANTE FROM PROD_ENT_NFE WHERE ") + CondicaoPar, par)
                 .isValid();
         if (existe)
-            db.executa(QStringLiteral("UPDATE PROD_ENT_NFE SET COD_INTERNO = ?, CNPJ = ? WHERE ") + condicao,
-                       Valores{COD_PROD, digitos, codigo, pontuado, digitos});
+            db.executa(QStringLiteral("UPDATE PROD_ENT_NFE SET COD_INTERNO = ?, CNPJ = ? WHERE ") +
+                           CondicaoPar,
+                       Valores{COD_PROD, digitos} + par);
         else
             db.executa(QStringLiteral(
                            "INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO) VALUES (?, ?, ?)"),
@@ -39,6 +49,43 @@ bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, c
     }
     m_doc.ExibeMensagem(QStringLiteral("Produto vinculado com sucesso!"));
     return true;
+}
+
+int VinculoProduto::ProdutoVinculado(const QString& CNPJ, const QString& codigo) {
+    return m_doc.dm()
+        .Conexao
+        .escalar(QStringLiteral("SELECT COD_INTERNO FROM PROD_ENT_NFE WHERE ") + CondicaoPar,
+                 Par(codigo, CNPJ))
+        .toInt();
+}
+
+void VinculoProduto::GravaFator(const QString& CNPJ, const QString& codigo, int COD_PROD,
+                                const QString& unidade, double fator) {
+    data::Database& db = m_doc.dm().Conexao;
+    const Valores par = Par(codigo, CNPJ);
+    // One pair, one row: a second workstation waits for this one instead of inserting the pair again.
+    data::Transaction transacao(db);
+    if (db.escalar(QStringLiteral("SELECT COD_FABRICANTE FROM PROD_ENT_NFE WHERE ") + CondicaoPar, par)
+            .isValid())
+        db.executa(QStringLiteral(
+                       "UPDATE PROD_ENT_NFE SET VLR_FATOR_CONV_COMPRA = ?, FLG_UNIDADE_COMPRA = ?, CNPJ = ? "
+                       "WHERE ") +
+                       CondicaoPar,
+                   Valores{fator, entry::ComoLiteralErp(unidade), par[2]} + par);
+    else
+        db.executa(QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO, "
+                                  "VLR_FATOR_CONV_COMPRA, FLG_UNIDADE_COMPRA) VALUES (?, ?, ?, ?, ?)"),
+                   Valores{codigo, par[2], COD_PROD, fator, entry::ComoLiteralErp(unidade)});
+    transacao.commit();
+}
+
+bool VinculoProduto::LimpaFator(const QString& CNPJ, const QString& codigo) {
+    return m_doc.dm().Conexao.executa(
+               QStringLiteral(
+                   "UPDATE PROD_ENT_NFE SET VLR_FATOR_CONV_COMPRA = NULL, FLG_UNIDADE_COMPRA = NULL, "
+                   "CNPJ = ? WHERE ") +
+                   CondicaoPar,
+               Valores{common::SoNumeros(CNPJ)} + Par(codigo, CNPJ)) > 0;
 }
 
 } // namespace tarvix::editors

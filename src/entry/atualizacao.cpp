@@ -19,10 +19,18 @@ bool DocumentoEntrada::btAtualizaNotaClick() {
     stock::TManTipoMov::Atualiza_Itens_Entrada(m_dm.Conexao);
     const bool ok = AtualizaNota(cdsNota.COD_ENTRADA);
     try {
-        MoveArquivoXml(edDataEntrada);
+        // Filed under the entry's own date, which the update kept.
+        MoveArquivoXml(cdsNota.DATA_ENTRADA);
     } catch (const std::exception&) {
     }
     return ok;
+}
+
+void DocumentoEntrada::CarregaDadosLancados(const data::Query& q) {
+    cdsNota.DATA_ENTRADA = q.dataHora(QStringLiteral("DATA_ENTRADA")).date();
+    cdsNota.HORA = q.dataHora(QStringLiteral("HORA"));
+    cdsNota.CHK_PEND_FIN = q.texto(QStringLiteral("CHK_PEND_FIN"));
+    cdsNota.CHK_PEND_PCO = q.texto(QStringLiteral("CHK_PEND_PCO"));
 }
 
 bool DocumentoEntrada::AtualizaNota(int NumNota) {
@@ -39,6 +47,7 @@ bool DocumentoEntrada::AtualizaNota(int NumNota) {
             return false;
         }
         codigo = q.inteiro(QStringLiteral("COD_ENTRADA"));
+        CarregaDadosLancados(q);
     }
     bool cabecalhoOk = true;
     try {
@@ -79,7 +88,10 @@ void DocumentoEntrada::AtualizaItens(int NumNota) {
                         QString::number(it.COD_ITEM_ENTRADA) + QStringLiteral("));"))
                 .next();
         if (!existe) continue;
-        const Colunas dados = MoveDadosItens(it, rotina);
+        Colunas dados = MoveDadosItens(it, rotina);
+        // The CFOP's code goes with it: a corrected CFOP must not keep the old one's code.
+        dados.emplace_back(QStringLiteral("COD_CFOP"),
+                           it.COD_CFOP > 0 ? QVariant(it.COD_CFOP) : QVariant(QMetaType::fromType<int>()));
         QStringList sets;
         Valores valores;
         for (const auto& [nome, valor] : dados) {

@@ -19,6 +19,12 @@ QString FormataNCM(const QString& ncm) {
     return d.mid(0, 4) + QLatin1Char('.') + d.mid(4, 2) + QLatin1Char('.') + d.mid(6, 2);
 }
 
+double QuantidadeLancada(double quantidade, double fator, const QString& unidadeVenda) {
+    if (fator <= 0) return quantidade;
+    if (unidadeVenda != QLatin1String("UN")) return quantidade * fator;
+    return std::trunc(common::Arredonda(quantidade * fator, 2));
+}
+
 bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja) {
     try {
         if (loja && m_dm.ConectaBanco(*loja)) return true;
@@ -286,12 +292,7 @@ void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
     }
 
     if (item.QUANTIDADE > 0) {
-        if (item.VLR_FATOR_CONV <= 0)
-            item.QTDE_LANCADA = item.QUANTIDADE;
-        else if (item.FLG_UNIDADE_VENDA != QLatin1String("UN"))
-            item.QTDE_LANCADA = item.QUANTIDADE * item.VLR_FATOR_CONV;
-        else
-            item.QTDE_LANCADA = std::trunc(common::Arredonda(item.QUANTIDADE * item.VLR_FATOR_CONV, 2));
+        item.QTDE_LANCADA = QuantidadeLancada(item.QUANTIDADE, item.VLR_FATOR_CONV, item.FLG_UNIDADE_VENDA);
         if (item.QTDE_LANCADA > 0) item.VLR_CUSTO_UN = item.VLR_TOTAL / item.QTDE_LANCADA;
     }
 
@@ -329,6 +330,11 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
     Estado.PodeGravar = true;
     Estado.PodeAtualizar = false;
     if (VerificaNota(Fornecedor.CodForn, cdsNota.DOCUMENTO_NF, cdsNota.SERIE)) {
+        Query q = m_dm.Conexao.consulta(
+            QStringLiteral("SELECT DATA_ENTRADA, HORA, CHK_PEND_FIN, CHK_PEND_PCO FROM ENTRADA_ESTOQUE WHERE "
+                           "COD_ENTRADA = ?"),
+            Valores{cdsNota.COD_ENTRADA});
+        if (q.next()) CarregaDadosLancados(q);
         Estado.Lancamento = SituacaoLancamento::Lancada;
         Estado.PodeAtualizar = true;
         Estado.PodeGravar = false;

@@ -102,6 +102,11 @@ QString MensagemVerificaItens(PendenciaItens pendencia);
 // "22021000" -> "2202.10.00" (digits only, at least eight).
 QString FormataNCM(const QString& ncm);
 
+// The stock quantity of `quantidade` purchase units of `fator` sales units each: whole units for a product
+// sold by the unit ("UN", rounded to cents first so that 0.29 x 100 stays 29), the quantity itself for a
+// factor of 0 or less.
+double QuantidadeLancada(double quantidade, double fator, const QString& unidadeVenda);
+
 // Rounding of the accounting row's values: the platform's round to two digits, ties to even.
 double ArredondaContabil(double valor);
 
@@ -189,6 +194,9 @@ private:
     // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
     PendenciaItens ChecaItens();
     Colunas MoveDadosNota() const;
+    // The posted entry's date, load time and the ERP's pending flags: an update keeps them, for the items,
+    // the stock ledger and the payables the ERP made from them keep theirs.
+    void CarregaDadosLancados(const data::Query& cabecalho);
     Colunas ColunasGravaItens(const ItemEntrada& item) const;
     Colunas MoveDadosItens(const ItemEntrada& item, stock::TManTipoMov& rotina);
     void GravaItens(int NumNota);

@@ -22,7 +22,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
         return r;
     r.confirmada = true;
 
-    // The pending page: rows without an entry, grouped by store as the grid shows them.
+    // The pending page in the grid's order: by store, the newest first.
     const bool calc = dm.ExecCalcFields;
     dm.ExecCalcFields = true;
     std::vector<data::TNotaLista> linhas;
@@ -37,7 +37,8 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                                 [](const data::TNotaLista& n) { return n.cod_entrada != 0; }),
                  linhas.end());
     std::stable_sort(linhas.begin(), linhas.end(), [](const data::TNotaLista& a, const data::TNotaLista& b) {
-        return a.loja_nome < b.loja_nome;
+        if (a.loja_nome != b.loja_nome) return a.loja_nome < b.loja_nome;
+        return a.xml_data > b.xml_data;
     });
 
     doc.MessageLog.clear();

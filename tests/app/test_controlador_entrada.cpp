@@ -226,7 +226,7 @@ TEST(ControladorLojas, TituloMostraALojaComVariasLojas) {
     }
 }
 
-TEST_F(Controlador, DataDaEntradaValeParaANotaAindaNaoLancada) {
+TEST_F(Controlador, DataDaEntradaDaNotaEDaEntradaLancada) {
     auto c = controlador();
     ASSERT_TRUE(c->Carrega(demo.nota(508, {Vinculo::Produto}).arquivo));
     // Before the issue date: posting refuses.
@@ -243,4 +243,13 @@ TEST_F(Controlador, DataDaEntradaValeParaANotaAindaNaoLancada) {
                                         "DATE(DATA_ENTRADA) = '2026-11-25'")
                              .arg(c->CodigoEntrada())),
               1);
+
+    // Opened again, the box shows the entry's own date, which the update keeps: it no longer changes.
+    auto outra = controlador();
+    ASSERT_TRUE(outra->Carrega(c->Documento().cdsNota.CHAVE_ACESSO));
+    ASSERT_TRUE(outra->Lancada());
+    EXPECT_EQ(outra->DataEntrada(), QDate(2026, 11, 25));
+    outra->DefineDataEntrada(QDate(2026, 11, 28));
+    EXPECT_EQ(outra->DataEntrada(), QDate(2026, 11, 25));
+    EXPECT_EQ(outra->Documento().cdsNota.DATA_ENTRADA, QDate(2026, 11, 25));
 }

@@ -53,6 +53,10 @@ TEST(SqlServerReal, EsquemaManutencaoEConsultas) {
             "INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, cnpj_loja, "
             "tipo_operacao, schema_str) VALUES (1, ?, 'X', ?, 10, '1', '2', 'Saida', 'resNFe')"),
         Valores{QDateTime(QDate(2024, 6, 5), QTime(10, 0)), chave});
+    // A statement past its time limit stops with an error instead of holding the connection.
+    db->defineTempoLimite(1);
+    EXPECT_THROW(db->consulta(QStringLiteral("WAITFOR DELAY '00:00:04'")), common::ErroBanco);
+    db->defineTempoLimite(0);
     const auto notas =
         qrNotas(*db, QDateTime(QDate(2024, 6, 1), QTime()), QDateTime(QDate(2024, 6, 10), QTime()));
     ASSERT_FALSE(notas.empty());

@@ -22,18 +22,24 @@ struct Escolha : ::testing::Test {
         i.cst = cst;
         return i;
     }
+    // Product 1 entered before under 1556 and type 5 for (5102, CST 000), product 2 never; invoice `numero`
+    // has one item of each, the second under (5405, CST 60).
+    std::unique_ptr<entry::DocumentoEntrada> doisPares(int numero) {
+        inst.produto(1, QStringLiteral("7891000000011"));
+        inst.produto(2, QStringLiteral("7891000000022"));
+        inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
+        auto doc = inst.documento();
+        EXPECT_TRUE(doc->GravaXml(inst.nota(
+            numero, {item(QStringLiteral("7891000000011")),
+                     item(QStringLiteral("7891000000022"), QStringLiteral("5405"), QStringLiteral("60"))})));
+        return doc;
+    }
 };
 
 } // namespace
 
 TEST_F(Escolha, TipoParaOsParesSemHistorico) {
-    inst.produto(1, QStringLiteral("7891000000011"));
-    inst.produto(2, QStringLiteral("7891000000022"));
-    inst.historico(1, QStringLiteral("5102"), QStringLiteral("000"), QStringLiteral("1556"), 5);
-    auto doc = inst.documento();
-    ASSERT_TRUE(doc->GravaXml(inst.nota(
-        16, {item(QStringLiteral("7891000000011")),
-             item(QStringLiteral("7891000000022"), QStringLiteral("5405"), QStringLiteral("60"))})));
+    auto doc = doisPares(16);
     ASSERT_EQ(doc->Tipos().cdsCstCfop.size(), 2u);
     EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 0);
     EscolhaCfop escolha(*doc);
@@ -115,4 +121,33 @@ TEST_F(Escolha, CadaDocumentoComOEstadoDoSeuDestinatario) {
     EscolhaCfop(*mg).EscolheCfopItem(0, 0);
     EXPECT_EQ(sp->cdsItensEnt[0].CFOP, QStringLiteral("2102"));
     EXPECT_EQ(mg->cdsItensEnt[0].CFOP, QStringLiteral("1102"));
+}
+
+TEST_F(Escolha, AtualizarDeixaComoEstaoOsItensDeParesSemTipo) {
+    // Item 1 found 1556 and type 5 from history; the user gives a type only to the pair of item 2.
+    auto doc = doisPares(43);
+    ASSERT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("1556"));
+    stock::MovementTypes& tipos = doc->Tipos();
+    const auto par = [&](const char* cst) {
+        for (size_t i = 0; i < tipos.cdsCstCfop.size(); ++i)
+            if (tipos.cdsCstCfop[i].CST == QLatin1String(cst)) return int(i);
+        return -1;
+    };
+    EscolhaCfop escolha(*doc);
+    escolha.EscolheTipoPar(par("60"), 1);
+    // Only the chosen row changes: the type's other-state ST CFOP for CST 60.
+    EXPECT_EQ(tipos.cdsCstCfop[size_t(par("60"))].CFOP_USU, QStringLiteral("2403"));
+    EXPECT_EQ(tipos.cdsCstCfop[size_t(par("00"))].CFOP_USU, QString());
+    EXPECT_EQ(tipos.cdsCstCfop[size_t(par("00"))].COD_TIPO, 0);
+
+    escolha.AtualizaCfopItens();
+    EXPECT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("1556"));
+    EXPECT_EQ(doc->cdsItensEnt[0].COD_TIPO, 5);
+    EXPECT_EQ(doc->cdsItensEnt[0].COD_PROD, 1);
+    EXPECT_EQ(doc->cdsItensEnt[1].CFOP, QStringLiteral("2403"));
+    EXPECT_EQ(doc->cdsItensEnt[1].COD_TIPO, 1);
+
+    // The same type for CST 00 gives the type's other-state CFOP.
+    escolha.EscolheTipoPar(par("00"), 1);
+    EXPECT_EQ(tipos.cdsCstCfop[size_t(par("00"))].CFOP_USU, QStringLiteral("2102"));
 }

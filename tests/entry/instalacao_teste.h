@@ -19,6 +19,9 @@ public:
     Instalacao();
     // A new entry document on the installation's data module, messages collected.
     std::unique_ptr<entry::DocumentoEntrada> documento();
+    // The supplier-product links as rows "COD_FABRICANTE|CNPJ|COD_INTERNO|unit|factor" ("nulo" for null),
+    // by code and CNPJ.
+    QStringList vinculos();
 };
 
 } // namespace tarvix::teste

@@ -122,3 +122,51 @@ TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
         0);
     EXPECT_EQ(fotografia(), antes);
 }
+
+TEST_F(Atualizacao, MantemDataHoraEPendenciasDaEntradaLancada) {
+    // The ERP has since made the payables and cleared its pending flags; the desk updates days later.
+    inst.db().executa(QStringLiteral("UPDATE ENTRADA_ESTOQUE SET DATA_ENTRADA = '2026-01-05', HORA = "
+                                     "'2026-01-05 08:30:00', CHK_PEND_FIN = 'F', CHK_PEND_PCO = 'F'"));
+    auto doc = inst.documento();
+    doc->edDataEntrada = QDate(2026, 3, 1);
+    ASSERT_TRUE(doc->GravaXml(n));
+    // The header of a posted invoice shows what the entry holds.
+    EXPECT_EQ(doc->cdsNota.DATA_ENTRADA, QDate(2026, 1, 5));
+    EXPECT_EQ(doc->cdsNota.CHK_PEND_FIN, QStringLiteral("F"));
+    inst.interacao.respostas = {true};
+    ASSERT_TRUE(doc->btAtualizaNotaClick());
+
+    data::Query q = inst.db().consulta(
+        QStringLiteral("SELECT DATA_ENTRADA, HORA, CHK_PEND_FIN, CHK_PEND_PCO FROM ENTRADA_ESTOQUE"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.dataHora(QStringLiteral("DATA_ENTRADA")).date(), QDate(2026, 1, 5));
+    EXPECT_EQ(q.dataHora(QStringLiteral("HORA")), QDateTime(QDate(2026, 1, 5), QTime(8, 30)));
+    EXPECT_EQ(q.texto(QStringLiteral("CHK_PEND_FIN")), QStringLiteral("F"));
+    EXPECT_EQ(q.texto(QStringLiteral("CHK_PEND_PCO")), QStringLiteral("F"));
+    // The XML is filed under the entry's month, not the date box's.
+    EXPECT_TRUE(doc->PastaArquivoXml(QDate(2026, 1, 5)).endsWith(QStringLiteral("JAN2026")));
+}
+
+TEST_F(Atualizacao, ReescreveOCodigoDoCfopComOCfop) {
+    // Both items entered under 2102 (code 3). Item 1 goes to 2910 (code 6), item 2 to 2556, which has no
+    // code: neither may keep code 3.
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    editors::EscolhaCfop escolha(*doc);
+    escolha.EscolheCfopItem(0, 3);
+    escolha.EscolheCfopItem(1, 2);
+    ASSERT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2910"));
+    ASSERT_EQ(doc->cdsItensEnt[1].CFOP, QStringLiteral("2556"));
+    inst.interacao.respostas = {true};
+    ASSERT_TRUE(doc->btAtualizaNotaClick());
+
+    QStringList gravados;
+    data::Query q = inst.db().consulta(
+        QStringLiteral(
+            "SELECT CFOP, COALESCE(CAST(COD_CFOP AS TEXT), 'nulo') FROM ITEMS_ENTRADA WHERE COD_ENTRADA = ? "
+            "ORDER BY COD_ITEM_ENTRADA"),
+        data::Valores{doc->cdsNota.COD_ENTRADA});
+    while (q.next())
+        gravados << q.texto(0) + QLatin1Char('/') + q.texto(1);
+    EXPECT_EQ(gravados, (QStringList{QStringLiteral("2910/6"), QStringLiteral("2556/nulo")}));
+}

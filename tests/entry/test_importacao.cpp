@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tarvix;
 
@@ -71,6 +72,9 @@ TEST_F(Demo, ImportaTodosLancaAsNotasProntasEUmaNotaRuimNaoPara) {
         QStringLiteral("UPDATE xml_documento SET documento_xml = '<nfeProc><NFe>' WHERE chave_nfe = ?"),
         data::Valores{chaveRuim});
 
+    // The list comes in NSU order; make it disagree with the dates.
+    nfe.executa(QStringLiteral("UPDATE xml_nfedistribuicao SET nsu = 0 - nsu"));
+
     const int antes = entradas();
     int progresso = 0;
     entry::OpcoesImportacao o = periodo();
@@ -98,6 +102,20 @@ TEST_F(Demo, ImportaTodosLancaAsNotasProntasEUmaNotaRuimNaoPara) {
         }
     }
     EXPECT_TRUE(viuRuim);
+    // The grid's order: by store, the newest first within a store.
+    sessao->dm->ExecCalcFields = true;
+    std::map<QString, QDateTime> datas;
+    for (const data::TNotaLista& l : sessao->dm->qrNotas(o.de, o.ate))
+        datas[l.chnfe] = l.xml_data;
+    sessao->dm->ExecCalcFields = false;
+    for (size_t i = 1; i < r.notas.size(); ++i) {
+        const entry::NotaImportada& a = r.notas[i - 1];
+        const entry::NotaImportada& b = r.notas[i];
+        ASSERT_LE(a.loja, b.loja);
+        if (a.loja == b.loja) {
+            EXPECT_GE(datas[a.chave], datas[b.chave]) << i;
+        }
+    }
     EXPECT_GT(r.lancadas(), 0);
     EXPECT_LT(r.lancadas(), disponiveis);
     EXPECT_EQ(entradas(), antes + r.lancadas());
@@ -193,6 +211,16 @@ TEST_F(Demo, LinhaDeComando) {
         EXPECT_EQ(denovo, 2);
         EXPECT_TRUE(saida.contains(QStringLiteral("já lançada (COD_ENTRADA "))) << saida.toStdString();
     }
+    // A listed invoice whose XML has not arrived yet.
+    const QString semXml =
+        sessao->dm->ConexaoNFE
+            .escalar(QStringLiteral("SELECT MIN(chnfe) FROM xml_nfedistribuicao WHERE chnfe NOT "
+                                    "IN (SELECT chave_nfe FROM xml_documento)"))
+            .toString();
+    ASSERT_EQ(semXml.size(), 44);
+    EXPECT_EQ(roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, semXml}, &saida), 2);
+    EXPECT_TRUE(saida.contains(semXml + QStringLiteral(": A NF-e ainda não está disponível!")))
+        << saida.toStdString();
     EXPECT_EQ(
         roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, QStringLiteral("123")}, &saida), 2);
     EXPECT_TRUE(saida.contains(QStringLiteral("não é uma chave de acesso"))) << saida.toStdString();

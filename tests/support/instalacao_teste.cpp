@@ -97,6 +97,18 @@ void criaLoja(const QString& dados, const LojaTeste& l, bool listaLojas) {
 
 } // namespace
 
+OpcoesInstalacao DuasLojas() {
+    OpcoesInstalacao o;
+    o.lojas.push_back(LojaTeste{});
+    LojaTeste segunda;
+    segunda.id = 2;
+    segunda.banco = QStringLiteral("Loja2");
+    segunda.cnpj = QStringLiteral("11222333000262");
+    segunda.principal = false;
+    o.lojas.push_back(segunda);
+    return o;
+}
+
 void CriaInstalacao(const QString& pasta, const OpcoesInstalacao& o) {
     const QString dados = pastaDados(pasta, o.servidor);
     QDir().mkpath(dados);

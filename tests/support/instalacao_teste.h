@@ -47,6 +47,9 @@ struct OpcoesInstalacao {
     bool inicia = false;                        // then start as the program starts
 };
 
+// Two real stores, "Loja1" (main) and "Loja2", in multi-store mode.
+OpcoesInstalacao DuasLojas();
+
 // Writes the installation `o` describes into the program folder `pasta`.
 void CriaInstalacao(const QString& pasta, const OpcoesInstalacao& o);
 

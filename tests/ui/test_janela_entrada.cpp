@@ -3,6 +3,7 @@
 #include "entry/ui/delegado_item_entrada.h"
 #include "entry/ui/janela_entrada.h"
 
+#include "captura.h"
 #include "support/entrada_demo.h"
 
 #include <QAbstractSpinBox>
@@ -77,7 +78,7 @@ struct Janela : ::testing::Test {
 } // namespace
 
 TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
-    const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::Produto,
+    const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::NcmDiferente,
                                       Vinculo::SemProduto, Vinculo::Produto});
     ASSERT_TRUE(janela.Abre(nota.arquivo));
     EXPECT_TRUE(janela.isVisible());
@@ -92,6 +93,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     }
     EXPECT_TRUE(chaveVista);
     EXPECT_EQ(texto("lbDif"), QStringLiteral("R$0,00"));
+    SalvaCaptura(janela, QStringLiteral("entrada_nota"));
 
     // The indicator and the filter belong to the products page.
     auto* filtro = filho<QCheckBox>("ckFilter");
@@ -103,6 +105,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     EXPECT_TRUE(indicador->isVisible());
     EXPECT_EQ(texto("lbProdSemVinc"), QStringLiteral("2/5"));
     EXPECT_EQ(lista()->model()->rowCount(), 5);
+    SalvaCaptura(janela, QStringLiteral("entrada_produtos"));
     filtro->click();
     ASSERT_EQ(lista()->model()->rowCount(), 2);
     EXPECT_EQ(lista()->currentIndex().row(), 0);

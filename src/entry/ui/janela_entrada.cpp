@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -283,6 +284,11 @@ void JanelaEntrada::AtualizaTela() {
     m_cfop->setVisible(produtos);
     m_cfop->setEnabled(carregada);
     m_entrada->setText(c.LegendaEntrada());
+    {
+        const QSignalBlocker bloqueio(m_data);
+        m_data->setDate(c.DataEntrada());
+        m_data->setReadOnly(c.Lancada());
+    }
     m_diferenca->setText(carregada ? l.Diferenca : QString());
 }
 

@@ -1,0 +1,96 @@
+#include "app/controle_configuracoes.h"
+
+#include "app/sessao.h"
+#include "common/ini.h"
+#include "data/dm_dados.h"
+#include "data/multi_empresa.h"
+
+namespace tarvix::app {
+
+namespace {
+const QString Secao = QStringLiteral("Config");
+const QString ChaveRecarrega = QStringLiteral("RecarregaNotas");
+const QString ChaveNotifica = QStringLiteral("NotificaVersao");
+const QString ChaveDistribuicao = QStringLiteral("RealizaDistribuicao");
+
+void grava(const QString& chave, bool sim) {
+    common::GravaValorIni(common::ArquivoConfiguracao, Secao, chave,
+                          sim ? QStringLiteral("Sim") : QStringLiteral("Nao"));
+}
+bool le(const QString& chave) {
+    return common::FlagSim(common::LeValorIni(common::ArquivoConfiguracao, QStringLiteral("CONFIG"), chave,
+                                              QStringLiteral("Nao")));
+}
+} // namespace
+
+ControleConfiguracoes::ControleConfiguracoes(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {}
+
+QStringList ControleConfiguracoes::Lojas() const {
+    const common::TConfigSistema& cfg = m_sessao.Config();
+    QStringList r;
+    if (cfg.MultiEmpresa && cfg.Empresas) {
+        for (const auto& e : cfg.Empresas->Empresas)
+            r << e->NomeBanco;
+    } else if (cfg.EmpresaPrincipal) {
+        r << cfg.EmpresaPrincipal->NomeBanco;
+    }
+    return r;
+}
+
+bool ControleConfiguracoes::RecarregaNotas() const {
+    return m_sessao.Config().RecarregaNotas;
+}
+bool ControleConfiguracoes::NotificaVersao() const {
+    return m_sessao.Config().NotificaVersao;
+}
+bool ControleConfiguracoes::RealizaDistribuicao() const {
+    return m_sessao.Config().RealizaDistribuicao;
+}
+
+void ControleConfiguracoes::Abre() {
+    grava(ChaveRecarrega, RecarregaNotas());
+    grava(ChaveNotifica, NotificaVersao());
+}
+
+void ControleConfiguracoes::DefineRecarregaNotas(bool sim) {
+    grava(ChaveRecarrega, sim);
+}
+
+void ControleConfiguracoes::DefineNotificaVersao(bool sim) {
+    grava(ChaveNotifica, sim);
+}
+
+OpcoesLoja ControleConfiguracoes::CarregaConfigLoja(const QString& nomeBanco) {
+    data::TDMDados& dm = *m_sessao.dm;
+    const common::TConfigSistema& cfg = m_sessao.Config();
+    QString banco = nomeBanco;
+    if (cfg.MultiEmpresa) {
+        const auto loja = dm.RetornaEmpresa(0, nomeBanco, QString());
+        if (loja) banco = loja->NomeBanco;
+    } else if (cfg.EmpresaPrincipal) {
+        banco = cfg.EmpresaPrincipal->NomeBanco;
+    }
+    dm.TrocaCatalogo(dm.ConexaoAux, banco);
+    data::Query q = dm.ConexaoAux.consulta(QStringLiteral("select * from configuracao"));
+    OpcoesLoja o;
+    if (!q.next()) return o;
+    auto sim = [&q](const char* coluna) {
+        return q.texto(QString::fromLatin1(coluna)) == QLatin1String("T");
+    };
+    o.exigeVinculo = sim("ENT_CHK_EXIGIR_VINC");
+    o.exigeConferencia = sim("ENT_CHK_EXIGIR_CONF");
+    o.exigeAutorizacao = sim("ENT_CHK_EXIGIR_CONF_AUTORIZACAO");
+    o.vinculoAutomatico = sim("ENT_CHK_VINC_AUTOMATICO");
+    o.replicaFornecedor = sim("CHK_REPLICA_FORN");
+    o.priorizaVinculo = sim("CHK_PRIORIZA_VINCULO_ENTRADA");
+    return o;
+}
+
+void ControleConfiguracoes::Fecha() {
+    common::TConfigSistema& cfg = m_sessao.ctx.ConfigSistema;
+    cfg.RecarregaNotas = le(ChaveRecarrega);
+    cfg.NotificaVersao = le(ChaveNotifica);
+    cfg.RealizaDistribuicao = le(ChaveDistribuicao);
+}
+
+} // namespace tarvix::app

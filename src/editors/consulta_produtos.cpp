@@ -1,0 +1,213 @@
+#include "editors/consulta_produtos.h"
+
+#include "common/funcoes.h"
+#include "data/dm_dados.h"
+#include "editors/vinculo_produto.h"
+#include "entry/documento_entrada.h"
+
+#include <algorithm>
+
+namespace tarvix::editors {
+
+namespace {
+
+const QString SelecaoProdutos = QStringLiteral(
+    "SELECT COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, FLG_UNIDADE_VENDA, FLG_UNIDADE_COMPRA, "
+    "VLR_FATOR_CONV_COMPRA, VLR_PRECO, VLR_PRECO_PROMOCAO, DATA_PROM_INICIAL, DATA_PROM_FINAL, "
+    "FLG_SITUACAO_TRIB, COD_ICMS, COD_DEPART, COD_GRUPO_FINANC \rFROM PRODUTO \r");
+const QString SoAtivos = QStringLiteral("WHERE CHK_ATIVO = 'T' ORDER BY DESCRICAO;");
+const QString Todos = QStringLiteral("ORDER BY DESCRICAO;");
+
+bool TemCuringa(const QString& texto) {
+    return texto.contains(QLatin1Char('%')) || texto.contains(QLatin1Char('_'));
+}
+
+} // namespace
+
+ConsultaProdutos::ConsultaProdutos(data::TDMDados& dm) : m_dm(dm) {}
+
+void ConsultaProdutos::AbreVinculo(entry::DocumentoEntrada& doc, int item) {
+    m_abertura = ModoConsulta::Vinculo;
+    m_doc = &doc;
+    m_item = item;
+    DefineTexto({});
+    Ativa();
+}
+
+void ConsultaProdutos::AbreNavegacao() {
+    m_abertura = ModoConsulta::Navegacao;
+    m_doc = nullptr;
+    m_item = -1;
+    DefineTexto({});
+    Ativa();
+}
+
+void ConsultaProdutos::Ativa() {
+    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    if (!m_carregada || (cfg.MultiEmpresa && cfg.Empresas && m_cnpjConsulta != cfg.Empresas->CNPJConectado))
+        AtualizaConsulta();
+}
+
+void ConsultaProdutos::AtualizaConsulta() {
+    std::vector<ProdutoConsulta> produtos;
+    data::Query q = m_dm.Conexao.consulta(SelecaoProdutos + (m_inativos ? Todos : SoAtivos));
+    while (q.next()) {
+        ProdutoConsulta p;
+        p.COD_LOJA = q.inteiro(0);
+        p.COD_PROD = q.inteiro(1);
+        p.CODIGO_BARRAS = q.texto(2);
+        p.DESCRICAO = q.texto(3);
+        p.CHK_ATIVO = q.texto(4);
+        p.FLG_UNIDADE_VENDA = q.texto(5);
+        p.FLG_UNIDADE_COMPRA = q.texto(6);
+        p.VLR_FATOR_CONV_COMPRA = q.real(7);
+        p.VLR_PRECO = common::Currency::FromDouble(q.real(8));
+        p.VLR_PRECO_PROMOCAO = common::Currency::FromDouble(q.real(9));
+        p.DATA_PROM_INICIAL = data::LeDataHora(q.valor(10));
+        p.DATA_PROM_FINAL = data::LeDataHora(q.valor(11));
+        p.FLG_SITUACAO_TRIB = q.texto(12);
+        p.COD_ICMS = q.inteiro(13);
+        p.COD_DEPART = q.inteiro(14);
+        p.COD_GRUPO_FINANC = q.inteiro(15);
+        produtos.push_back(std::move(p));
+    }
+    DefineProdutos(std::move(produtos));
+    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    if (cfg.MultiEmpresa && cfg.Empresas) m_cnpjConsulta = cfg.Empresas->CNPJConectado;
+    m_carregada = true;
+}
+
+void ConsultaProdutos::DefineProdutos(std::vector<ProdutoConsulta> produtos) {
+    m_lista.Define(std::move(produtos));
+    m_filtrada = false;
+    m_filtro.clear();
+    m_textoFiltro.clear();
+    m_atual = m_lista.Quantidade() > 0 ? 0 : -1;
+    ++m_geracao;
+}
+
+void ConsultaProdutos::RecarregaProdutos() {
+    AtualizaConsulta();
+    Pesquisa();
+}
+
+void ConsultaProdutos::MostraInativos(bool mostra) {
+    m_inativos = mostra;
+    AtualizaConsulta();
+}
+
+void ConsultaProdutos::AlternaModo() {
+    DefineModo(m_modo == ModoPesquisa::Inicio ? ModoPesquisa::QualquerParte : ModoPesquisa::Inicio);
+}
+
+void ConsultaProdutos::DefineModo(ModoPesquisa modo) {
+    m_modo = modo;
+    Pesquisa();
+}
+
+void ConsultaProdutos::DefineTexto(const QString& texto) {
+    m_texto = texto;
+    Pesquisa();
+}
+
+void ConsultaProdutos::TiraFiltro() {
+    m_filtrada = false;
+    m_filtro.clear();
+    m_textoFiltro.clear();
+    ++m_geracao;
+}
+
+void ConsultaProdutos::Pesquisa() {
+    // Digits only: up to six are a product code, more a barcode.
+    const QString digitos = common::SoNumeros(m_texto);
+    const bool numerico = m_texto == digitos && !digitos.trimmed().isEmpty();
+    OrdemProdutos ordem = OrdemProdutos::Descricao;
+    if (numerico) ordem = m_texto.size() > 6 ? OrdemProdutos::Codigo_Barras : OrdemProdutos::Cod_Prod;
+
+    if (m_modo == ModoPesquisa::QualquerParte) {
+        if (m_ordem != OrdemProdutos::Descricao) {
+            m_ordem = OrdemProdutos::Descricao;
+            ++m_geracao;
+        }
+        if (m_texto.isEmpty()) {
+            if (m_filtrada) TiraFiltro();
+            m_atual = m_lista.Quantidade() > 0 ? 0 : -1;
+            return;
+        }
+        // Typing on narrows the last result instead of searching every product again.
+        const QString dobrado = ListaProdutos::Dobra(m_texto);
+        const bool estreita = m_filtrada && !TemCuringa(dobrado) && !TemCuringa(m_textoFiltro) &&
+                              dobrado.contains(m_textoFiltro);
+        m_filtro = m_lista.Filtra(m_texto, estreita ? &m_filtro : nullptr);
+        m_textoFiltro = dobrado;
+        m_filtrada = true;
+        m_atual = m_filtro.empty() ? -1 : 0;
+        ++m_geracao;
+        return;
+    }
+
+    // A filter left by the other mode goes: every product is visible again.
+    if (m_filtrada) TiraFiltro();
+    if (ordem != m_ordem) {
+        m_ordem = ordem;
+        ++m_geracao;
+    }
+    m_atual = m_lista.Proximo(m_ordem, m_texto);
+}
+
+std::span<const int> ConsultaProdutos::Visiveis() const {
+    const std::vector<int>& v = m_filtrada ? m_filtro : m_lista.Ordem(m_ordem);
+    return {v.data(), v.size()};
+}
+
+const ProdutoConsulta* ConsultaProdutos::ProdutoAtual() const {
+    const std::span<const int> v = Visiveis();
+    if (m_atual < 0 || m_atual >= int(v.size())) return nullptr;
+    return &m_lista.Produtos()[size_t(v[size_t(m_atual)])];
+}
+
+void ConsultaProdutos::Move(int linhas) {
+    const int n = int(Visiveis().size());
+    if (n == 0) return;
+    m_atual = std::clamp(m_atual + linhas, 0, n - 1);
+}
+
+void ConsultaProdutos::DefineAtual(int posicao) {
+    if (posicao >= 0 && posicao < int(Visiveis().size())) m_atual = posicao;
+}
+
+bool ConsultaProdutos::EnterPesquisa() {
+    const ProdutoConsulta* p = ProdutoAtual();
+    if (!p) return false;
+    // The nearest code is not the code typed: Enter links only the exact one.
+    if (m_ordem == OrdemProdutos::Cod_Prod && m_texto != QString::number(p->COD_PROD)) return false;
+    if (m_ordem == OrdemProdutos::Codigo_Barras && m_texto != p->CODIGO_BARRAS) return false;
+    return Vincular();
+}
+
+bool ConsultaProdutos::Vincular() {
+    if (m_abertura != ModoConsulta::Vinculo || !m_doc) return false;
+    const ProdutoConsulta* p = ProdutoAtual();
+    if (!p || m_item < 0 || m_item >= int(m_doc->cdsItensEnt.size())) return false;
+    entry::ItemEntrada& item = m_doc->cdsItensEnt[size_t(m_item)];
+    if (!m_doc->Interacao().Pergunta(common::IdPergunta::VincularProduto,
+                                     QStringLiteral("Vincular o produto \r") + item.DESCRICAO_NOTA +
+                                         QStringLiteral("\rAo produto \r") + p->DESCRICAO,
+                                     QStringLiteral("Vincular produto")))
+        return false;
+    m_doc->dm().LocalizaProduto(p->COD_PROD);
+    m_doc->AtualizaDadosProduto(item);
+    try {
+        VinculoProduto(*m_doc).GravaVincItem(m_doc->Fornecedor.CNPJ, item.CODIGO_BARRAS,
+                                             item.CODIGO_PROD_FORNECE, item.COD_PROD);
+    } catch (const std::exception&) {
+        // The item keeps its product even when the link could not be recorded.
+    }
+    // Counted again: a product gone since the list was read leaves the item without one.
+    m_doc->Estado.QtdeItensSemVinculo =
+        int(std::count_if(m_doc->cdsItensEnt.begin(), m_doc->cdsItensEnt.end(),
+                          [](const entry::ItemEntrada& it) { return it.COD_PROD == 0; }));
+    return true;
+}
+
+} // namespace tarvix::editors
