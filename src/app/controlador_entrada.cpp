@@ -6,6 +6,7 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/multi_empresa.h"
 #include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
@@ -280,8 +281,19 @@ void ControladorEntrada::AposComando() {
     if (m_doc->Fechada) emit fechaJanela();
 }
 
+void ControladorEntrada::ConectaLojaDaNota() {
+    if (!m_carregada || !MultiLoja()) return;
+    // The data module is the program's: another window may have moved it to another store meanwhile.
+    const auto loja = m_sessao.dm->RetornaEmpresa(0, m_doc->Estado.Loja.NomeBanco, QString());
+    if (!loja)
+        throw common::Erro(QStringLiteral("Não foi possível conectar no banco: ") +
+                           m_doc->Estado.Loja.NomeBanco);
+    m_sessao.dm->ConectaBanco(*loja);
+}
+
 void ControladorEntrada::GravarNFe() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     // Posting walks every item: the filter goes.
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
@@ -296,6 +308,7 @@ void ControladorEntrada::GravarNFe() {
 
 void ControladorEntrada::AtualizarNFe() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
     bool atualizada = false;
@@ -313,12 +326,14 @@ void ControladorEntrada::AtualizarNFe() {
 
 void ControladorEntrada::EscolheCfopItem(int linha, int indice) {
     if (!m_carregada || linha < 0 || linha >= m_itens->rowCount()) return;
+    ConectaLojaDaNota();
     editors::EscolhaCfop(*m_doc).EscolheCfopItem(linha, indice);
     ItemAlterado(linha);
 }
 
 void ControladorEntrada::AtualizaSituacao() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     m_doc->AtualizaSituacaoNota();
     emit estadoAlterado();
 }

@@ -113,8 +113,11 @@ public:
     // On closing: the main list is reloaded after a posting when the settings ask for it.
     bool RecarregaNotasAoFechar() const;
 
-    // The engine's document, for the item editors' logic.
+    // The engine's document, for the item editors' logic; they call ConectaLojaDaNota before they write.
     entry::DocumentoEntrada& Documento() { return *m_doc; }
+    // Multi-store: points the data module back at the invoice's store (the main window's store choice
+    // moves it). Every command of this window does it first. Throws common::Erro.
+    void ConectaLojaDaNota();
     Sessao& SessaoAtual() { return m_sessao; }
 
 signals:

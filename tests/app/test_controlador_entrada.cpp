@@ -253,3 +253,25 @@ TEST_F(Controlador, DataDaEntradaDaNotaEDaEntradaLancada) {
     EXPECT_EQ(outra->DataEntrada(), QDate(2026, 11, 25));
     EXPECT_EQ(outra->Documento().cdsNota.DATA_ENTRADA, QDate(2026, 11, 25));
 }
+
+TEST(ControladorLojas, GravarVaiParaALojaDaNotaMesmoDepoisDeOutraJanelaTrocarALoja) {
+    teste::DemoEntrada demo(2);
+    common::InteracaoColetora interacao;
+    auto sessao = demo.sessao(interacao);
+    ControladorEntrada c(*sessao);
+    ASSERT_TRUE(c.Carrega(demo.nota(520, {Vinculo::Produto}).arquivo));
+    for (int i = 0; i < c.Itens().rowCount(); ++i)
+        c.EscolheCfopItem(i, 0);
+    // The main window's "Produtos" moves the data module to the other store while the entry window is open.
+    data::TDMDados& dm = *sessao->dm;
+    const auto outra = dm.RetornaEmpresa(0, demo::NomeBancoDemo(2), QString());
+    ASSERT_TRUE(outra);
+    dm.ConectaBanco(*outra);
+    c.GravarNFe();
+    ASSERT_GT(c.CodigoEntrada(), 0);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE = '%1'")
+                            .arg(c.Documento().cdsNota.CHAVE_ACESSO);
+    EXPECT_EQ(demo.conta(sql), 1);
+    dm.ConectaBanco(*outra);
+    EXPECT_EQ(dm.Conexao.escalar(sql).toInt(), 0);
+}
