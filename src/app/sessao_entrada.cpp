@@ -40,6 +40,7 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
     case common::IdPergunta::AtualizacaoImportante:
     case common::IdPergunta::ImportarTodos:
     case common::IdPergunta::VincularProduto:
+    case common::IdPergunta::VincularPedidos:
         break;
     }
     return false;

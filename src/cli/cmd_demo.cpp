@@ -18,7 +18,8 @@ namespace tarvix::cli {
 namespace {
 const QString Ajuda = QStringLiteral(
     "Uso: tarvix demo criar PASTA [--lojas N] [--produtos N] [--notas N] [--semente S] [--data dd/mm/aaaa]\n"
-    "                            [--dias N] [--itens N] [--cnpj CNPJ[,CNPJ...]] [--sem-arquivos]\n\n"
+    "                            [--dias N] [--itens N] [--cnpj CNPJ[,CNPJ...]] [--sem-arquivos]\n"
+    "                            [--exigir-vinculo] [--exigir-conferencia]\n\n"
     "Cria em PASTA uma instalação de demonstração completa, sempre a mesma para a mesma semente e data:\n"
     "  PASTA/VortaCon.ini e PASTA/VortaNFE.ini   configurações da instalação e da estação\n"
     "  PASTA/dados/*.db                         os bancos das lojas, BancoVortaNFE e Vorta_Lojas (SQLite)\n"
@@ -34,7 +35,10 @@ const QString Ajuda = QStringLiteral(
     "  --itens N      itens por nota no máximo (padrão 30)\n"
     "  --cnpj C[,C]   CNPJ da loja principal e das seguintes, na ordem (para lançar notas reais\n"
     "                 destinadas a essas lojas); as demais lojas recebem CNPJs inventados\n"
-    "  --sem-arquivos não grava os XMLs em PASTA/XMLs\n");
+    "  --sem-arquivos não grava os XMLs em PASTA/XMLs\n"
+    "  --exigir-vinculo      as lojas exigem o vínculo da nota com um pedido de compra para gravar a "
+    "entrada\n"
+    "  --exigir-conferencia  as lojas exigem a conferência cega confirmada para gravar a entrada\n");
 
 bool terminal() {
 #ifdef Q_OS_WIN
@@ -57,7 +61,8 @@ int executa(const QStringList& args) {
                  {QStringLiteral("--lojas"), QStringLiteral("--produtos"), QStringLiteral("--notas"),
                   QStringLiteral("--semente"), QStringLiteral("--data"), QStringLiteral("--dias"),
                   QStringLiteral("--itens"), QStringLiteral("--cnpj")},
-                 {QStringLiteral("--sem-arquivos")});
+                 {QStringLiteral("--sem-arquivos"), QStringLiteral("--exigir-vinculo"),
+                  QStringLiteral("--exigir-conferencia")});
     if (a.posicionais().size() != 2 || a.posicionais()[0] != QLatin1String("criar")) {
         SaidaErro(QStringLiteral("Informe: tarvix demo criar PASTA\n\n") + Ajuda);
         return 1;
@@ -94,6 +99,8 @@ int executa(const QStringList& args) {
                                    .arg(o.lojas));
     }
     o.gravaArquivos = !a.tem(QStringLiteral("--sem-arquivos"));
+    o.exigeVinculo = a.tem(QStringLiteral("--exigir-vinculo"));
+    o.exigeConferencia = a.tem(QStringLiteral("--exigir-conferencia"));
     // Progress on a terminal: one line per step, the count refreshed in place.
     QString etapaAtual;
     if (terminal())
@@ -131,6 +138,29 @@ int executa(const QStringList& args) {
              .arg(r.historico)
              .arg(r.pedidos)
              .arg(r.conferencias);
+    int conferem = 0, porFator = 0, divergem = 0, incompletos = 0, naNota = 0;
+    for (const demo::PedidoNotaDemo& p : r.pedidosNotas) {
+        conferem += p.esperado == 'T';
+        porFator += p.esperado == 'T' && p.porFator;
+        divergem += p.esperado == 'F';
+        incompletos += p.esperado == 'N';
+        naNota += p.naNota;
+    }
+    t +=
+        QStringLiteral("  Pedidos feitos para notas: %1 (%2 conferem, %3 deles pelo fator; %4 com quantidade "
+                       "diferente; %5 com item fora do pedido); %6 citados na nota (vínculo automático)\n")
+            .arg(r.pedidosNotas.size())
+            .arg(conferem)
+            .arg(porFator)
+            .arg(divergem)
+            .arg(incompletos)
+            .arg(naNota);
+    if (o.exigeVinculo || o.exigeConferencia)
+        t += QStringLiteral("  As lojas exigem para gravar: %1\n")
+                 .arg(o.exigeVinculo && o.exigeConferencia
+                          ? QStringLiteral("vínculo com pedido e conferência cega")
+                      : o.exigeVinculo ? QStringLiteral("vínculo com pedido")
+                                       : QStringLiteral("conferência cega"));
     if (r.arquivos > 0)
         t += QStringLiteral("  Arquivos XML: %1 em %2\n")
                  .arg(r.arquivos)

@@ -71,12 +71,21 @@ int executa(const QStringList& args) {
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         Saida(linha + QLatin1Char('\n'));
     }
-    int disponiveis = 0, falhas = 0;
+    int disponiveis = 0, falhas = 0, semVinculo = 0, semConferencia = 0;
     for (const entry::NotaImportada& n : r.notas) {
         if (!n.disponivel) continue;
         ++disponiveis;
         if (n.lancada) continue;
         ++falhas;
+        semVinculo += n.bloqueio.FaltaVinculoPedido;
+        semConferencia += n.bloqueio.FaltaConferencia;
+        if (n.bloqueio.bloqueia())
+            Saida(QStringLiteral("Nota %1 (%2): aguarda %3\n")
+                      .arg(n.numero, n.fornecedor,
+                           n.bloqueio.FaltaVinculoPedido && n.bloqueio.FaltaConferencia
+                               ? QStringLiteral("o vínculo com pedido de compra e a conferência cega")
+                           : n.bloqueio.FaltaVinculoPedido ? QStringLiteral("o vínculo com pedido de compra")
+                                                           : QStringLiteral("a conferência cega")));
         if (!n.erro.isEmpty())
             Saida(QStringLiteral("Nota %1 (%2): %3\n")
                       .arg(n.numero, n.fornecedor,
@@ -90,6 +99,12 @@ int executa(const QStringList& args) {
               .arg(disponiveis)
               .arg(r.lancadas())
               .arg(falhas));
+    if (semVinculo + semConferencia > 0)
+        Saida(QStringLiteral(
+                  "A loja exige para gravar: %1 nota(s) sem vínculo com pedido de compra (tarvix pedidos), "
+                  "%2 sem conferência cega confirmada (tarvix conferencia).\n")
+                  .arg(semVinculo)
+                  .arg(semConferencia));
     return falhas > 0 ? 2 : 0;
 }
 

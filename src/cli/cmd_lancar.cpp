@@ -28,6 +28,23 @@ const QString Ajuda = QStringLiteral(
     "                          no histórico, como o botão \"Atualizar\" da tela de CFOP\n\n"
     "Status: 0 quando todas foram lançadas, 2 quando alguma não foi, 1 em erro de uso ou de conexão.\n");
 
+// The same requirements from the command line.
+QStringList ComandosDoBloqueio(const entry::BloqueioGravacao& b, const QString& chave) {
+    QStringList r;
+    if (b.FaltaVinculoPedido)
+        r << QStringLiteral(
+                 "Pela linha de comando: \"tarvix pedidos --chave %1\" mostra os pedidos em aberto do "
+                 "fornecedor; \"tarvix pedidos vincular --pedido N --chave %1\" grava o vínculo.")
+                 .arg(chave);
+    if (b.FaltaConferencia)
+        r << QStringLiteral(
+                 "Pela linha de comando: \"tarvix conferencia --chave %1\" mostra a situação; "
+                 "\"tarvix conferencia autorizar|confirmar --chave %1\" envia o comando ao servidor "
+                 "fiscal.")
+                 .arg(chave);
+    return r;
+}
+
 void imprimeMensagens(const QStringList& linhas) {
     for (const QString& m : linhas) {
         if (m.isEmpty()) continue;
@@ -85,11 +102,8 @@ int executa(const QStringList& args) {
                 status = 2;
             } else if (!doc.Estado.PodeGravar) {
                 Saida(titulo + QStringLiteral(": não lançada\n"));
-                if (doc.Estado.Vinculo == entry::SituacaoVinculo::SemVinculo && doc.ConfigLoja.VinculoPedidos)
-                    doc.MessageLog << QStringLiteral("A loja exige o vínculo com um pedido de compra.");
-                if (doc.Estado.Conferencia == entry::SituacaoConferencia::NaoConferida &&
-                    doc.ConfigLoja.ConferenciaPedidos)
-                    doc.MessageLog << QStringLiteral("A loja exige a conferência cega da nota.");
+                doc.MessageLog << entry::MotivosBloqueio(doc.Estado.Bloqueio);
+                doc.MessageLog << ComandosDoBloqueio(doc.Estado.Bloqueio, nota.Chave);
                 status = 2;
             } else {
                 const entry::ResultadoLancamento r = doc.btnGravaNotaClick();

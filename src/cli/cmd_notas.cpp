@@ -30,21 +30,8 @@ const QString Ajuda =
                    "cod_forn, loja_cnpj,\n"
                    "              loja_nome)\n");
 
-QDate data(const Argumentos& a, const QString& opcao, const QDate& padrao) {
-    if (!a.tem(opcao)) return padrao;
-    const QDate d = common::StrToDate(a.valor(opcao));
-    if (!d.isValid())
-        throw common::Erro(
-            QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa)").arg(opcao, a.valor(opcao)));
-    return d;
-}
-
 QJsonValue nulo0(qint64 v) {
     return v ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-QJsonValue dataJson(const QDateTime& d) {
-    return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
-                       : QJsonValue(QJsonValue::Null);
 }
 
 QString corta(const QString& s, int n) {
@@ -73,8 +60,8 @@ int executa(const QStringList& args) {
         return 1;
     }
     // Absent dates come from the session's clock once it starts.
-    QDate ate = data(a, QStringLiteral("--ate"), QDate());
-    QDate de = data(a, QStringLiteral("--de"), QDate());
+    QDate ate = DataDaOpcao(a, QStringLiteral("--ate"), QDate());
+    QDate de = DataDaOpcao(a, QStringLiteral("--de"), QDate());
     AplicaPasta(a);
     app::Sessao s;
     IniciaSessao(s);
@@ -86,7 +73,7 @@ int executa(const QStringList& args) {
     if (a.tem(QStringLiteral("--json"))) {
         QJsonArray lista;
         for (const data::TNotaLista& n : r.notas)
-            lista.append(QJsonObject{{QStringLiteral("xml_data"), dataJson(n.xml_data)},
+            lista.append(QJsonObject{{QStringLiteral("xml_data"), DataJson(n.xml_data)},
                                      {QStringLiteral("xml_nome"), n.xml_nome},
                                      {QStringLiteral("xml_numero"), n.xml_numero},
                                      {QStringLiteral("xml_valor"), n.xml_valor},
@@ -97,7 +84,7 @@ int executa(const QStringList& args) {
                                      {QStringLiteral("nsu"), n.nsu},
                                      {QStringLiteral("cnpj_loja"), n.cnpj_loja},
                                      {QStringLiteral("cod_entrada"), nulo0(n.cod_entrada)},
-                                     {QStringLiteral("data_entrada"), dataJson(n.data_entrada)},
+                                     {QStringLiteral("data_entrada"), DataJson(n.data_entrada)},
                                      {QStringLiteral("cod_forn"), nulo0(n.cod_forn)},
                                      {QStringLiteral("loja_cnpj"), n.loja_cnpj},
                                      {QStringLiteral("loja_nome"), n.loja_nome}});

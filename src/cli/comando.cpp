@@ -1,6 +1,7 @@
 #include "cli/comando.h"
 
 #include "common/erro.h"
+#include "common/formatos.h"
 #include "common/ini.h"
 
 #include <cstdio>
@@ -47,6 +48,20 @@ std::map<QString, Comando>& Comandos() {
 
 RegistraComando::RegistraComando(Comando c) {
     Comandos()[c.nome] = std::move(c);
+}
+
+QDate DataDaOpcao(const Argumentos& a, const QString& opcao, const QDate& padrao) {
+    if (!a.tem(opcao)) return padrao;
+    const QDate d = common::StrToDate(a.valor(opcao));
+    if (!d.isValid())
+        throw common::Erro(
+            QStringLiteral("Data inválida em %1: %2 (use dd/mm/aaaa)").arg(opcao, a.valor(opcao)));
+    return d;
+}
+
+QJsonValue DataJson(const QDateTime& d) {
+    return d.isValid() ? QJsonValue(d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                       : QJsonValue(QJsonValue::Null);
 }
 
 void Saida(const QString& texto) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +40,11 @@ struct RegistraComando {
 // Writes UTF-8 text to standard output / error.
 void Saida(const QString& texto);
 void SaidaErro(const QString& texto);
+
+// A dd/mm/aaaa option; `padrao` when absent. Throws common::Erro for a date that cannot be read.
+QDate DataDaOpcao(const Argumentos& a, const QString& opcao, const QDate& padrao);
+// A date-time as the JSON lists write it ("yyyy-MM-ddTHH:mm:ss"); null when invalid.
+QJsonValue DataJson(const QDateTime& d);
 
 // Applies "--pasta P" (program folder) when given.
 void AplicaPasta(const Argumentos& a);

@@ -99,14 +99,17 @@ int VersaoAppNumero() {
     return DigitosVersao().toInt();
 }
 
+int NumeroVersao(int maior, int menor, int release, int build) {
+    return maior * 1000 + menor * 100 + release * 10 + build;
+}
+
 int VersaoArquivo(const QString& arquivo) {
     // Only our own program carries a version here (no version resources on this platform).
     if (!QCoreApplication::instance()) return 0;
     if (QFileInfo(arquivo).canonicalFilePath() !=
         QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         return 0;
-    return tarvix::VersaoMaior * 1000 + tarvix::VersaoMenor * 100 + tarvix::VersaoRelease * 10 +
-           tarvix::VersaoBuild;
+    return NumeroVersao(tarvix::VersaoMaior, tarvix::VersaoMenor, tarvix::VersaoRelease, tarvix::VersaoBuild);
 }
 
 double Arredonda(double valor, int tipo) {
@@ -142,6 +145,10 @@ double Arredonda(double valor, int tipo) {
     }
     const double r = inteiro * 10.0 + double(digitos) / 100.0;
     return valor < 0 ? -r : r;
+}
+
+double ArredondaDuasCasas(double valor) {
+    return std::nearbyint(valor / 0.01) * 0.01;
 }
 
 bool ValoresIguais(double a, double b) {

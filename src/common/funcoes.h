@@ -22,12 +22,16 @@ QString SQLNumero(double valor);
 // Warning box with the application title (through the process-wide Interacao).
 void Mensagem(const QString& texto, QChar tipo = QLatin1Char('!'));
 
-// major*1000 + minor*100 + release*10 + build of our own program; 0 for any other file.
+// The version number of a program file: major*1000 + minor*100 + release*10 + build (2.1.0.5 is 2105).
+int NumeroVersao(int maior, int menor, int release, int build);
+// NumeroVersao of our own program; 0 for any other file.
 int VersaoArquivo(const QString& arquivo);
 
 // Money rounding; kind 2 is ABNT NBR 5891 to two decimals.
 double Arredonda(double valor, int tipo = 2);
 bool ValoresIguais(double a, double b);
+// Two decimals, halves to the even neighbour (the platform's RoundTo(valor, -2)).
+double ArredondaDuasCasas(double valor);
 
 // The version digits of this build ("1001") and the number they make.
 QString DigitosVersao();

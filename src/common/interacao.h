@@ -12,6 +12,7 @@ enum class IdPergunta {
     AtualizarNota,         // "Atualizar NFe": rewrite the fiscal data of the posted entry?
     ImportarTodos,         // "Importar Todos": try every available XML of the period?
     VincularProduto,       // product search: link the entry's item to the highlighted product?
+    VincularPedidos,       // order window: link the marked invoices and orders?
 };
 
 // Every prompt to the user goes through this seam: the desktop program shows boxes and dialogs,

@@ -182,7 +182,8 @@ std::vector<TItemConferencia> qrItensConf(Database& aux, const QString& p1) {
         c.DESCRICAO_XML = q.texto(QStringLiteral("DESCRICAO_XML"));
         c.UN_XML = q.texto(QStringLiteral("UN_XML"));
         c.QTDE_XML = q.real(QStringLiteral("QTDE_XML"));
-        c.QTDE_CONFERIDA = q.real(QStringLiteral("QTDE_CONFERIDA"));
+        if (!q.nulo(QStringLiteral("QTDE_CONFERIDA")))
+            c.QTDE_CONFERIDA = q.real(QStringLiteral("QTDE_CONFERIDA"));
         c.FLG_STATUS = q.texto(QStringLiteral("FLG_STATUS"));
         c.COD_FUNC = q.inteiro(QStringLiteral("COD_FUNC"));
         r.push_back(std::move(c));

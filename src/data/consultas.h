@@ -93,7 +93,7 @@ struct TItemConferencia {
     QString DESCRICAO_XML;
     QString UN_XML;
     double QTDE_XML = 0;
-    double QTDE_CONFERIDA = 0;
+    std::optional<double> QTDE_CONFERIDA; // none until the item is counted
     QString FLG_STATUS;
     int COD_FUNC = 0;
 };

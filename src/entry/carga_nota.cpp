@@ -3,6 +3,7 @@
 #include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
+#include "orders/situacao_nota.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,52 +347,30 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
 }
 
 void DocumentoEntrada::VerificaVinculoPedido() {
-    const bool vinculado =
-        m_dm.Conexao
-            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
-                     Valores{cdsNota.CHAVE_ACESSO})
-            .isValid();
-    if (vinculado || (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+    const QString& chave = cdsNota.CHAVE_ACESSO;
+    if (orders::VerificaVinculoPedido(m_dm.Conexao, chave) ||
+        (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
         Estado.Vinculo = SituacaoVinculo::Vinculado;
+        Estado.Bloqueio.FaltaVinculoPedido = false;
         return;
     }
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.VinculoPedidos;
     if (ConfigLoja.VinculoPedidos) Estado.PodeGravar = false;
 }
 
 bool DocumentoEntrada::VinculaPedidoAutomatico() {
-    if (cdsNota.PEDIDO.isEmpty()) return false;
-    try {
-        if (m_dm.Conexao
-                .escalar(QStringLiteral("select num_ped from pedido_compra where num_ped = ?"),
-                         Valores{cdsNota.PEDIDO})
-                .isValid())
-            m_dm.Conexao.executa(
-                QStringLiteral("insert into pedido_compra_vinc_nfe (num_ped, chave_nfe) values (?, ?)"),
-                Valores{cdsNota.PEDIDO, cdsNota.CHAVE_ACESSO});
-        return m_dm.Conexao
-            .escalar(QStringLiteral("select num_ped from pedido_compra_vinc_nfe where chave_nfe = ?"),
-                     Valores{cdsNota.CHAVE_ACESSO})
-            .isValid();
-    } catch (const Erro&) {
-        return false;
-    }
+    return orders::VinculaPedidoAutomatico(m_dm.Conexao, cdsNota.PEDIDO, cdsNota.CHAVE_ACESSO);
 }
 
 void DocumentoEntrada::VerificaConferencia() {
-    Query q = m_dm.Conexao.consulta(
-        QStringLiteral(
-            "select count(*) as total, sum(case when FLG_STATUS = 'C' then 1 else 0 end) as conferidos "
-            "from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
-        Valores{cdsNota.CHAVE_ACESSO});
-    const bool linha = q.next();
-    const int total = linha ? q.inteiro(0) : 0;
-    const int conferidos = linha ? q.inteiro(1) : 0;
-    if (total > 0 && total == conferidos) {
+    if (orders::VerificaConferencia(m_dm.Conexao, cdsNota.CHAVE_ACESSO)) {
         Estado.Conferencia = SituacaoConferencia::Conferida;
+        Estado.Bloqueio.FaltaConferencia = false;
         return;
     }
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ConferenciaPedidos;
     if (ConfigLoja.ConferenciaPedidos) Estado.PodeGravar = false;
 }
 

@@ -89,6 +89,7 @@ struct ResultadoLancamento {
     Situacao situacao = Situacao::Recusada;
     int COD_ENTRADA = 0;
     PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
+    BloqueioGravacao bloqueio;                          // the store's requirements that refused it
     QString erro;
     bool erroExibido = false; // the messages carry `erro` already (structure and header errors)
     bool lancada() const { return situacao == Situacao::Lancada; }

@@ -4,6 +4,18 @@
 
 namespace tarvix::entry {
 
+QStringList MotivosBloqueio(const BloqueioGravacao& b) {
+    QStringList r;
+    if (b.FaltaVinculoPedido)
+        r << QStringLiteral("A loja exige o vínculo da nota com um pedido de compra para gravar a entrada. "
+                            "Vincule a nota ao pedido em \"Pedidos\" e grave novamente.");
+    if (b.FaltaConferencia)
+        r << QStringLiteral(
+            "A loja exige a conferência cega da nota para gravar a entrada. Autorize, conte e "
+            "confirme a conferência em \"Conferência Cega\" e grave novamente.");
+    return r;
+}
+
 LegendasEntrada Legendas(const EstadoEntrada& e) {
     LegendasEntrada l;
     if (!e.Loja.Fantasia.isEmpty() || !e.Loja.CNPJ.isEmpty())

@@ -3,6 +3,7 @@
 #include "common/currency.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvix::entry {
 
@@ -12,6 +13,17 @@ enum class SituacaoLancamento { Pendente, Lancada };
 enum class SituacaoVinculo { SemVinculo, Vinculado };
 // Whether the blind count of the invoice is complete.
 enum class SituacaoConferencia { NaoConferida, Conferida };
+
+// What the store's ERP requires before an entry is posted and the invoice still lacks: an order link
+// (ENT_CHK_EXIGIR_VINC) or a confirmed blind count (ENT_CHK_EXIGIR_CONF). Either keeps "Gravar NFe" off.
+struct BloqueioGravacao {
+    bool FaltaVinculoPedido = false;
+    bool FaltaConferencia = false;
+    bool bloqueia() const { return FaltaVinculoPedido || FaltaConferencia; }
+};
+
+// Why posting is blocked and what to do, one text per missing requirement.
+QStringList MotivosBloqueio(const BloqueioGravacao& bloqueio);
 
 // The store database the entry goes to.
 struct LojaEntrada {
@@ -27,6 +39,7 @@ struct EstadoEntrada {
     SituacaoLancamento Lancamento = SituacaoLancamento::Pendente;
     SituacaoVinculo Vinculo = SituacaoVinculo::SemVinculo;
     SituacaoConferencia Conferencia = SituacaoConferencia::NaoConferida;
+    BloqueioGravacao Bloqueio;  // requirements of the store the invoice does not meet yet
     bool PodeGravar = false;    // "Gravar NFe" enabled
     bool PodeAtualizar = false; // "Atualizar NFe" enabled
     int QtdeItensNota = 0;

@@ -15,10 +15,8 @@ int ResultadoImportacao::lancadas() const {
 
 ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, const OpcoesImportacao& opcoes) {
     ResultadoImportacao r;
-    if (opcoes.confirma &&
-        !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos,
-                                  QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?"),
-                                  QStringLiteral("Confirmação")))
+    if (opcoes.confirma && !doc.Interacao().Pergunta(common::IdPergunta::ImportarTodos, PerguntaImportarTodos,
+                                                     QStringLiteral("Confirmação")))
         return r;
     r.confirmada = true;
 
@@ -60,6 +58,8 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 dm.CarregaTextXML(xml, nfe);
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
+                if (!doc.Fechada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)
+                    nota.bloqueio = doc.Estado.Bloqueio;
                 if (doc.Estado.PodeGravar && !doc.Fechada) {
                     const ResultadoLancamento p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entry/estado_entrada.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,14 +25,19 @@ struct NotaImportada {
     bool disponivel = false; // its XML is stored
     bool lancada = false;    // posted by this run
     int COD_ENTRADA = 0;
-    QString erro;        // an error that stopped this invoice (the run went on)
-    QString verificacao; // VerificarImportacao's text, empty when sound
+    QString erro;              // an error that stopped this invoice (the run went on)
+    QString verificacao;       // VerificarImportacao's text, empty when sound
+    BloqueioGravacao bloqueio; // what the store requires before posting and the invoice lacks
 };
+
+// The question "Importar Todos" asks before it starts.
+inline const QString PerguntaImportarTodos =
+    QStringLiteral("Deseja tentar importar todos os XMLs disponíveis?");
 
 struct OpcoesImportacao {
     QDateTime de;
     QDateTime ate;
-    // Asks "Deseja tentar importar todos os XMLs disponíveis?" first (the window does; the command line not).
+    // Asks PerguntaImportarTodos first (the command line does not).
     bool confirma = true;
     // Runs after each invoice is loaded and before the post button is looked at (the CFOP decisions of a
     // batch).

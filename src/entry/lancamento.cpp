@@ -84,7 +84,7 @@ QString MensagemVerificaItens(PendenciaItens pendencia) {
 }
 
 double ArredondaContabil(double valor) {
-    return std::nearbyint(valor / 0.01) * 0.01;
+    return common::ArredondaDuasCasas(valor);
 }
 
 DocumentoEntrada::Colunas DocumentoEntrada::MoveDadosNota() const {
@@ -374,6 +374,18 @@ PendenciaItens DocumentoEntrada::ChecaItens() {
 ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ResultadoLancamento resultado;
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
+
+    // The store's requirements are read again: another desk may have linked or conferred the invoice since
+    // it was loaded, or undone it.
+    VerificaVinculoPedido();
+    VerificaConferencia();
+    if (Estado.Bloqueio.bloqueia()) {
+        for (const QString& motivo : MotivosBloqueio(Estado.Bloqueio))
+            ExibeMensagem(motivo);
+        resultado.bloqueio = Estado.Bloqueio;
+        Estado.PodeGravar = false;
+        return resultado;
+    }
 
     if (cfg.NaoAtualizarProduto)
         ExibeMensagem(

@@ -1,6 +1,7 @@
 #include "service/config_servico.h"
 
 #include "common/ini.h"
+#include "service/assinatura.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,18 @@ TConfigServico LeConfigServico() {
     c.UsuarioPadrao = le("UsuarioPadrao");
     c.SenhaServicoArquivo = le("SenhaServicoArquivo");
     c.HostOverride = le("HostOverride");
+    c.ChaveAtualizacao = le("ChaveAtualizacao");
+    c.PaginaConsultaNFe = le("PaginaConsultaNFe");
     return c;
+}
+
+QByteArray ChavePublicaAtualizacao(const TConfigServico& config) {
+    return ChavePublicaDe(config.ChaveAtualizacao.isEmpty() ? ChaveAtualizacaoPadrao
+                                                            : config.ChaveAtualizacao);
+}
+
+QString PaginaConsultaNFe(const TConfigServico& config) {
+    return config.PaginaConsultaNFe.isEmpty() ? PaginaConsultaNFePadrao : config.PaginaConsultaNFe;
 }
 
 QString SenhaServicoPadrao(const TConfigServico& config, QString* problema) {

@@ -16,11 +16,24 @@ struct TConfigServico {
     QString UsuarioPadrao;       // fallback user when the service hands out no credentials
     QString SenhaServicoArquivo; // file holding the fallback password (readable by its owner only)
     QString HostOverride;        // replaces the fiscal server host the service hands out
+    QString ChaveAtualizacao;    // Ed25519 public key the update files must be signed with; empty: ours
+    QString PaginaConsultaNFe;   // the national portal's public consultation page; empty: the default
 
     // "<UrlServico>/getdadosjson/" and "<UrlServico>/getdadosfuncao/".
     QString BaseJson() const;
     QString BaseFuncao() const;
 };
+
+// The national NF-e portal's public key consultation (summary of one invoice).
+inline const QString PaginaConsultaNFePadrao =
+    QStringLiteral("https://www.nfe.fazenda.gov.br/portal/"
+                   "consultaRecaptcha.aspx?tipoConsulta=resumo&tipoConteudo=7PhJ+gAVw2g=");
+
+// The public key update files are checked with: the installation's setting, else ours. A setting that is
+// not a key gives an empty key, which verifies nothing (never a silent fall back to ours).
+QByteArray ChavePublicaAtualizacao(const TConfigServico& config);
+// The consultation page of the installation, else the default.
+QString PaginaConsultaNFe(const TConfigServico& config);
 
 // Reads section SERVICO of VortaCon.ini in the program folder; a missing file gives empty settings.
 TConfigServico LeConfigServico();

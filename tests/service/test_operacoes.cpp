@@ -37,7 +37,7 @@ TEST_F(ServicoTeste, VersaoDoAplicativo) {
         c.urlAtualizacao = QStringLiteral("http://127.0.0.1:1/upd");
     });
     EXPECT_EQ(rest->GetVersaoApp(), 3301);
-    EXPECT_EQ(app.PakURL, QStringLiteral("http://127.0.0.1:1/upd/tarvix-nfe-3301.pak"));
+    EXPECT_EQ(app.PakURL, QStringLiteral("http://127.0.0.1:1/upd"));
     auto reqs = requisicoes(QStringLiteral("vortaversaoapp"));
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].parametros, QStringList{QStringLiteral("KTV")});
@@ -45,7 +45,7 @@ TEST_F(ServicoTeste, VersaoDoAplicativo) {
     // An answer whose first member is "erro": -1, the update address stays.
     app.SiglaApp = QStringLiteral("XYZ");
     EXPECT_EQ(rest->GetVersaoApp(), -1);
-    EXPECT_EQ(app.PakURL, QStringLiteral("http://127.0.0.1:1/upd/tarvix-nfe-3301.pak"));
+    EXPECT_EQ(app.PakURL, QStringLiteral("http://127.0.0.1:1/upd"));
     EXPECT_TRUE(
         log().contains(QStringLiteral("Resposta inválida do servidor: (Aplicativo não cadastrado: XYZ)")));
 

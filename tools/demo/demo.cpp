@@ -788,6 +788,7 @@ struct NotaDemo {
     bool carta = false;
     bool lancada = false;
     int pedido = 0;
+    bool pedidoNaNota = true; // the invoice names its order (xPed)
     QString manifestacao;
     int nsu = 0;
     int modoLoja = 0; // 0: CNPJ and id, 1: CNPJ only, 2: id only
@@ -1197,7 +1198,7 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
         x.pIPI = it.pIPI;
         x.pCredSN = it.pCredSN;
         x.pisCofinsTributado = !cstSubstituicao(it.cst) && it.cst != QLatin1String("40");
-        if (n.pedido > 0 && !historica) x.xPed = QString::number(n.pedido);
+        if (n.pedido > 0 && n.pedidoNaNota && !historica) x.xPed = QString::number(n.pedido);
         e.itens.push_back(x);
     }
     if (!todasBonificadas && m_r.chance(0.3)) {
@@ -1216,7 +1217,7 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
     e.pesoL = m_r.real(5, 600);
     e.pesoB = e.pesoL * 1.05;
     e.parcelas = todasBonificadas ? 0 : m_r.entre(1, 3);
-    if (n.pedido > 0 && !historica) {
+    if (n.pedido > 0 && n.pedidoNaNota && !historica) {
         e.xPed = QString::number(n.pedido);
         e.infCpl = QStringLiteral("PEDIDO DE COMPRA %1.").arg(n.pedido);
         if (f.crt == 1)
@@ -1278,8 +1279,9 @@ void Construtor::criaNotas() {
     std::stable_sort(m_notas.begin(), m_notas.end(),
                      [](const NotaDemo& a, const NotaDemo& b) { return a.data < b.data; });
     // Orders for about a third of the invoices whose goods all have a product; half of them named in the
-    // invoice.
+    // invoice (a draw of its own, so that the rest of the demo stays as it was).
     std::map<int, int> proximoPedido;
+    Sorteio naNota(m_o.semente * 53 + 5);
     for (NotaDemo& n : m_notas) {
         bool todosComProduto = true;
         for (const ItemNota& in : n.itens)
@@ -1289,6 +1291,7 @@ void Construtor::criaNotas() {
             int& prox = proximoPedido[n.loja];
             if (prox == 0) prox = 5001;
             n.pedido = prox++;
+            n.pedidoNaNota = naNota.chance(0.5);
         }
         n.lancada = todosComProduto && !n.cancelada && n.status == Status::Disponivel && m_r.chance(0.22) &&
                     m_forn[size_t(n.forn)].cadastrado && !m_forn[size_t(n.forn)].semCadastroEm.count(n.loja);
@@ -1451,12 +1454,15 @@ void Construtor::gravaLoja(int loja) {
         Valores{common::FormataCNPJCPF(l.cnpj), l.razao, l.fantasia, l.ie, l.rua, l.nro, l.bairro,
                 QString::fromLatin1(l.mun->nome), QString::fromLatin1(l.mun->cMun),
                 QString::fromLatin1(l.mun->cep) + QStringLiteral("010000").left(6)});
-    db->executa(QStringLiteral(
-                    "INSERT INTO CONFIGURACAO (COD_LOJA, ESTOQUE, CHK_REPLICA_FORN, "
-                    "CHK_PRIORIZA_VINCULO_ENTRADA, ENT_CHK_VINC_AUTOMATICO, ENT_CHK_EXIGIR_VINC, "
-                    "ENT_CHK_EXIGIR_CONF, ENT_CHK_EXIGIR_CONF_AUTORIZACAO) VALUES (1, ?, 'T', 'F', 'T', 'F', "
-                    "'F', 'F')"),
-                Valores{loja == 1 ? QStringLiteral("T") : QStringLiteral("F")});
+    db->executa(
+        QStringLiteral(
+            "INSERT INTO CONFIGURACAO (COD_LOJA, ESTOQUE, CHK_REPLICA_FORN, "
+            "CHK_PRIORIZA_VINCULO_ENTRADA, ENT_CHK_VINC_AUTOMATICO, ENT_CHK_EXIGIR_VINC, "
+            "ENT_CHK_EXIGIR_CONF, ENT_CHK_EXIGIR_CONF_AUTORIZACAO) VALUES (1, ?, 'T', 'F', 'T', ?, ?, "
+            "'F')"),
+        Valores{loja == 1 ? QStringLiteral("T") : QStringLiteral("F"),
+                m_o.exigeVinculo ? QStringLiteral("T") : QStringLiteral("F"),
+                m_o.exigeConferencia ? QStringLiteral("T") : QStringLiteral("F")});
     db->executa(QStringLiteral(
         "INSERT INTO CATALOGO_TABELAS (ID, NOME) VALUES (1, 'PRODUTO'), (2, 'FORNECEDOR'), "
         "(12, 'ENTRADA_ESTOQUE'), (37, 'ITEMS_ENTRADA'), (38, 'ITEMS_SAIDA'), (41, 'PEDIDO_COMPRA')"));
@@ -1674,21 +1680,44 @@ void Construtor::gravaLoja(int loja) {
                        "(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Sorteio rp(m_o.semente * 77 + quint64(loja));
     int ultimoPedido = 5000;
+    // What the item check finds for an item: its barcode (a GTIN-14 written with a leading zero finds no
+    // product), its package barcode, or the supplier's link of its code.
+    auto achado = [](const ItemForn& it) {
+        return it.produto >= 0 && !(it.ident == Ident::Ean && it.cEAN.startsWith(QLatin1Char('0')));
+    };
     for (const NotaDemo& n : m_notas) {
         if (n.loja != loja || n.pedido == 0) continue;
         const FornDemo& f = m_forn[size_t(n.forn)];
         if (!f.cadastrado || f.semCadastroEm.count(loja)) continue;
-        const bool errado = rp.chance(0.2);
+        // Most orders match the invoice (by the factor when the invoiced unit is a box); some have a line
+        // off, some lack one of the invoice's goods.
+        const double s = rp.real(0, 1);
+        const bool diverge = s >= 0.6 && s < 0.8;
+        const bool falta = s >= 0.8 && n.itens.size() > 1;
+        const size_t faltante = falta ? size_t(rp.entre(0, int(n.itens.size()) - 1)) : n.itens.size();
+        const QDate gravado = n.data.date().addDays(-rp.entre(2, 12));
+        PedidoNotaDemo pn;
+        pn.banco = m_lojas[size_t(loja)].banco;
+        pn.num_ped = n.pedido;
+        pn.chave = n.gerada.chave;
+        pn.naNota = n.pedidoNaNota;
+        pn.vinculado = n.lancada;
+        bool todosAchados = true;
         for (size_t k = 0; k < n.itens.size(); ++k) {
             const ItemNota& in = n.itens[k];
             const ItemForn& it = f.itens[size_t(in.itemForn)];
+            todosAchados = todosAchados && achado(it);
+            pn.porFator = pn.porFator || it.fator != 1;
+            if (k == faltante) continue;
             const ProdutoDemo& p = m_produtos[size_t(it.produto)];
             double qtde = std::round(in.qtde * it.fator * 1000) / 1000;
-            if (errado && k == 0) qtde += std::max(1.0, it.fator);
+            if (diverge && k == 0) qtde += std::max(1.0, it.fator);
             insPed.executa(Valores{n.pedido, f.cod, p.cod, p.descricao, qtde,
-                                   r2(it.preco / it.fator * 10000) / 10000, p.unVenda,
-                                   n.data.date().addDays(-rp.entre(2, 12)), n.data.date().addDays(2)});
+                                   r2(it.preco / it.fator * 10000) / 10000, p.unVenda, gravado,
+                                   n.data.date().addDays(2)});
         }
+        pn.esperado = !todosAchados || falta ? 'N' : diverge ? 'F' : 'T';
+        m_resumo.pedidosNotas.push_back(pn);
         ultimoPedido = std::max(ultimoPedido, n.pedido);
         ++m_resumo.pedidos;
         if (n.lancada)
@@ -1696,17 +1725,19 @@ void Construtor::gravaLoja(int loja) {
                 QStringLiteral("INSERT INTO PEDIDO_COMPRA_VINC_NFE (NUM_PED, CHAVE_NFE) VALUES (?, ?)"),
                 Valores{n.pedido, n.gerada.chave});
     }
+    // Open orders that no invoice delivered yet.
     for (int k = 0; k < 6 && !m_forn.empty(); ++k) {
         const FornDemo& f = m_forn[size_t(rp.entre(0, int(m_forn.size()) - 1))];
         if (!f.cadastrado || f.semCadastroEm.count(loja) || f.itens.empty()) continue;
         const int num = ++ultimoPedido;
+        const QDate gravado = m_base.addDays(-rp.entre(0, 10));
+        const QDate entrega = m_base.addDays(rp.entre(1, 15));
         for (int j = 0; j < std::min(4, int(f.itens.size())); ++j) {
             const ItemForn& it = f.itens[size_t(j)];
             if (it.produto < 0) continue;
             const ProdutoDemo& p = m_produtos[size_t(it.produto)];
             insPed.executa(Valores{num, f.cod, p.cod, p.descricao, double(rp.entre(1, 10)) * it.fator,
-                                   p.custo, p.unVenda, m_base.addDays(-rp.entre(0, 10)),
-                                   m_base.addDays(rp.entre(1, 15))});
+                                   p.custo, p.unVenda, gravado, entrega});
         }
         ++m_resumo.pedidos;
     }
@@ -1717,13 +1748,11 @@ void Construtor::gravaLoja(int loja) {
                                    "QTDE_CONFERIDA, FLG_STATUS, COD_FUNC) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                    "?, ?)"));
     for (const NotaDemo& n : m_notas) {
-        if (n.loja != loja || n.lancada || n.cancelada || n.status != Status::Disponivel || !rp.chance(0.1))
+        if (n.loja != loja || n.lancada || n.cancelada || n.status != Status::Disponivel || !rp.chance(0.15))
             continue;
         const FornDemo& f = m_forn[size_t(n.forn)];
-        const double s = rp.real(0, 1);
-        const QString status = s < 0.4   ? QStringLiteral("A")
-                               : s < 0.7 ? QStringLiteral("F")
-                                         : QStringLiteral("C");
+        // Open, finished and confirmed in turn, so that even a small demo shows every state.
+        const QString status = QString(QLatin1Char("AFC"[m_resumo.conferencias % 3]));
         const bool diferenca = status != QLatin1String("A") && rp.chance(0.35);
         for (size_t k = 0; k < n.itens.size(); ++k) {
             const ItemNota& in = n.itens[k];

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace tarvix::demo {
 
@@ -17,8 +18,25 @@ struct OpcoesDemo {
     int itensMaximo = 30;      // items per invoice at most
     bool gravaArquivos = true; // the invoices also as files in PASTA/XMLs
     QStringList cnpjs;         // CNPJs of the first stores (14 digits); the others are made up
+    // The stores' ERP requires an order link (ENT_CHK_EXIGIR_VINC) or a confirmed blind count
+    // (ENT_CHK_EXIGIR_CONF) before posting.
+    bool exigeVinculo = false;
+    bool exigeConferencia = false;
     // Progress of the long steps: a short text, done, total.
     std::function<void(const QString&, int, int)> progresso;
+};
+
+// A purchase order made for one invoice of the list, and what the item check finds when the two are linked:
+// 'T' every item ordered in the quantity the factor gives, 'F' some quantity off, 'N' some item not in the
+// order (or not found in the store).
+struct PedidoNotaDemo {
+    QString banco;
+    int num_ped = 0;
+    QString chave;
+    char esperado = 'T';
+    bool porFator = false;  // some item's factor is not 1: only the factor explains the quantities
+    bool naNota = false;    // the invoice names it (xPed): the automatic link finds it
+    bool vinculado = false; // linked already (the posted invoices)
 };
 
 struct ResumoDemo {
@@ -34,6 +52,7 @@ struct ResumoDemo {
     int lancadas = 0;  // invoices of the list already posted as entries
     int historico = 0; // past entries (the history the CFOP lookup learns from)
     int pedidos = 0;
+    std::vector<PedidoNotaDemo> pedidosNotas; // the orders made for invoices (the others are open orders)
     int conferencias = 0;
     int arquivos = 0;
     int itensSemProduto = 0;     // invoice items that no product, barcode or link finds

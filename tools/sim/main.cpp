@@ -1,11 +1,14 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
+#include "service/assinatura.h"
 #include "service/config_servico.h"
 #include "sim/simulador.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +41,12 @@ const char* Ajuda =
     "  --quedas N           as próximas N conexões caem sem resposta\n"
     "  --sempre-138         a distribuição responde \"138 -\" sem fim, sem entregar documentos\n"
     "  --falha-funcao NOME  as falhas acima só valem para esta função\n"
+    "  --atualizacao DIR    publica em /upd/ os arquivos de DIR (Trindel.ex, Pelunor.pak), cada um com a\n"
+    "                       assinatura NOME.sig; com --pasta, grava a chave pública em VortaCon.ini\n"
+    "                       ([SERVICO] ChaveAtualizacao)\n"
+    "  --chave-atualizacao PEM  chave privada Ed25519 das assinaturas (padrão: uma nova a cada execução)\n"
+    "  --sem-assinatura NOME    publica NOME sem assinatura\n"
+    "  --adulterado NOME        publica NOME alterado depois de assinado\n"
     "  --verboso            mostra cada requisição em stderr\n";
 
 int inteiro(const QStringList& args, int& i, bool& ok) {
@@ -59,6 +68,8 @@ int main(int argc, char** argv) {
     sim::Falhas falhas;
     int porta = 0;
     bool verboso = false;
+    QString pastaAtualizacao, chaveAtualizacao;
+    QStringList semAssinatura, adulterados;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         bool ok = true;
@@ -102,6 +113,14 @@ int main(int argc, char** argv) {
             cfg.sempre138 = true;
         else if (a == QLatin1String("--falha-funcao"))
             falhas.funcao = texto();
+        else if (a == QLatin1String("--atualizacao"))
+            pastaAtualizacao = texto();
+        else if (a == QLatin1String("--chave-atualizacao"))
+            chaveAtualizacao = texto();
+        else if (a == QLatin1String("--sem-assinatura"))
+            semAssinatura << texto();
+        else if (a == QLatin1String("--adulterado"))
+            adulterados << texto();
         else if (a == QLatin1String("--verboso"))
             verboso = true;
         else {
@@ -143,6 +162,28 @@ int main(int argc, char** argv) {
 
     sim::Simulador simulador(cfg);
     simulador.setVerboso(verboso);
+    if (!chaveAtualizacao.isEmpty()) {
+        QFile f(chaveAtualizacao);
+        const QByteArray privada =
+            f.open(QIODevice::ReadOnly) ? service::ChavePrivadaDePem(f.readAll()) : QByteArray();
+        if (privada.isEmpty()) {
+            std::fprintf(stderr, "Chave Ed25519 ilegível: %s\n", qPrintable(chaveAtualizacao));
+            return 1;
+        }
+        simulador.defineChavePrivadaAtualizacao(privada);
+    }
+    if (!pastaAtualizacao.isEmpty()) {
+        QDirIterator it(pastaAtualizacao, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString nome = it.fileName();
+            simulador.publicaAtualizacao(nome, f.readAll(),
+                                         semAssinatura.contains(nome) ? sim::Publicacao::SemAssinatura
+                                         : adulterados.contains(nome) ? sim::Publicacao::Adulterado
+                                                                      : sim::Publicacao::Assinado);
+        }
+    }
     simulador.defineFalhas(falhas);
     try {
         simulador.inicia(porta);
@@ -150,9 +191,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvix-sim: %s\n", e.what());
         return 1;
     }
-    if (!cfg.pasta.isEmpty())
-        common::GravaValorIni(QDir(cfg.pasta).filePath(service::ArquivoInstalacao), service::SecaoServico,
-                              QStringLiteral("UrlServico"), simulador.urlServico());
+    if (!cfg.pasta.isEmpty()) {
+        const QString ini = QDir(cfg.pasta).filePath(service::ArquivoInstalacao);
+        common::GravaValorIni(ini, service::SecaoServico, QStringLiteral("UrlServico"),
+                              simulador.urlServico());
+        if (!pastaAtualizacao.isEmpty())
+            common::GravaValorIni(ini, service::SecaoServico, QStringLiteral("ChaveAtualizacao"),
+                                  service::TextoChave(simulador.chavePublicaAtualizacao()));
+    }
     std::printf("%s\n", qPrintable(simulador.urlServico()));
     std::fflush(stdout);
     std::fprintf(stderr, "tarvix-sim: serviço em %s, servidor fiscal em %s (Ctrl+C encerra)\n",

@@ -2,6 +2,7 @@
 
 #include "common/funcoes.h"
 #include "nfe/chave_acesso.h"
+#include "service/assinatura.h"
 #include "sim/banco_sim.h"
 
 #include <QJsonArray>
@@ -79,7 +80,11 @@ void Simulador::guarda(const Requisicao& r, bool recusada) {
                      recusada ? " (recusada)" : "");
 }
 
-Simulador::Simulador(ConfiguracaoSim cfg) : m_cfg(std::move(cfg)) {}
+Simulador::Simulador(ConfiguracaoSim cfg) : m_cfg(std::move(cfg)) {
+    const service::ParChaves par = service::GeraParChaves();
+    m_chavePrivada = par.privada;
+    m_chavePublica = par.publica;
+}
 
 Simulador::~Simulador() {
     para();
@@ -125,6 +130,10 @@ int Simulador::inicia(int porta) {
                 return;
             }
             res.status = resposta.status;
+            if (resposta.temBruto) {
+                res.set_content(resposta.bruto.toStdString(), "application/octet-stream");
+                return;
+            }
             if (resposta.status == 401) res.set_header("WWW-Authenticate", "Basic realm=\"ZelServer04\"");
             if (!resposta.local.isEmpty()) res.set_header("Location", resposta.local.toStdString());
             res.set_content(resposta.corpo.toStdString(),
@@ -140,6 +149,8 @@ int Simulador::inicia(int porta) {
     m_servidor->Get(fiscal + "/.*", rota(true, PrefixoFiscal));
     m_servidor->Post(fiscal + "/.*", rota(true, PrefixoFiscal));
     m_servidor->Put(fiscal + "/.*", rota(true, PrefixoFiscal));
+    const std::string atualizacao = PrefixoAtualizacao.toStdString();
+    m_servidor->Get(atualizacao + ".+", rota(false, PrefixoAtualizacao));
     m_servidor->Post("/sim/contar/?", [this](const httplib::Request& req, httplib::Response& res) {
         const QJsonObject o = corpoObjeto(QString::fromStdString(req.body));
         const QString texto = m_banco
@@ -188,6 +199,52 @@ void Simulador::para() {
 
 QString Simulador::urlServico() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_porta) + PrefixoServico;
+}
+
+QString Simulador::urlAtualizacao() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_porta) + PrefixoAtualizacao;
+}
+
+void Simulador::publicaAtualizacao(const QString& nome, const QByteArray& conteudo, Publicacao publicacao) {
+    std::lock_guard l(m_mutex);
+    const QString sig = nome + QStringLiteral(".sig");
+    m_atualizacao[nome] = conteudo;
+    m_atualizacao.erase(sig);
+    if (publicacao == Publicacao::SemAssinatura) return;
+    m_atualizacao[sig] = service::Assina(conteudo, m_chavePrivada);
+    if (publicacao == Publicacao::Adulterado) m_atualizacao[nome].append("\n# alterado depois de assinado\n");
+}
+
+void Simulador::removeAtualizacao(const QString& nome) {
+    std::lock_guard l(m_mutex);
+    m_atualizacao.erase(nome);
+    m_atualizacao.erase(nome + QStringLiteral(".sig"));
+}
+
+QByteArray Simulador::chavePublicaAtualizacao() const {
+    std::lock_guard l(m_mutex);
+    return m_chavePublica;
+}
+
+void Simulador::defineChavePrivadaAtualizacao(const QByteArray& privada) {
+    std::lock_guard l(m_mutex);
+    m_chavePrivada = privada;
+    m_chavePublica = service::ChavePublicaDaPrivada(privada);
+}
+
+Simulador::Resposta Simulador::atualizacao(const Requisicao& r) {
+    Resposta res;
+    std::lock_guard l(m_mutex);
+    const auto it = m_atualizacao.find(r.funcao);
+    if (it == m_atualizacao.end()) {
+        res.status = 404;
+        res.tipo = QStringLiteral("text/plain");
+        res.corpo = QStringLiteral("Arquivo não encontrado: ") + r.funcao;
+        return res;
+    }
+    res.bruto = it->second;
+    res.temBruto = true;
+    return res;
 }
 
 QString Simulador::enderecoFiscal() const {
@@ -286,6 +343,7 @@ Simulador::Resposta Simulador::atende(const Requisicao& r, bool ehFiscal) {
     }
     espera(atraso);
     if (temFalha) return falha;
+    if (r.caminho.startsWith(PrefixoAtualizacao)) return atualizacao(r);
     return ehFiscal ? fiscal(r) : servico(r);
 }
 
@@ -301,11 +359,9 @@ Simulador::Resposta Simulador::servico(const Requisicao& r) {
             return res;
         }
         const int versao = cfg.versaoApp > 0 ? cfg.versaoApp : common::VersaoAppNumero();
-        const QString base =
-            cfg.urlAtualizacao.isEmpty() ? urlServico() + QStringLiteral("/atualizacao") : cfg.urlAtualizacao;
-        res.corpo = json(
-            {QJsonObject{{QStringLiteral("URL_UPD"), base + QStringLiteral("/tarvix-nfe-%1.pak").arg(versao)},
-                         {QStringLiteral("VERSAO_APP"), versao}}});
+        const QString base = cfg.urlAtualizacao.isEmpty() ? urlAtualizacao() : cfg.urlAtualizacao;
+        res.corpo =
+            json({QJsonObject{{QStringLiteral("URL_UPD"), base}, {QStringLiteral("VERSAO_APP"), versao}}});
     } else if (f == QLatin1String("intrestid")) {
         const QString cnpj = common::SoNumeros(parametro(r, 0));
         if (cnpj.size() != 14)

@@ -22,8 +22,10 @@ namespace tarvix::sim {
 
 class BancoSim;
 
-// Paths served: the vendor service under PrefixoServico, the fiscal server under PrefixoFiscal.
+// Paths served: the vendor service under PrefixoServico, the fiscal server under PrefixoFiscal, the update
+// server's files under PrefixoAtualizacao.
 inline const QString PrefixoServico = QStringLiteral("/servico");
+inline const QString PrefixoAtualizacao = QStringLiteral("/upd/");
 inline const QString PrefixoFiscal = QStringLiteral("/datasnap/rest/TBexorim");
 
 // Faults injected into the answers of one function (or of every request when `funcao` is empty).
@@ -49,8 +51,8 @@ struct RespostaFixa {
 struct ConfiguracaoSim {
     QString pasta; // demo folder (database writes); empty: no database
     QString siglaApp = QStringLiteral("KTV");
-    int versaoApp = 0; // 0: the version of this build
-    QString urlAtualizacao;
+    int versaoApp = 0;      // 0: the version of this build
+    QString urlAtualizacao; // "URL_UPD" of the version check; empty: this simulator's "/upd/"
     // Credentials handed out by "getauth" and required by the fiscal server; empty: made up at start.
     QString usuario;
     QString senha;
@@ -90,7 +92,14 @@ struct Requisicao {
     std::map<std::string, std::string> cabecalhos;
 };
 
-// The local stand-in for the vendor web service and the fiscal server, on 127.0.0.1 only.
+// How a file of the update server is published.
+enum class Publicacao {
+    Assinado,      // with its signature "<name>.sig" made with the simulator's key
+    SemAssinatura, // no signature beside it
+    Adulterado,    // signed, then changed (a tampered file)
+};
+
+// The local stand-in for the vendor web service, the fiscal server and the update server, on 127.0.0.1 only.
 class Simulador {
 public:
     explicit Simulador(ConfiguracaoSim cfg = {});
@@ -119,6 +128,15 @@ public:
     int maxSimultaneas() const { return m_maxSimultaneas.load(); }
     QStringList linhasWeblog() const;
 
+    // The update server: files under "/upd/" (their requests are recorded with the file name as `funcao`).
+    void publicaAtualizacao(const QString& nome, const QByteArray& conteudo,
+                            Publicacao publicacao = Publicacao::Assinado);
+    void removeAtualizacao(const QString& nome);
+    QString urlAtualizacao() const; // "http://127.0.0.1:N/upd/"
+    // The publishing key: made up for each simulator unless one is given (32 bytes each).
+    QByteArray chavePublicaAtualizacao() const;
+    void defineChavePrivadaAtualizacao(const QByteArray& privada);
+
     // Log of each request to stderr.
     void setVerboso(bool v) { m_verboso = v; }
 
@@ -129,6 +147,8 @@ private:
         QString tipo = QStringLiteral("application/json");
         QString local;
         bool derrubar = false;
+        QByteArray bruto; // a file's bytes (update server), sent instead of `corpo`
+        bool temBruto = false;
     };
     static Requisicao requisicaoDe(const httplib::Request& req);
     void guarda(const Requisicao& r, bool recusada);
@@ -139,12 +159,16 @@ private:
     Resposta manifestacao(const QString& cnpj);
     Resposta consultaChave(const QString& chave);
     Resposta conferencia(const Requisicao& r);
+    Resposta atualizacao(const Requisicao& r);
     bool autorizado(const Requisicao& r) const;
     void espera(int ms);
 
     ConfiguracaoSim m_cfg;
     Falhas m_falhas;
     std::map<QString, RespostaFixa> m_fixas;
+    std::map<QString, QByteArray> m_atualizacao; // files and signatures of "/upd/"
+    QByteArray m_chavePrivada;
+    QByteArray m_chavePublica;
     std::vector<Requisicao> m_requisicoes;
     QStringList m_weblog;
     mutable std::mutex m_mutex;

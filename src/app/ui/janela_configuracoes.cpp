@@ -1,6 +1,7 @@
 #include "app/ui/janela_configuracoes.h"
 
 #include "app/controle_configuracoes.h"
+#include "app/ui/moldura_janela.h"
 #include "common/erro.h"
 #include "common/interacao.h"
 
@@ -15,43 +16,12 @@
 
 namespace tarvix::app::ui {
 
-namespace {
-QLabel* titulo(const QString& texto) {
-    auto* l = new QLabel(texto);
-    QFont f = l->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
-    l->setFont(f);
-    return l;
-}
-} // namespace
-
 JanelaConfiguracoes::JanelaConfiguracoes(ControleConfiguracoes& controle, common::Interacao& interacao,
                                          QWidget* pai)
-    : QDialog(pai, Qt::Dialog | Qt::FramelessWindowHint), m_controle(controle), m_interacao(interacao) {
-    setWindowTitle(QStringLiteral("Configurações"));
+    : QDialog(pai), m_controle(controle), m_interacao(interacao) {
     setFixedSize(520, 497);
     setObjectName(QStringLiteral("FrmConfiguracoes"));
-    setStyleSheet(QStringLiteral("#FrmConfiguracoes { background: white; border: 1px solid #5a6b7b; }"
-                                 "#barraTitulo { background: #2f4050; }"
-                                 "#barraTitulo QLabel, #barraTitulo QToolButton { color: white; }"));
-
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(1, 1, 1, 12);
-    auto* barra = new QWidget;
-    barra->setObjectName(QStringLiteral("barraTitulo"));
-    barra->setAttribute(Qt::WA_StyledBackground);
-    auto* lb = new QHBoxLayout(barra);
-    lb->setContentsMargins(12, 6, 6, 6);
-    lb->addWidget(titulo(QStringLiteral("Configurações")));
-    lb->addStretch();
-    auto* fechar = new QToolButton;
-    fechar->setText(QStringLiteral("✕"));
-    fechar->setAutoRaise(true);
-    fechar->setToolTip(QStringLiteral("Fechar"));
-    connect(fechar, &QToolButton::clicked, this, &QDialog::accept);
-    lb->addWidget(fechar);
-    raiz->addWidget(barra);
+    auto* raiz = MontaMoldura(*this, QStringLiteral("Configurações"), true);
 
     auto* corpo = new QGridLayout;
     corpo->setContentsMargins(18, 10, 18, 0);
@@ -72,7 +42,7 @@ JanelaConfiguracoes::JanelaConfiguracoes(ControleConfiguracoes& controle, common
         m_nao << nao;
         return rotulo;
     };
-    corpo->addWidget(titulo(QStringLiteral("Configurações Gerais")), linhaGrade++, 0, 1, 3);
+    corpo->addWidget(Titulo(QStringLiteral("Configurações Gerais")), linhaGrade++, 0, 1, 3);
     linha(QStringLiteral("Recarregar notas ao gravar uma entrada"));
     linha(QStringLiteral("Notificar novas atualizações"));
     // Kept as the original has it: read at close, never shown, writes nothing.
@@ -81,7 +51,7 @@ JanelaConfiguracoes::JanelaConfiguracoes(ControleConfiguracoes& controle, common
     m_sim.last()->hide();
     m_nao.last()->hide();
     corpo->setRowMinimumHeight(linhaGrade++, 14);
-    corpo->addWidget(titulo(QStringLiteral("Configurações de Loja")), linhaGrade++, 0, 1, 3);
+    corpo->addWidget(Titulo(QStringLiteral("Configurações de Loja")), linhaGrade++, 0, 1, 3);
     m_lojas = new QComboBox;
     m_lojas->addItems(m_controle.Lojas());
     corpo->addWidget(m_lojas, linhaGrade++, 0, 1, 3);

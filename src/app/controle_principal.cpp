@@ -1,0 +1,360 @@
+#include "app/controle_principal.h"
+
+#include "app/inicio_programa.h"
+#include "app/sessao.h"
+#include "common/erro.h"
+#include "common/formatos.h"
+#include "common/funcoes.h"
+#include "data/dm_dados.h"
+#include "entry/documento_entrada.h"
+#include "entry/importacao.h"
+#include "nfe/nfe_model.h"
+#include "service/dm_rest.h"
+
+#include <QCoreApplication>
+
+namespace tarvix::app {
+
+using service::TipoTarefaServidor;
+using service::TTarefaServidor;
+
+QString PainelLoja::LegendaNsu() const {
+    if (!lido) return QStringLiteral("Último NSU: 0");
+    return QStringLiteral("Último NSU: ") + (ultimoNsu > 0 ? QString::number(ultimoNsu) : QString());
+}
+
+QString PainelLoja::LegendaDistribuicao() const {
+    if (!lido) return QStringLiteral("Última Distribuição: 01/01/2020");
+    // A date-time of zero (30/12/1899) or none shows nothing.
+    const bool tem = ultimaDistribuicao.isValid() && ultimaDistribuicao.date() > QDate(1899, 12, 30);
+    return QStringLiteral("Última Distribuição: ") +
+           (tem ? common::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), ultimaDistribuicao)
+                : QString());
+}
+
+QString EstadoServidor::Legenda() const {
+    return online ? service::ServidorDisponivel : service::ServidorIndisponivel;
+}
+
+// One read of the list as the worker hands it back.
+struct ControlePrincipal::Carga {
+    std::shared_ptr<const ResumoNotas> resumo;
+    QString erro;
+    bool mostraErro = false;
+};
+
+ControlePrincipal::ControlePrincipal(Sessao& sessao, QObject* parent)
+    : QObject(parent), m_sessao(sessao), m_pendentes(VisaoNotas::Pagina::Pendentes, m_modelo),
+      m_importados(VisaoNotas::Pagina::Lancadas, m_modelo) {
+    m_poolLista.setMaxThreadCount(1);
+    m_ate = m_sessao.Hoje();
+    m_de = InicioPeriodo(0, m_ate);
+}
+
+ControlePrincipal::~ControlePrincipal() {
+    // The worker posts its result to this object: it must end before the object goes.
+    m_poolLista.clear();
+    m_poolLista.waitForDone();
+}
+
+bool ControlePrincipal::MultiLoja() const {
+    return m_sessao.inicio.multiLoja;
+}
+
+QStringList ControlePrincipal::Lojas() const {
+    return m_sessao.inicio.lojas;
+}
+
+bool ControlePrincipal::MostraNovaVersao() const {
+    return m_sessao.inicio.mostraNovaVersao;
+}
+
+bool ControlePrincipal::ComandoLivre(TipoTarefaServidor tipo) const {
+    return tipo == TipoTarefaServidor::VerificaServidor || !m_emExecucao.contains(tipo);
+}
+
+MenuNotas ControlePrincipal::Menu(PaginaPrincipal pagina) const {
+    MenuNotas m;
+    m.consultarVisivel = m_servidor.online;
+    m.consultarChave = ComandoLivre(TipoTarefaServidor::ConsultaChave);
+    m.importarXml = m.importarTodos = pagina == PaginaPrincipal::Pendentes;
+    return m;
+}
+
+const data::TNotaLista* ControlePrincipal::NotaDe(const QModelIndex& indice) const {
+    if (indice.model() == &m_pendentes) return m_pendentes.Nota(indice);
+    if (indice.model() == &m_importados) return m_importados.Nota(indice);
+    return m_modelo.Nota(indice);
+}
+
+void ControlePrincipal::mensagem(const QString& texto, bool erro) {
+    m_sessao.Interacao().Mensagem(texto, common::TituloAplicacao,
+                                  erro ? common::Interacao::Tipo::Erro : common::Interacao::Tipo::Informacao);
+}
+
+void ControlePrincipal::Inicia() {
+    m_loja = m_sessao.inicio.multiLoja ? m_sessao.inicio.lojas.value(0) : m_sessao.inicio.bancoAtual;
+    m_item = 0;
+    m_ate = m_sessao.Hoje();
+    m_de = InicioPeriodo(0, m_ate);
+    emit periodoMudou();
+    carrega(false);
+    CarregaDadosLoja(m_loja);
+    VerificaServidor();
+}
+
+void ControlePrincipal::EscolhePeriodo(int item) {
+    m_item = item;
+    m_ate = m_sessao.Hoje();
+    m_de = InicioPeriodo(item, m_ate);
+    emit periodoMudou();
+    carrega(true);
+}
+
+void ControlePrincipal::Pesquisa(const QDate& de, const QDate& ate) {
+    m_de = de;
+    m_ate = ate;
+    emit periodoMudou();
+    carrega(true);
+}
+
+void ControlePrincipal::Recarrega() {
+    carrega(true);
+}
+
+void ControlePrincipal::carrega(bool mostraErro) {
+    if (m_carregando) {
+        // The reload that follows takes the dates as they are then.
+        m_recarregar = true;
+        m_recarregarMostraErro = m_recarregarMostraErro || mostraErro;
+        return;
+    }
+    std::shared_ptr<std::unique_ptr<DadosTrabalho>> trabalho;
+    try {
+        trabalho = std::make_shared<std::unique_ptr<DadosTrabalho>>(m_sessao.NovosDadosTrabalho());
+    } catch (const common::Erro& e) {
+        if (mostraErro) mensagem(e.texto(), true);
+        return;
+    }
+    m_carregando = true;
+    emit carregamentoMudou(true);
+    const QDate de = m_de, ate = m_ate;
+    m_poolLista.start([this, trabalho, de, ate, mostraErro] {
+        auto c = std::make_shared<Carga>();
+        c->mostraErro = mostraErro;
+        {
+            // Its connections open and close on this thread.
+            const std::unique_ptr<DadosTrabalho> t = std::move(*trabalho);
+            try {
+                c->resumo = std::make_shared<const ResumoNotas>(CarregaResumoNotas(*t->DMDados, de, ate));
+            } catch (const common::Erro& e) {
+                c->erro = e.texto();
+            } catch (const std::exception& e) {
+                c->erro = QString::fromUtf8(e.what());
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, c] { aplicaCarga(*c); }, Qt::QueuedConnection);
+    });
+}
+
+void ControlePrincipal::aplicaCarga(const Carga& c) {
+    m_carregando = false;
+    if (c.erro.isEmpty()) {
+        m_modelo.Define(c.resumo);
+        emit listaCarregada();
+    }
+    emit carregamentoMudou(false);
+    if (!c.erro.isEmpty() && c.mostraErro) mensagem(c.erro, true);
+    if (m_recarregar) {
+        const bool mostra = m_recarregarMostraErro;
+        m_recarregar = m_recarregarMostraErro = false;
+        carrega(mostra);
+    }
+}
+
+void ControlePrincipal::EscolheLoja(const QString& banco) {
+    m_loja = banco;
+    CarregaDadosLoja(banco);
+}
+
+void ControlePrincipal::CarregaDadosLoja(const QString& banco) {
+    // Any failure leaves the panel as it was.
+    try {
+        data::TDMDados& dm = *m_sessao.dm;
+        dm.TrocaCatalogo(dm.ConexaoAux, banco);
+        data::Query q = dm.ConexaoAux.consulta(QStringLiteral("select * from loja"));
+        PainelLoja p;
+        p.lido = true;
+        p.banco = banco;
+        if (q.next()) {
+            p.cnpj = q.texto(QStringLiteral("CNPJ"));
+            p.ultimoNsu = q.inteiro64(QStringLiteral("ULTIMO_NSU"));
+            p.ultimaDistribuicao = q.dataHora(QStringLiteral("ULTIMA_CONSULTA_NSU"));
+        }
+        m_painel = p;
+        emit painelMudou();
+    } catch (const common::Erro&) {
+    } catch (const std::exception&) {
+    }
+}
+
+void ControlePrincipal::iniciaTarefa(TTarefaServidor t,
+                                     const std::function<void(const TTarefaServidor&)>& fim) {
+    const TipoTarefaServidor tipo = t.tipo;
+    if (!m_sessao.rest) {
+        TTarefaServidor r = t;
+        r.erro = QStringLiteral("O serviço do fabricante não está configurado nesta instalação.");
+        fim(r);
+        return;
+    }
+    m_emExecucao.append(tipo);
+    if (tipo != TipoTarefaServidor::VerificaServidor) emit comandoMudou(tipo, false);
+    if (m_tarefas++ == 0) emit ocupadoMudou(true);
+    const bool iniciou = service::IniciaTarefaServidor(*m_sessao.rest, std::move(t), this,
+                                                       [this, fim](const TTarefaServidor& r) {
+                                                           fim(r);
+                                                           fimTarefa(r.tipo);
+                                                       });
+    if (!iniciou) fimTarefa(tipo);
+}
+
+void ControlePrincipal::fimTarefa(TipoTarefaServidor tipo) {
+    m_emExecucao.removeOne(tipo);
+    if (ComandoLivre(tipo) && tipo != TipoTarefaServidor::VerificaServidor) emit comandoMudou(tipo, true);
+    if (--m_tarefas == 0) emit ocupadoMudou(false);
+}
+
+void ControlePrincipal::ConsultaChave(const QModelIndex& linha) {
+    const data::TNotaLista* n = NotaDe(linha);
+    if (!n || !ComandoLivre(TipoTarefaServidor::ConsultaChave)) return;
+    TTarefaServidor t;
+    t.tipo = TipoTarefaServidor::ConsultaChave;
+    t.chave = n->chnfe;
+    emit aviso(service::TituloAvisoTarefa(t.tipo), service::TextoAguardandoServidor);
+    iniciaTarefa(
+        t, [this](const TTarefaServidor& r) { mensagem(service::TextoConclusaoTarefa(r), r.falhou()); });
+}
+
+void ControlePrincipal::RealizaDistribuicao() {
+    if (!ComandoLivre(TipoTarefaServidor::Distribuicao)) return;
+    TTarefaServidor t;
+    t.tipo = TipoTarefaServidor::Distribuicao;
+    t.cnpj = common::SoNumeros(m_painel.cnpj);
+    emit aviso(service::TituloAvisoTarefa(t.tipo), service::TextoAguardandoServidor);
+    iniciaTarefa(t, [this](const TTarefaServidor& r) {
+        mensagem(service::TextoConclusaoTarefa(r), r.falhou());
+        CarregaDadosLoja(m_loja);
+    });
+}
+
+void ControlePrincipal::ManifestaCiencia() {
+    if (!ComandoLivre(TipoTarefaServidor::Manifestacao)) return;
+    TTarefaServidor t;
+    t.tipo = TipoTarefaServidor::Manifestacao;
+    t.cnpj = common::SoNumeros(m_painel.cnpj);
+    emit aviso(service::TituloAvisoTarefa(t.tipo), service::TextoAguardandoServidor);
+    iniciaTarefa(
+        t, [this](const TTarefaServidor& r) { mensagem(service::TextoConclusaoTarefa(r), r.falhou()); });
+}
+
+void ControlePrincipal::VerificaServidor(bool doBotao) {
+    if (doBotao) emit aviso(QStringLiteral("Buscando Servidor"), service::TextoAguardandoServidor);
+    TTarefaServidor t;
+    t.tipo = TipoTarefaServidor::VerificaServidor;
+    t.nomeDispositivo = service::NomeDispositivo();
+    t.tokenDispositivo = service::IdentificadorDispositivo();
+    iniciaTarefa(t, [this](const TTarefaServidor& r) {
+        m_servidor.online = r.online;
+        emit servidorMudou();
+    });
+}
+
+void ControlePrincipal::AbreNota(const QModelIndex& linha) {
+    const data::TNotaLista* n = NotaDe(linha);
+    if (!n) return;
+    if (ClassificaSituacao(n->xml_status) != SituacaoXml::Disponivel) {
+        mensagem(QStringLiteral("A NF-e ainda não está disponível!"));
+        return;
+    }
+    try {
+        const QString xml = m_sessao.dm->xml_text(n->autonum);
+        m_sessao.ctx.NotaAtual.TextXml = xml;
+        auto nota = std::make_shared<nfe::TNFe>();
+        m_sessao.ctx.NotaAtual.ParentForm = this;
+        m_sessao.dm->CarregaTextXML(xml, *nota);
+        if (!AbreEntrada) {
+            AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
+            return;
+        }
+        AbreEntrada(std::move(nota));
+    } catch (const common::Erro& e) {
+        mensagem(e.texto(), true);
+    } catch (const std::exception& e) {
+        mensagem(QString::fromUtf8(e.what()), true);
+    }
+}
+
+entry::DocumentoEntrada& ControlePrincipal::documento() {
+    if (m_doc) return *m_doc;
+    if (!m_docProprio)
+        m_docProprio = std::make_unique<entry::DocumentoEntrada>(*m_sessao.dm, m_sessao.Interacao());
+    return *m_docProprio;
+}
+
+void ControlePrincipal::ImportaTodos() {
+    if (!m_sessao.Interacao().Pergunta(common::IdPergunta::ImportarTodos, entry::PerguntaImportarTodos,
+                                       QStringLiteral("Confirmação")))
+        return;
+    emit importacaoIniciada(m_pendentes.Notas());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        entry::OpcoesImportacao o;
+        o.de = m_de.startOfDay();
+        o.ate = m_ate.addDays(1).startOfDay();
+        o.confirma = false;
+        o.progresso = [this](int posicao, int total) {
+            emit progressoImportacao(posicao, total);
+            // The wait window keeps painting while the invoices post on this thread.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        const entry::ResultadoImportacao r = entry::ImportaTodos(*m_sessao.dm, documento(), o);
+        emit importacaoTerminada();
+        if (!r.MessageLog.isEmpty()) emit logImportacao(r.MessageLog);
+    } catch (const common::Erro& e) {
+        emit importacaoTerminada();
+        mensagem(e.texto(), true);
+    } catch (const std::exception& e) {
+        emit importacaoTerminada();
+        mensagem(QString::fromUtf8(e.what()), true);
+    }
+    if (m_sessao.Config().RecarregaNotas) carrega(true);
+}
+
+bool ControlePrincipal::PreparaProdutos() {
+    if (!MultiLoja()) return true;
+    try {
+        data::TDMDados& dm = *m_sessao.dm;
+        const auto loja = dm.RetornaEmpresa(0, m_loja, QString());
+        if (loja) dm.ConectaBanco(*loja);
+        return true;
+    } catch (const common::Erro& e) {
+        mensagem(e.texto(), true);
+        return false;
+    }
+}
+
+void ControlePrincipal::AvisaConferencia() {
+    if (m_servidor.online) return;
+    m_sessao.Interacao().Mensagem(
+        QStringLiteral(
+            "ATENÇÃO!\r\nAs funcionalidades de Conferência necessitam do ZelServer04 (Servidor Fiscal) "
+            "para autorizar, reabrir e finalizar a conferência."),
+        common::TituloAplicacao, common::Interacao::Tipo::Aviso);
+}
+
+void ControlePrincipal::AvisaIndisponivel(const QString& funcao) {
+    AvisaFuncaoIndisponivel(m_sessao.Interacao(), funcao);
+}
+
+} // namespace tarvix::app

@@ -1,0 +1,124 @@
+#include "app/ui/programa_desk.h"
+
+#include "app/controle_configuracoes.h"
+#include "app/controle_principal.h"
+#include "app/inicio_programa.h"
+#include "app/sessao.h"
+#include "app/ui/janela_configuracoes.h"
+#include "app/ui/janela_espera.h"
+#include "app/ui/janela_log.h"
+#include "app/ui/janela_principal.h"
+#include "common/ini.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QThreadPool>
+#include <QTimer>
+#include <cstdio>
+
+namespace tarvix::app::ui {
+
+ProgramaDesk::ProgramaDesk(OpcoesPrograma opcoes) : m_opcoes(std::move(opcoes)) {
+    m_relogio.start();
+}
+
+ProgramaDesk::~ProgramaDesk() {
+    m_janela.reset();
+    m_controle.reset();
+    // A background command still running holds the session's service object.
+    QThreadPool::globalInstance()->waitForDone();
+    m_abertura.reset();
+    m_sessao.reset();
+}
+
+void ProgramaDesk::marca(const QString& etapa) {
+    const qint64 agora = m_relogio.elapsed();
+    m_etapas.push_back({etapa, agora - m_ultimaMarca});
+    m_ultimaMarca = agora;
+}
+
+bool ProgramaDesk::Inicia() {
+    if (!m_opcoes.pasta.isEmpty()) common::DefinePastaAplicacao(m_opcoes.pasta);
+    const QString pasta = common::PastaAplicacao();
+    // The fonts are read into memory: the files may go or change later.
+    for (const QString& fonte : FontesInstalacao(pasta)) {
+        QFile f(fonte);
+        if (f.open(QIODevice::ReadOnly)) QFontDatabase::addApplicationFontFromData(f.readAll());
+    }
+    RemoveSobrasAtualizador(pasta);
+    marca(QStringLiteral("fontes e sobras do atualizador"));
+
+    m_abertura = std::make_unique<JanelaEspera>();
+    m_abertura->Mostra();
+    marca(QStringLiteral("janela de espera"));
+
+    OpcoesSessao o;
+    o.interacao = &m_interacao;
+    o.pastaPrograma = pasta;
+    o.gravaNfexml = true;
+    o.servico = true;
+    o.inicio.AbreAtualizador = [this] {
+        AvisaFuncaoIndisponivel(m_interacao, QStringLiteral("Atualizações"));
+    };
+    m_sessao = std::make_unique<Sessao>(o);
+    QString erro;
+    if (!m_sessao->Inicia(erro)) {
+        m_abertura->Fecha();
+        // A connection failure has shown its box already.
+        if (m_sessao->inicio.erroConexao.isEmpty())
+            m_interacao.Mensagem(erro, common::TituloAplicacao, common::Interacao::Tipo::Erro);
+        return false;
+    }
+    marca(QStringLiteral("sessão: configurações, conexões, versão, lojas e manutenção"));
+
+    m_controle = std::make_unique<ControlePrincipal>(*m_sessao);
+    m_janela = std::make_unique<JanelaPrincipal>(*m_controle);
+    m_interacao.DefineJanela(m_janela.get());
+    ligaJanelas();
+    marca(QStringLiteral("janela principal"));
+
+    // The first list (on the worker) ends the start: then the window shows, with or without it.
+    auto* conexao = new QMetaObject::Connection;
+    *conexao = connect(m_controle.get(), &ControlePrincipal::carregamentoMudou, this,
+                       [this, conexao](bool carregando) {
+                           if (carregando) return;
+                           disconnect(*conexao);
+                           delete conexao;
+                           marca(QStringLiteral("lista de notas (trabalhador)"));
+                           mostraJanela();
+                       });
+    m_abertura->Fecha();
+    m_controle->Inicia();
+    return true;
+}
+
+void ProgramaDesk::mostraJanela() {
+    m_janela->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    marca(QStringLiteral("janela exibida"));
+    emit pronto();
+    if (!m_opcoes.medeInicio) return;
+    const qint64 total = m_relogio.elapsed();
+    for (const Etapa& e : m_etapas)
+        std::fprintf(stderr, "%-62s %6lld ms  %5.1f%%\n", qPrintable(e.nome), static_cast<long long>(e.ms),
+                     total > 0 ? 100.0 * double(e.ms) / double(total) : 0.0);
+    std::fprintf(stderr, "%-62s %6lld ms\n", "total", static_cast<long long>(total));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void ProgramaDesk::ligaJanelas() {
+    // The other windows of the desk connect here: the entry window through ControlePrincipal::AbreEntrada,
+    // the side-menu windows through the main window's signals (abreProdutos, abrePedidos, ...). What stays
+    // unconnected says it is not available yet.
+    JanelaPrincipal* janela = m_janela.get();
+    connect(janela, &JanelaPrincipal::abreConfiguracoes, this, [this, janela] {
+        ControleConfiguracoes controle(*m_sessao);
+        JanelaConfiguracoes configuracoes(controle, m_interacao, janela);
+        configuracoes.exec();
+    });
+    connect(janela, &JanelaPrincipal::abreLog, this,
+            [janela](const QStringList& linhas) { MostraLogMensagens(linhas, janela); });
+}
+
+} // namespace tarvix::app::ui

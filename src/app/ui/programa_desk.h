@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/ui/interacao_janela.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+namespace tarvix::app {
+class Sessao;
+class ControlePrincipal;
+} // namespace tarvix::app
+
+namespace tarvix::app::ui {
+
+class JanelaEspera;
+class JanelaPrincipal;
+
+struct OpcoesPrograma {
+    QString pasta; // the installation; empty: the program's own folder
+    // Prints the time of each start-up step to standard error and quits once the main window shows its
+    // list (the start-up benchmark).
+    bool medeInicio = false;
+};
+
+// The desk program put together: fonts and the updater's leftovers, the wait window, the session (settings,
+// connections, version check, stores, upkeep) with its prompts on the windows, the main window and its
+// controller, the first list. main() only creates it.
+class ProgramaDesk : public QObject {
+    Q_OBJECT
+public:
+    explicit ProgramaDesk(OpcoesPrograma opcoes = {});
+    ~ProgramaDesk() override;
+
+    // False when the databases cannot be reached (after the box); the program then ends.
+    bool Inicia();
+
+    Sessao& sessao() { return *m_sessao; }
+    ControlePrincipal* Controle() { return m_controle.get(); }
+    JanelaPrincipal* Janela() { return m_janela.get(); }
+    InteracaoJanela& Interacao() { return m_interacao; }
+
+    struct Etapa {
+        QString nome;
+        qint64 ms = 0;
+    };
+    const std::vector<Etapa>& Etapas() const { return m_etapas; }
+
+signals:
+    // The main window is up with its first list.
+    void pronto();
+
+private:
+    void marca(const QString& etapa);
+    void ligaJanelas();
+    void mostraJanela();
+
+    OpcoesPrograma m_opcoes;
+    InteracaoJanela m_interacao;
+    std::unique_ptr<Sessao> m_sessao;
+    std::unique_ptr<JanelaEspera> m_abertura;
+    std::unique_ptr<ControlePrincipal> m_controle;
+    std::unique_ptr<JanelaPrincipal> m_janela;
+    QElapsedTimer m_relogio;
+    qint64 m_ultimaMarca = 0;
+    std::vector<Etapa> m_etapas;
+};
+
+} // namespace tarvix::app::ui

@@ -1,0 +1,39 @@
+#include "app/ui/programa_desk.h"
+#include "common/formatos.h"
+#include "common/ini.h"
+
+#include <QApplication>
+#include <cstdio>
+
+using namespace tarvix;
+
+int main(int argc, char** argv) {
+    QApplication aplicacao(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Bexorim Danfe"));
+    common::ConfiguraFormatos();
+    common::DefineNomePrograma(QStringLiteral("tarvix-nfe"));
+
+    app::ui::OpcoesPrograma opcoes;
+    const QStringList args = aplicacao.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--pasta") && i + 1 < args.size()) {
+            opcoes.pasta = args[++i];
+        } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::fputs(
+                "Uso: tarvix-nfe [--pasta P]\n\n"
+                "O programa da mesa de recebimento. --pasta P abre a instalação da pasta P (VortaCon.ini,\n"
+                "VortaNFE.ini, dados e registros); sem ela, a pasta do próprio programa.\n",
+                stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "tarvix-nfe: argumento desconhecido: %s (veja --help)\n",
+                         qPrintable(args[i]));
+            return 1;
+        }
+    }
+    opcoes.medeInicio = qEnvironmentVariableIsSet("TARVIX_MEDE_INICIO");
+
+    app::ui::ProgramaDesk programa(opcoes);
+    if (!programa.Inicia()) return 1;
+    return aplicacao.exec();
+}
