@@ -73,14 +73,31 @@ bool ControladorEntrada::CarregaXml(const QString& textoXml) {
     });
 }
 
+bool ControladorEntrada::CarregaModelo(const nfe::TNFe& nota) {
+    DefineFiltroSemProduto(false);
+    m_ultimoProgresso.invalidate();
+    emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
+    return CarregaDocumento(nota, {});
+}
+
 bool ControladorEntrada::Carrega(const std::function<QString(nfe::TNFe&)>& le) {
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
     nfe::TNFe nota;
+    QString arquivo;
+    try {
+        arquivo = le(nota);
+    } catch (...) {
+        emit aguardeFim();
+        throw;
+    }
+    return CarregaDocumento(nota, arquivo);
+}
+
+bool ControladorEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo) {
     bool ok = false;
     try {
-        const QString arquivo = le(nota);
         m_itens->IniciaRecarga();
         try {
             ok = m_doc->GravaXml(nota, arquivo);

@@ -62,6 +62,8 @@ public:
     bool Carrega(const QString& arquivoOuChave);
     // The XML text the main window read from the NF-e database.
     bool CarregaXml(const QString& textoXml);
+    // A model the main window loaded already (its XML text in the session's NotaAtual).
+    bool CarregaModelo(const nfe::TNFe& nota);
     bool Carregada() const { return m_carregada; }
 
     // -- State
@@ -140,6 +142,7 @@ signals:
 private:
     // `le` fills the model and gives the file's path (empty when not from a file).
     bool Carrega(const std::function<QString(nfe::TNFe&)>& le);
+    bool CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo);
     // Signals that follow any command: page, cursor, closing, state.
     void AposComando();
     void Progresso(int feitos, int total);

@@ -393,6 +393,10 @@ bool JanelaEntrada::AbreXml(const QString& textoXml) {
     return Carrega([&] { return m_controlador->CarregaXml(textoXml); });
 }
 
+bool JanelaEntrada::AbreNota(const nfe::TNFe& nota) {
+    return Carrega([&] { return m_controlador->CarregaModelo(nota); });
+}
+
 void JanelaEntrada::AtualizaSituacao() {
     Executa([this] { m_controlador->AtualizaSituacao(); });
 }
