@@ -6,6 +6,7 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/multi_empresa.h"
 #include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
@@ -72,14 +73,31 @@ bool ControladorEntrada::CarregaXml(const QString& textoXml) {
     });
 }
 
+bool ControladorEntrada::CarregaModelo(const nfe::TNFe& nota) {
+    DefineFiltroSemProduto(false);
+    m_ultimoProgresso.invalidate();
+    emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
+    return CarregaDocumento(nota, {});
+}
+
 bool ControladorEntrada::Carrega(const std::function<QString(nfe::TNFe&)>& le) {
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, carregando nota ..."));
     nfe::TNFe nota;
+    QString arquivo;
+    try {
+        arquivo = le(nota);
+    } catch (...) {
+        emit aguardeFim();
+        throw;
+    }
+    return CarregaDocumento(nota, arquivo);
+}
+
+bool ControladorEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo) {
     bool ok = false;
     try {
-        const QString arquivo = le(nota);
         m_itens->IniciaRecarga();
         try {
             ok = m_doc->GravaXml(nota, arquivo);
@@ -219,14 +237,18 @@ QList<GrupoEntrada> ControladorEntrada::Grupos(PaginaDados pagina) const {
     return {};
 }
 
+bool ControladorEntrada::Lancada() const {
+    return m_carregada && m_doc->Estado.Lancamento == entry::SituacaoLancamento::Lancada;
+}
+
 QDate ControladorEntrada::DataEntrada() const {
-    return m_doc->edDataEntrada;
+    // A posted entry shows the date it was posted with, which an update keeps.
+    return Lancada() ? m_doc->cdsNota.DATA_ENTRADA : m_doc->edDataEntrada;
 }
 
 void ControladorEntrada::DefineDataEntrada(const QDate& data) {
-    if (!data.isValid()) return;
+    if (!data.isValid() || Lancada()) return;
     m_doc->edDataEntrada = data;
-    // The posted entry keeps its date; the box changes the one being prepared.
     if (m_carregada && m_doc->cdsNota.COD_ENTRADA == 0) m_doc->cdsNota.DATA_ENTRADA = data;
 }
 
@@ -276,8 +298,19 @@ void ControladorEntrada::AposComando() {
     if (m_doc->Fechada) emit fechaJanela();
 }
 
+void ControladorEntrada::ConectaLojaDaNota() {
+    if (!m_carregada || !MultiLoja()) return;
+    // The data module is the program's: another window may have moved it to another store meanwhile.
+    const auto loja = m_sessao.dm->RetornaEmpresa(0, m_doc->Estado.Loja.NomeBanco, QString());
+    if (!loja)
+        throw common::Erro(QStringLiteral("Não foi possível conectar no banco: ") +
+                           m_doc->Estado.Loja.NomeBanco);
+    m_sessao.dm->ConectaBanco(*loja);
+}
+
 void ControladorEntrada::GravarNFe() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     // Posting walks every item: the filter goes.
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
@@ -292,6 +325,7 @@ void ControladorEntrada::GravarNFe() {
 
 void ControladorEntrada::AtualizarNFe() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
     bool atualizada = false;
@@ -309,12 +343,14 @@ void ControladorEntrada::AtualizarNFe() {
 
 void ControladorEntrada::EscolheCfopItem(int linha, int indice) {
     if (!m_carregada || linha < 0 || linha >= m_itens->rowCount()) return;
+    ConectaLojaDaNota();
     editors::EscolhaCfop(*m_doc).EscolheCfopItem(linha, indice);
     ItemAlterado(linha);
 }
 
 void ControladorEntrada::AtualizaSituacao() {
     if (!m_carregada) return;
+    ConectaLojaDaNota();
     m_doc->AtualizaSituacaoNota();
     emit estadoAlterado();
 }

@@ -62,6 +62,8 @@ public:
     bool Carrega(const QString& arquivoOuChave);
     // The XML text the main window read from the NF-e database.
     bool CarregaXml(const QString& textoXml);
+    // A model the main window loaded already (its XML text in the session's NotaAtual).
+    bool CarregaModelo(const nfe::TNFe& nota);
     bool Carregada() const { return m_carregada; }
 
     // -- State
@@ -75,6 +77,9 @@ public:
     bool MultiLoja() const;
     QList<GrupoEntrada> Grupos(PaginaDados pagina) const;
 
+    // The invoice has its entry already (opened so, not posted in this window).
+    bool Lancada() const;
+    // "Data  da Entrada:": the date the entry is posted with; a posted entry's own date, not editable.
     QDate DataEntrada() const;
     void DefineDataEntrada(const QDate& data);
 
@@ -110,8 +115,11 @@ public:
     // On closing: the main list is reloaded after a posting when the settings ask for it.
     bool RecarregaNotasAoFechar() const;
 
-    // The engine's document, for the item editors' logic.
+    // The engine's document, for the item editors' logic; they call ConectaLojaDaNota before they write.
     entry::DocumentoEntrada& Documento() { return *m_doc; }
+    // Multi-store: points the data module back at the invoice's store (the main window's store choice
+    // moves it). Every command of this window does it first. Throws common::Erro.
+    void ConectaLojaDaNota();
     Sessao& SessaoAtual() { return m_sessao; }
 
 signals:
@@ -134,6 +142,7 @@ signals:
 private:
     // `le` fills the model and gives the file's path (empty when not from a file).
     bool Carrega(const std::function<QString(nfe::TNFe&)>& le);
+    bool CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo);
     // Signals that follow any command: page, cursor, closing, state.
     void AposComando();
     void Progresso(int feitos, int total);

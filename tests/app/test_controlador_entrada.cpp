@@ -226,7 +226,7 @@ TEST(ControladorLojas, TituloMostraALojaComVariasLojas) {
     }
 }
 
-TEST_F(Controlador, DataDaEntradaValeParaANotaAindaNaoLancada) {
+TEST_F(Controlador, DataDaEntradaDaNotaEDaEntradaLancada) {
     auto c = controlador();
     ASSERT_TRUE(c->Carrega(demo.nota(508, {Vinculo::Produto}).arquivo));
     // Before the issue date: posting refuses.
@@ -243,4 +243,35 @@ TEST_F(Controlador, DataDaEntradaValeParaANotaAindaNaoLancada) {
                                         "DATE(DATA_ENTRADA) = '2026-11-25'")
                              .arg(c->CodigoEntrada())),
               1);
+
+    // Opened again, the box shows the entry's own date, which the update keeps: it no longer changes.
+    auto outra = controlador();
+    ASSERT_TRUE(outra->Carrega(c->Documento().cdsNota.CHAVE_ACESSO));
+    ASSERT_TRUE(outra->Lancada());
+    EXPECT_EQ(outra->DataEntrada(), QDate(2026, 11, 25));
+    outra->DefineDataEntrada(QDate(2026, 11, 28));
+    EXPECT_EQ(outra->DataEntrada(), QDate(2026, 11, 25));
+    EXPECT_EQ(outra->Documento().cdsNota.DATA_ENTRADA, QDate(2026, 11, 25));
+}
+
+TEST(ControladorLojas, GravarVaiParaALojaDaNotaMesmoDepoisDeOutraJanelaTrocarALoja) {
+    teste::DemoEntrada demo(2);
+    common::InteracaoColetora interacao;
+    auto sessao = demo.sessao(interacao);
+    ControladorEntrada c(*sessao);
+    ASSERT_TRUE(c.Carrega(demo.nota(520, {Vinculo::Produto}).arquivo));
+    for (int i = 0; i < c.Itens().rowCount(); ++i)
+        c.EscolheCfopItem(i, 0);
+    // The main window's "Produtos" moves the data module to the other store while the entry window is open.
+    data::TDMDados& dm = *sessao->dm;
+    const auto outra = dm.RetornaEmpresa(0, demo::NomeBancoDemo(2), QString());
+    ASSERT_TRUE(outra);
+    dm.ConectaBanco(*outra);
+    c.GravarNFe();
+    ASSERT_GT(c.CodigoEntrada(), 0);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE = '%1'")
+                            .arg(c.Documento().cdsNota.CHAVE_ACESSO);
+    EXPECT_EQ(demo.conta(sql), 1);
+    dm.ConectaBanco(*outra);
+    EXPECT_EQ(dm.Conexao.escalar(sql).toInt(), 0);
 }

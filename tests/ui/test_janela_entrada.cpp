@@ -1,9 +1,17 @@
+#include "app/controle_principal.h"
+#include "app/modelo_notas.h"
+#include "app/resumo_notas.h"
 #include "app/sessao.h"
+#include "app/ui/programa_desk.h"
+#include "data/consultas.h"
+#include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "entry/ui/delegado_item_entrada.h"
 #include "entry/ui/janela_entrada.h"
 
+#include "captura.h"
 #include "support/entrada_demo.h"
+#include "support/principal_teste.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -77,7 +85,7 @@ struct Janela : ::testing::Test {
 } // namespace
 
 TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
-    const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::Produto,
+    const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::NcmDiferente,
                                       Vinculo::SemProduto, Vinculo::Produto});
     ASSERT_TRUE(janela.Abre(nota.arquivo));
     EXPECT_TRUE(janela.isVisible());
@@ -92,6 +100,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     }
     EXPECT_TRUE(chaveVista);
     EXPECT_EQ(texto("lbDif"), QStringLiteral("R$0,00"));
+    SalvaCaptura(janela, QStringLiteral("entrada_nota"));
 
     // The indicator and the filter belong to the products page.
     auto* filtro = filho<QCheckBox>("ckFilter");
@@ -103,6 +112,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     EXPECT_TRUE(indicador->isVisible());
     EXPECT_EQ(texto("lbProdSemVinc"), QStringLiteral("2/5"));
     EXPECT_EQ(lista()->model()->rowCount(), 5);
+    SalvaCaptura(janela, QStringLiteral("entrada_produtos"));
     filtro->click();
     ASSERT_EQ(lista()->model()->rowCount(), 2);
     EXPECT_EQ(lista()->currentIndex().row(), 0);
@@ -289,4 +299,50 @@ TEST_F(Janela, NotaDeOutraEmpresaFechaAJanela) {
     EXPECT_FALSE(janela.Abre(QStringLiteral("nota-que-nao-existe.xml")));
     EXPECT_FALSE(janela.isVisible());
     EXPECT_TRUE(interacao.mensagens.last().contains(QStringLiteral("não é uma chave de acesso")));
+}
+
+TEST(JanelaEntradaNoPrograma, DuploCliqueNaListaAbreANotaNaJanelaDeEntrada) {
+    teste::PastaPrograma pasta;
+    demo::OpcoesDemo d;
+    d.lojas = 2;
+    d.produtos = 100;
+    d.notas = 20;
+    d.gravaArquivos = false;
+    demo::CriaDemo(pasta.caminho(), d);
+    app::ui::OpcoesPrograma o;
+    o.pasta = pasta.caminho();
+    app::ui::ProgramaDesk programa(o);
+    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
+    ASSERT_TRUE(programa.Inicia());
+    ASSERT_TRUE(teste::Espera([&] { return pronto.count() == 1; }));
+    app::ControlePrincipal& controle = *programa.Controle();
+    controle.EscolhePeriodo(4);
+    ASSERT_TRUE(teste::Espera([&] { return controle.Pendentes().Notas() > 0; }));
+
+    // The first available invoice of the pending page, as the grid's double-click hands it over.
+    QModelIndex disponivel;
+    const app::VisaoNotas& pendentes = controle.Pendentes();
+    for (int g = 0; g < pendentes.rowCount() && !disponivel.isValid(); ++g)
+        for (int i = 0; i < pendentes.rowCount(pendentes.index(g, 0)); ++i) {
+            const QModelIndex linha = pendentes.index(i, 0, pendentes.index(g, 0));
+            const data::TNotaLista* n = pendentes.Nota(linha);
+            if (n && app::ClassificaSituacao(n->xml_status) == app::SituacaoXml::Disponivel) {
+                disponivel = linha;
+                break;
+            }
+        }
+    ASSERT_TRUE(disponivel.isValid());
+    const QString chave = pendentes.Nota(disponivel)->chnfe;
+    controle.AbreNota(disponivel);
+
+    JanelaEntrada* entrada = programa.Entrada();
+    ASSERT_TRUE(entrada);
+    EXPECT_TRUE(entrada->isVisible());
+    EXPECT_TRUE(entrada->Controlador().Carregada());
+    EXPECT_EQ(entrada->Controlador().Documento().cdsNota.CHAVE_ACESSO, chave);
+    EXPECT_EQ(entrada->Controlador().TextoXml(), programa.sessao().ctx.NotaAtual.TextXml);
+    // Two stores: the caption names the invoice's.
+    EXPECT_TRUE(entrada->windowTitle().startsWith(QStringLiteral("Tarvix NFE - ")))
+        << entrada->windowTitle().toStdString();
+    entrada->close();
 }

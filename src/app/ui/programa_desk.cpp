@@ -9,6 +9,7 @@
 #include "app/ui/janela_log.h"
 #include "app/ui/janela_principal.h"
 #include "common/ini.h"
+#include "entry/ui/janela_entrada.h"
 
 #include <QApplication>
 #include <QFile>
@@ -112,6 +113,11 @@ void ProgramaDesk::ligaJanelas() {
     // the side-menu windows through the main window's signals (abreProdutos, abrePedidos, ...). What stays
     // unconnected says it is not available yet.
     JanelaPrincipal* janela = m_janela.get();
+    // One entry window for every invoice, as the desk has it.
+    m_entrada = new entry::ui::JanelaEntrada(*m_sessao, janela);
+    m_controle->AbreEntrada = [this](std::shared_ptr<nfe::TNFe> nota) { m_entrada->AbreNota(*nota); };
+    connect(m_entrada, &entry::ui::JanelaEntrada::recarregaNotas, m_controle.get(),
+            &ControlePrincipal::Recarrega);
     connect(janela, &JanelaPrincipal::abreConfiguracoes, this, [this, janela] {
         ControleConfiguracoes controle(*m_sessao);
         JanelaConfiguracoes configuracoes(controle, m_interacao, janela);

@@ -14,6 +14,10 @@ class Sessao;
 class ControlePrincipal;
 } // namespace tarvix::app
 
+namespace tarvix::entry::ui {
+class JanelaEntrada;
+}
+
 namespace tarvix::app::ui {
 
 class JanelaEspera;
@@ -41,6 +45,7 @@ public:
     Sessao& sessao() { return *m_sessao; }
     ControlePrincipal* Controle() { return m_controle.get(); }
     JanelaPrincipal* Janela() { return m_janela.get(); }
+    entry::ui::JanelaEntrada* Entrada() { return m_entrada; }
     InteracaoJanela& Interacao() { return m_interacao; }
 
     struct Etapa {
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<JanelaEspera> m_abertura;
     std::unique_ptr<ControlePrincipal> m_controle;
     std::unique_ptr<JanelaPrincipal> m_janela;
+    entry::ui::JanelaEntrada* m_entrada = nullptr; // a window of the main window's
     QElapsedTimer m_relogio;
     qint64 m_ultimaMarca = 0;
     std::vector<Etapa> m_etapas;

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -171,6 +172,7 @@ QWidget* JanelaEntrada::MontaBarra() {
     auto* barra = new QFrame;
     barra->setFrameShape(QFrame::StyledPanel);
     auto* h = new QHBoxLayout(barra);
+    h->setContentsMargins(6, 4, 6, 4);
     auto botao = [&](const QString& texto, const char* nome) {
         auto* b = new QPushButton(texto);
         b->setObjectName(QLatin1String(nome));
@@ -188,7 +190,7 @@ QWidget* JanelaEntrada::MontaBarra() {
     m_grava = botao(QStringLiteral("Gravar NFe"), "btnGravaNota");
     connect(m_grava, &QPushButton::clicked, this, [this, c] { Executa([c] { c->GravarNFe(); }); });
 
-    h->addSpacing(8);
+    h->addSpacing(4);
     h->addWidget(new QLabel(QStringLiteral("Data  da Entrada:")));
     m_data = new QDateEdit;
     m_data->setObjectName(QStringLiteral("edDataEntrada"));
@@ -198,16 +200,20 @@ QWidget* JanelaEntrada::MontaBarra() {
     connect(m_data, &QDateEdit::dateChanged, c, &app::ControladorEntrada::DefineDataEntrada);
     h->addWidget(m_data);
 
-    h->addSpacing(8);
+    h->addSpacing(4);
     m_vinculoPed = botao(QString(), "btVinculoPed");
     m_vinculoPed->setToolTip(QStringLiteral("Vínculo com o pedido de compra"));
     connect(m_vinculoPed, &QPushButton::clicked, this, &JanelaEntrada::vinculoPedidoSolicitado);
     m_conferencia = botao(QString(), "btConfPed");
     m_conferencia->setToolTip(QStringLiteral("Conferência cega"));
+    // Wide enough for either caption: the bar does not jump when they change.
+    for (QPushButton* b : {m_vinculoPed, m_conferencia})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Não Conferido!")) + 12);
     connect(m_conferencia, &QPushButton::clicked, this, &JanelaEntrada::conferenciaSolicitada);
 
-    h->addSpacing(8);
+    h->addSpacing(4);
     m_cfop = botao(QStringLiteral("CFOP"), "btCfop");
+    m_cfop->setFixedWidth(m_cfop->fontMetrics().horizontalAdvance(m_cfop->text()) + 24);
     connect(m_cfop, &QPushButton::clicked, this, &JanelaEntrada::cfopLoteSolicitado);
     m_semVinculo = new QFrame;
     m_semVinculo->setObjectName(QStringLiteral("pnVinc"));
@@ -245,13 +251,15 @@ QWidget* JanelaEntrada::MontaBarra() {
     m_entrada = new QLabel;
     m_entrada->setObjectName(QStringLiteral("lbEntrada"));
     h->addWidget(m_entrada);
-    h->addSpacing(8);
+    h->addSpacing(4);
     h->addWidget(new QLabel(QStringLiteral("Diferença:")));
     m_diferenca = new QLabel;
     m_diferenca->setObjectName(QStringLiteral("lbDif"));
     QFont negrito = m_diferenca->font();
     negrito.setBold(true);
     m_diferenca->setFont(negrito);
+    m_diferenca->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(QStringLiteral("R$0.000,00")));
+    m_diferenca->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(m_diferenca);
     return barra;
 }
@@ -283,6 +291,11 @@ void JanelaEntrada::AtualizaTela() {
     m_cfop->setVisible(produtos);
     m_cfop->setEnabled(carregada);
     m_entrada->setText(c.LegendaEntrada());
+    {
+        const QSignalBlocker bloqueio(m_data);
+        m_data->setDate(c.DataEntrada());
+        m_data->setReadOnly(c.Lancada());
+    }
     m_diferenca->setText(carregada ? l.Diferenca : QString());
 }
 
@@ -378,6 +391,10 @@ bool JanelaEntrada::Abre(const QString& arquivoOuChave) {
 
 bool JanelaEntrada::AbreXml(const QString& textoXml) {
     return Carrega([&] { return m_controlador->CarregaXml(textoXml); });
+}
+
+bool JanelaEntrada::AbreNota(const nfe::TNFe& nota) {
+    return Carrega([&] { return m_controlador->CarregaModelo(nota); });
 }
 
 void JanelaEntrada::AtualizaSituacao() {

@@ -19,6 +19,9 @@ class QToolButton;
 namespace tarvix::app {
 class Sessao;
 }
+namespace tarvix::nfe {
+class TNFe;
+}
 
 namespace tarvix::entry::ui {
 
@@ -30,11 +33,9 @@ enum class ZonaItem;
 // and "Dados dos Produtos" (item panels over the controller's item model), the bottom bar with the
 // commands and indicators, the wait panel. Everything it shows comes from its ControladorEntrada.
 //
-// The main window opens an invoice with
-//     auto* janela = new entry::ui::JanelaEntrada(sessao, this);
-//     janela->setAttribute(Qt::WA_DeleteOnClose);
-//     connect(janela, &entry::ui::JanelaEntrada::recarregaNotas, ...);
-//     janela->Abre(chaveOuArquivo);   // or AbreXml(texto) with the XML read from the NF-e database
+// One window serves every invoice, as the data module it posts through is the program's one: the desk
+// program creates it once and calls AbreNota (a loaded model), Abre (a file or an access key) or AbreXml
+// (an XML text) for each invoice; recarregaNotas asks the main list to reload when it closes.
 class JanelaEntrada : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     // it could not: the user was told why and the window closes.
     bool Abre(const QString& arquivoOuChave);
     bool AbreXml(const QString& textoXml);
+    // The model the main window loaded (its XML text in the session's NotaAtual).
+    bool AbreNota(const nfe::TNFe& nota);
 
     app::ControladorEntrada& Controlador() { return *m_controlador; }
     // The status refresh, for the order-link and conference windows when they close.
