@@ -221,12 +221,12 @@ void ConferenciaCega::FocaNota(int indice) {
     }
 }
 
-ResultadoComando ConferenciaCega::Executa(ComandoConferencia comando, int indice) {
-    ResultadoComando r;
+ConferenciaCega::EnvioComando ConferenciaCega::PreparaComando(ComandoConferencia comando, int indice) const {
+    EnvioComando e;
     if (indice < 0) indice = NotaAtual;
     if (indice < 0 || indice >= int(cdsNotas.size()) || !Emp) {
-        r.mensagem = QStringLiteral("Nenhuma nota selecionada.");
-        return r;
+        e.mensagem = QStringLiteral("Nenhuma nota selecionada.");
+        return e;
     }
     const NotaConferencia& nota = cdsNotas[size_t(indice)];
     if (!ComandosPermitidos(nota.estado()).permite(comando)) {
@@ -234,18 +234,25 @@ ResultadoComando ConferenciaCega::Executa(ComandoConferencia comando, int indice
         static const char* const estados[] = {
             "a nota está sem conferência", "a conferência está aberta", "a conferência está finalizada",
             "a conferência já foi confirmada", "a conferência está em um estado desconhecido"};
-        r.mensagem = QStringLiteral("Não é possível %1 a conferência da nota %2: %3.")
+        e.mensagem = QStringLiteral("Não é possível %1 a conferência da nota %2: %3.")
                          .arg(QLatin1String(acoes[int(comando)]), nota.chnfe,
                               QString::fromUtf8(estados[int(nota.estado())]));
-        return r;
+        return e;
     }
-    const QString chave = nota.chnfe;
-    QString erro;
+    e.valido = true;
+    e.chave = nota.chnfe;
+    e.banco = Emp->NomeBanco;
+    return e;
+}
+
+ResultadoComando ConferenciaCega::ConcluiComando(ComandoConferencia comando, const QString& chave,
+                                                 const QString& resposta, const QString& erro) {
+    ResultadoComando r;
     r.enviado = true;
-    r.resposta = m_servidor(comando, chave, Emp->NomeBanco, &erro);
-    r.ok = r.resposta == QLatin1String("777"); // the fiscal server's success, exactly
+    r.resposta = resposta;
+    r.ok = resposta == QLatin1String("777"); // the fiscal server's success, exactly
     if (!r.ok) {
-        r.mensagem = TextoErroComando(comando) + (erro.isEmpty() ? r.resposta : erro);
+        r.mensagem = TextoErroComando(comando) + (erro.isEmpty() ? resposta : erro);
         return r;
     }
     Pesquisa();
@@ -256,6 +263,18 @@ ResultadoComando ConferenciaCega::Executa(ComandoConferencia comando, int indice
             break;
         }
     return r;
+}
+
+ResultadoComando ConferenciaCega::Executa(ComandoConferencia comando, int indice) {
+    const EnvioComando e = PreparaComando(comando, indice);
+    if (!e.valido) {
+        ResultadoComando r;
+        r.mensagem = e.mensagem;
+        return r;
+    }
+    QString erro;
+    const QString resposta = m_servidor(comando, e.chave, e.banco, &erro);
+    return ConcluiComando(comando, e.chave, resposta, erro);
 }
 
 } // namespace tarvix::orders

@@ -133,6 +133,18 @@ public:
     // state does not offer it; after "777" the search runs again.
     ResultadoComando Executa(ComandoConferencia comando, int indice = -1);
 
+    // Executa in two halves, for a window that sends the command in the background: what goes to the
+    // server (or why nothing goes), and the server's answer applied.
+    struct EnvioComando {
+        bool valido = false;
+        QString chave;
+        QString banco;
+        QString mensagem; // why nothing goes
+    };
+    EnvioComando PreparaComando(ComandoConferencia comando, int indice = -1) const;
+    ResultadoComando ConcluiComando(ComandoConferencia comando, const QString& chave, const QString& resposta,
+                                    const QString& erro);
+
 private:
     QString m_filtroChave;
     data::TDMDados& m_dm;

@@ -10,6 +10,9 @@
 #include "app/ui/janela_principal.h"
 #include "common/ini.h"
 #include "entry/ui/janela_entrada.h"
+#include "orders/ui/entrada_pedidos.h"
+#include "orders/ui/janela_conferencia_cega.h"
+#include "orders/ui/janela_vinculo_pedidos.h"
 
 #include <QApplication>
 #include <QFile>
@@ -118,6 +121,11 @@ void ProgramaDesk::ligaJanelas() {
     m_controle->AbreEntrada = [this](std::shared_ptr<nfe::TNFe> nota) { m_entrada->AbreNota(*nota); };
     connect(m_entrada, &entry::ui::JanelaEntrada::recarregaNotas, m_controle.get(),
             &ControlePrincipal::Recarrega);
+    orders::ui::LigaEntrada(*m_entrada, *m_sessao);
+    connect(janela, &JanelaPrincipal::abrePedidos, this,
+            [this, janela] { orders::ui::AbreVinculoPedidos(*m_sessao, janela); });
+    connect(janela, &JanelaPrincipal::abreConferencia, this,
+            [this, janela] { orders::ui::AbreConferenciaCega(*m_sessao, janela); });
     connect(janela, &JanelaPrincipal::abreConfiguracoes, this, [this, janela] {
         ControleConfiguracoes controle(*m_sessao);
         JanelaConfiguracoes configuracoes(controle, m_interacao, janela);

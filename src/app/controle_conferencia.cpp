@@ -1,0 +1,259 @@
+#include "app/controle_conferencia.h"
+
+#include "app/sessao.h"
+#include "common/erro.h"
+#include "common/interacao.h"
+#include "data/dm_dados.h"
+#include "service/dm_rest.h"
+
+namespace tarvix::app {
+
+using orders::ComandoConferencia;
+using Coluna = ModeloTabela::Coluna;
+
+namespace {
+
+const QString SemServico = QStringLiteral("O serviço do fabricante não está configurado nesta instalação.");
+
+QString Envia(service::TDMRest& rest, ComandoConferencia comando, const QString& chave, const QString& banco,
+              QString* erro) {
+    switch (comando) {
+    case ComandoConferencia::Autorizar:
+        return rest.AutorizarConferencia(chave, banco, erro);
+    case ComandoConferencia::Reabrir:
+        return rest.ReabrirConferencia(chave, banco, erro);
+    case ComandoConferencia::Confirmar:
+        break;
+    }
+    return rest.ConfirmarConferencia(chave, banco, erro);
+}
+
+} // namespace
+
+ControleConferencia::ControleConferencia(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {
+    service::TDMRest* rest = sessao.rest.get();
+    m_c = std::make_unique<orders::ConferenciaCega>(
+        *sessao.dm, [rest](ComandoConferencia c, const QString& chave, const QString& banco, QString* erro) {
+            if (rest) return Envia(*rest, c, chave, banco, erro);
+            if (erro) *erro = SemServico;
+            return QString();
+        });
+    m_pool.setMaxThreadCount(1);
+    orders::ConferenciaCega& c = *m_c;
+    const auto nota = [&c](int l) -> const orders::NotaConferencia& { return c.cdsNotas[size_t(l)]; };
+    const auto item = [&c](int l) -> const orders::ItemConferenciaCega& { return c.cdsItens[size_t(l)]; };
+    const auto num = ModeloTabela::Numero();
+
+    m_notas = new ModeloTabela(
+        {
+            Coluna{.titulo = QStringLiteral(" Data "),
+                   .texto = [=](int l) { return TextoData(nota(l).xml_data); }},
+            Coluna{.titulo = QStringLiteral(" Fornecedor"), .texto = [=](int l) { return nota(l).xml_nome; }},
+            Coluna{.titulo = QStringLiteral(" Valor "),
+                   .texto = [=](int l) { return TextoNumero(nota(l).xml_valor, 2); },
+                   .alinhamento = num},
+            Coluna{.titulo = QStringLiteral(" Nº Nota "), .texto = [=](int l) { return nota(l).xml_numero; }},
+            Coluna{.titulo = QStringLiteral(" Status"), .texto = [=](int l) { return nota(l).flg_status; }},
+            Coluna{.titulo = QStringLiteral(" Chave"), .texto = [=](int l) { return nota(l).chnfe; }},
+            Coluna{.titulo = QStringLiteral("cnpj"),
+                   .texto = [=](int l) { return nota(l).cnpj; },
+                   .oculta = true},
+            Coluna{.titulo = QStringLiteral("avaliacao"),
+                   .texto = [=](int l) { return nota(l).avaliacao; },
+                   .oculta = true},
+        },
+        this);
+    m_notas->destaque = [=](int l) { return nota(l).destacada() ? Destaque::Divergente : Destaque::Nenhum; };
+
+    m_itens = new ModeloTabela(
+        {
+            Coluna{.titulo = QStringLiteral(" Barras"),
+                   .texto = [=](int l) { return item(l).cod_barras_xml; },
+                   .oculta = true},
+            Coluna{.titulo = QStringLiteral(" Cód Prod"),
+                   .texto = [=](int l) { return item(l).cod_prod_xml; }},
+            Coluna{.titulo = QStringLiteral(" Descrição"),
+                   .texto = [=](int l) { return item(l).descricao_xml; }},
+            Coluna{.titulo = QStringLiteral(" UN"), .texto = [=](int l) { return item(l).un_xml; }},
+            Coluna{.titulo = QStringLiteral(" Qtde Nota"),
+                   .texto = [=](int l) { return TextoNumero(item(l).qtde_xml, 3); },
+                   .alinhamento = num},
+            // Nothing counted yet shows an empty cell, not a zero.
+            Coluna{.titulo = QStringLiteral(" Qtde Conf."),
+                   .texto =
+                       [=](int l) {
+                           const auto& q = item(l).qtde_conferida;
+                           return q ? TextoNumero(*q, 3) : QString();
+                       },
+                   .alinhamento = num},
+            Coluna{.titulo = QStringLiteral(" Funcionário"),
+                   .texto = [=](int l) { return item(l).nome_func; }},
+        },
+        this);
+}
+
+ControleConferencia::~ControleConferencia() {
+    m_pool.waitForDone();
+}
+
+QStringList ControleConferencia::Filtros() {
+    return {orders::TextoFiltro(orders::FiltroConferencia::Abertas),
+            orders::TextoFiltro(orders::FiltroConferencia::Finalizadas),
+            orders::TextoFiltro(orders::FiltroConferencia::Confirmadas)};
+}
+
+QString ControleConferencia::DicaFiltros() {
+    return orders::DicaFiltro();
+}
+
+QString ControleConferencia::TextoAguarde() {
+    return QStringLiteral("Aguardando resposta do servidor...");
+}
+
+QString ControleConferencia::Instrucao() {
+    return QStringLiteral(
+        "Pressione o Botão Direito do Mouse em cima da nota desejada para abrir os comandos de "
+        "conferência.");
+}
+
+QStringList ControleConferencia::Lojas() const {
+    return m_c->Lojas;
+}
+QString ControleConferencia::Loja() const {
+    return m_c->Loja;
+}
+QDate ControleConferencia::De() const {
+    return m_c->dataIni;
+}
+QDate ControleConferencia::Ate() const {
+    return m_c->dataFin;
+}
+orders::FiltroConferencia ControleConferencia::Filtro() const {
+    return m_c->Filtro;
+}
+
+void ControleConferencia::DefineLoja(const QString& banco) {
+    m_c->Loja = banco;
+}
+
+void ControleConferencia::DefinePeriodo(const QDate& de, const QDate& ate) {
+    m_c->dataIni = de;
+    m_c->dataFin = ate;
+}
+
+void ControleConferencia::DefineFiltro(orders::FiltroConferencia filtro) {
+    m_c->Filtro = filtro;
+}
+
+QString ControleConferencia::TituloPagina() const {
+    return QLatin1Char(' ') + orders::TextoFiltro(m_c->FiltroPesquisado) + QLatin1Char(' ');
+}
+
+int ControleConferencia::NotaAtual() const {
+    return m_notas->Row(m_c->NotaAtual);
+}
+
+orders::ComandosConferencia ControleConferencia::Comandos() const {
+    return m_ocupado ? orders::ComandosConferencia{} : m_c->ComandosNotaAtual();
+}
+
+void ControleConferencia::AbreParaNota(const QString& banco, const QDate& de, const QDate& ate,
+                                       const QString& chave) {
+    m_c->Loja = banco;
+    m_c->dataIni = de;
+    m_c->dataFin = ate;
+    m_c->buscarChave = chave;
+    Pesquisa();
+}
+
+void ControleConferencia::mensagem(const QString& texto, bool erro) {
+    m_sessao.Interacao().Mensagem(texto, common::TituloAplicacao,
+                                  erro ? common::Interacao::Tipo::Erro : common::Interacao::Tipo::Aviso);
+}
+
+bool ControleConferencia::Pesquisa() {
+    bool ok = false;
+    try {
+        m_c->Pesquisa();
+        ok = true;
+    } catch (const common::Erro& e) {
+        mensagem(e.texto(), true);
+    } catch (const std::exception& e) {
+        mensagem(QString::fromUtf8(e.what()), true);
+    }
+    atualiza();
+    return ok;
+}
+
+void ControleConferencia::atualiza() {
+    // Newest first; an invoice listed once per state keeps the query's order within its date.
+    std::vector<int> notas = m_c->NotasVisiveis();
+    std::stable_sort(notas.begin(), notas.end(), [this](int a, int b) {
+        return m_c->cdsNotas[size_t(a)].xml_data.date() > m_c->cdsNotas[size_t(b)].xml_data.date();
+    });
+    m_notas->DefineLinhas(std::move(notas));
+    std::vector<int> itens(m_c->cdsItens.size());
+    for (size_t i = 0; i < itens.size(); ++i)
+        itens[i] = int(i);
+    m_itens->DefineLinhas(std::move(itens));
+    emit alterado();
+}
+
+void ControleConferencia::FocaNota(int row) {
+    const int linha = m_notas->Linha(row);
+    if (linha == m_c->NotaAtual && linha >= 0) return;
+    // Item errors leave the item grid empty (the logic catches them).
+    m_c->FocaNota(linha);
+    std::vector<int> itens(m_c->cdsItens.size());
+    for (size_t i = 0; i < itens.size(); ++i)
+        itens[i] = int(i);
+    m_itens->DefineLinhas(std::move(itens));
+    emit alterado();
+}
+
+void ControleConferencia::Executa(ComandoConferencia comando) {
+    if (m_ocupado) return;
+    const orders::ConferenciaCega::EnvioComando envio = m_c->PreparaComando(comando);
+    if (!envio.valido) {
+        mensagem(envio.mensagem, false);
+        return;
+    }
+    service::TDMRest* rest = m_sessao.rest.get();
+    if (!rest) {
+        mensagem(orders::TextoErroComando(comando) + SemServico, true);
+        emit comandoConcluido(comando, false);
+        return;
+    }
+    m_ocupado = true;
+    emit ocupadoMudou(true);
+    // The service object serialises its own requests and lives for the whole run; only the answer comes
+    // back to this thread.
+    m_pool.start([this, rest, comando, envio] {
+        QString erro;
+        const QString resposta = Envia(*rest, comando, envio.chave, envio.banco, &erro);
+        QMetaObject::invokeMethod(
+            this,
+            [this, comando, chave = envio.chave, resposta, erro] {
+                m_ocupado = false;
+                orders::ResultadoComando r;
+                QString falha; // the command went through; reading the list again did not
+                try {
+                    r = m_c->ConcluiComando(comando, chave, resposta, erro);
+                } catch (const common::Erro& e) {
+                    r.ok = true;
+                    falha = e.texto();
+                } catch (const std::exception& e) {
+                    r.ok = true;
+                    falha = QString::fromUtf8(e.what());
+                }
+                if (r.ok) atualiza();
+                emit ocupadoMudou(false);
+                if (!r.ok) mensagem(r.mensagem, true);
+                if (!falha.isEmpty()) mensagem(falha, true);
+                emit comandoConcluido(comando, r.ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace tarvix::app
