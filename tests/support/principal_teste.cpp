@@ -1,10 +1,14 @@
 #include "support/principal_teste.h"
 
 #include "common/ini.h"
+#include "data/database.h"
+#include "data/dm_dados.h"
 #include "service/config_servico.h"
+#include "service/dm_rest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QThread>
 #include <QThreadPool>
 
@@ -20,6 +24,8 @@ InstalacaoPrincipal::InstalacaoPrincipal(const OpcoesPrincipal& o) : opcoes(o) {
     d.diasPeriodo = o.diasPeriodo;
     d.itensMaximo = 4;
     d.gravaArquivos = false;
+    d.exigeVinculo = o.exigeVinculo;
+    d.exigeConferencia = o.exigeConferencia;
     resumo = demo::CriaDemo(pasta.caminho(), d);
     const QString ini = pasta.arquivo(common::ArquivoConfiguracao);
     const auto sim_nao = [](bool v) { return v ? QStringLiteral("Sim") : QStringLiteral("Nao"); };
@@ -58,6 +64,25 @@ bool InstalacaoPrincipal::inicia(QString* erro) {
     const bool ok = sessao->Inicia(e);
     if (erro) *erro = e;
     return ok;
+}
+
+const demo::PedidoNotaDemo* InstalacaoPrincipal::pedidoSemVinculo(char esperado) const {
+    for (const demo::PedidoNotaDemo& p : resumo.pedidosNotas)
+        if (p.esperado == esperado && !p.naNota && !p.vinculado &&
+            sessao->dm->ConexaoNFE
+                .escalar(QStringLiteral("select 1 from xml_documento where chave_nfe = ?"), {p.chave})
+                .isValid())
+            return &p;
+    return nullptr;
+}
+
+QString InstalacaoPrincipal::contaConferencia(const QString& banco, const QString& chave, bool diferenca) {
+    return service::TRestPadrao::GetResult(sessao->rest->ExecutaComandoRest(
+        QStringLiteral("http://127.0.0.1:%1/sim").arg(sim->porta()), QStringLiteral("contar"),
+        QJsonValue(QJsonObject{{QStringLiteral("chave_nfe"), chave},
+                               {QStringLiteral("banco"), banco},
+                               {QStringLiteral("diferenca"), diferenca}}),
+        QString(), QString(), 10000));
 }
 
 bool Espera(const std::function<bool()>& pronto, int ms) {

@@ -23,6 +23,9 @@ struct OpcoesPrincipal {
     int versaoSimulador = 0;
     bool notificaVersao = false;
     bool recarregaNotas = true;
+    // The stores' ERP requires an order link or a confirmed blind count before posting.
+    bool exigeVinculo = false;
+    bool exigeConferencia = false;
 };
 
 // A demo installation as the desk program finds it, optionally beside a running simulator, and a session
@@ -34,6 +37,13 @@ public:
 
     // Starts the session (servico on); false with the reason in `erro`.
     bool inicia(QString* erro = nullptr);
+
+    // After inicia: an invoice with its XML stored whose demo order the item check finds as `esperado`
+    // ('T', 'F', 'N'), not linked and not named in the invoice (the entry's automatic link leaves it alone).
+    const demo::PedidoNotaDemo* pedidoSemVinculo(char esperado) const;
+    // The counting devices, through the simulator: the open conference of `chave` becomes finished, its
+    // first item one unit short when asked. "777" on success.
+    QString contaConferencia(const QString& banco, const QString& chave, bool diferenca);
 
     PastaPrograma pasta;
     demo::ResumoDemo resumo;
