@@ -1,0 +1,382 @@
+#include "app/controle_conferencia.h"
+#include "app/controle_vinculo_pedidos.h"
+#include "app/sessao.h"
+#include "app/ui/janela_principal.h"
+#include "app/ui/programa_desk.h"
+#include "data/database.h"
+#include "data/dm_dados.h"
+#include "demo/demo.h"
+#include "entry/ui/janela_entrada.h"
+#include "orders/ui/entrada_pedidos.h"
+#include "orders/ui/janela_conferencia_cega.h"
+#include "orders/ui/janela_vinculo_pedidos.h"
+#include "service/dm_rest.h"
+
+#include "captura.h"
+#include "support/principal_teste.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tarvix;
+using orders::ComandoConferencia;
+using orders::ui::JanelaConferenciaCega;
+using orders::ui::JanelaVinculoPedidos;
+using teste::Espera;
+
+namespace {
+
+// While `abre` runs its modal loop, `age` drives the window of type T that shows; then it is closed by its
+// own close button. True when the window showed.
+template <class T> bool NaJanela(const std::function<void()>& abre, const std::function<void(T&)>& age) {
+    bool vista = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        auto* j = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!j) return;
+        t.stop();
+        vista = true;
+        age(*j);
+        QWidget* barra = static_cast<QWidget&>(*j).findChild<QWidget*>(QStringLiteral("barraTitulo"));
+        barra->findChild<QAbstractButton*>()->click();
+    });
+    t.start();
+    abre();
+    return vista;
+}
+
+template <class T> T* Filho(QWidget& w, const char* nome) {
+    T* f = w.findChild<T*>(QLatin1String(nome));
+    EXPECT_TRUE(f) << nome;
+    return f;
+}
+
+// A tick in the mark column of a grid row, by the keyboard as a user may do it.
+void Marca(QTableView* grade, int row) {
+    grade->setFocus();
+    grade->setCurrentIndex(grade->model()->index(row, 0));
+    QTest::keyClick(grade, Qt::Key_Space);
+}
+
+int Coluna(QAbstractItemModel* m, const QString& titulo) {
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == titulo) return c;
+    return -1;
+}
+
+int LinhaCom(QTableView* g, const QString& titulo, const QString& valor) {
+    QAbstractItemModel* m = g->model();
+    const int c = Coluna(m, titulo);
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, c).data().toString() == valor) return r;
+    return -1;
+}
+
+// The demo beside tarvix-sim, its session started, and the one entry window of the desk with its order and
+// conference indicators connected.
+struct Janelas : ::testing::Test {
+    static teste::OpcoesPrincipal opcoes(bool vinculo, bool conferencia) {
+        teste::OpcoesPrincipal o;
+        o.notas = 90;
+        o.simulador = true;
+        o.exigeVinculo = vinculo;
+        o.exigeConferencia = conferencia;
+        return o;
+    }
+    explicit Janelas(bool vinculo = true, bool conferencia = false) : inst(opcoes(vinculo, conferencia)) {}
+    void SetUp() override {
+        QString erro;
+        ASSERT_TRUE(inst.inicia(&erro)) << erro.toStdString();
+        inst.sessao->rest->BuscarConfiguracoesServidor();
+        entrada = std::make_unique<entry::ui::JanelaEntrada>(*inst.sessao);
+        orders::ui::LigaEntrada(*entrada, *inst.sessao);
+    }
+    void TearDown() override { entrada.reset(); }
+    QPushButton* botao(const char* nome) { return Filho<QPushButton>(*entrada, nome); }
+    int conta(const QString& banco, const QString& sql, const QString& chave) {
+        data::TDMDados& dm = *inst.sessao->dm;
+        dm.TrocaCatalogo(dm.ConexaoAux, banco);
+        return dm.ConexaoAux.escalar(sql, {chave}).toInt();
+    }
+    int entradas(const QString& banco, const QString& chave) {
+        return conta(banco, QStringLiteral("select count(*) from ENTRADA_ESTOQUE where CHAVE_NFE = ?"),
+                     chave);
+    }
+    // Posts through the entry window's button, every item under the first entry type of its pick list.
+    void grava() {
+        app::ControladorEntrada& c = entrada->Controlador();
+        for (int i = 0; i < c.Itens().rowCount(); ++i)
+            c.EscolheCfopItem(i, 0);
+        inst.interacao.mensagens.clear();
+        inst.interacao.respostaPadrao = true;
+        botao("btnGravaNota")->click();
+    }
+
+    teste::InstalacaoPrincipal inst;
+    std::unique_ptr<entry::ui::JanelaEntrada> entrada;
+};
+
+} // namespace
+
+TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
+    const demo::PedidoNotaDemo* alvo = inst.pedidoSemVinculo('T');
+    ASSERT_NE(alvo, nullptr);
+    ASSERT_TRUE(entrada->Abre(alvo->chave)) << inst.interacao.mensagens.join(u'|').toStdString();
+    EXPECT_EQ(botao("btVinculoPed")->text(), QStringLiteral("Sem Vínculo!"));
+    EXPECT_FALSE(botao("btnGravaNota")->isEnabled());
+
+    const bool vista = NaJanela<JanelaVinculoPedidos>(
+        [&] { botao("btVinculoPed")->click(); },
+        [&](JanelaVinculoPedidos& j) {
+            EXPECT_EQ(j.windowTitle(), QStringLiteral("Vínculo de Pedidos"));
+            EXPECT_EQ(j.size(), QSize(1024, 600));
+            // Preset for the invoice: its store, restricted to it, the unlinked kind, the link button on.
+            EXPECT_EQ(Filho<QComboBox>(j, "cbLojas")->currentText(), alvo->banco);
+            EXPECT_EQ(Filho<QComboBox>(j, "cbTipo")->currentText(), QStringLiteral("Notas Sem Vínculo"));
+            EXPECT_TRUE(Filho<QCheckBox>(j, "chkFiltro")->isChecked());
+            QPushButton* salvar = Filho<QPushButton>(j, "btSalvar");
+            EXPECT_TRUE(salvar->isEnabled());
+            QTableView* notas = Filho<QTableView>(j, "gridNotas");
+            QTableView* pedidos = Filho<QTableView>(j, "gridPedidos");
+            ASSERT_EQ(notas->model()->rowCount(), 1);
+            const int pedido =
+                LinhaCom(pedidos, QStringLiteral(" Nº Pedido "), QString::number(alvo->num_ped));
+            ASSERT_GE(pedido, 0);
+
+            Marca(notas, 0);
+            Marca(pedidos, pedido);
+            EXPECT_EQ(notas->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            EXPECT_EQ(pedidos->model()->index(pedido, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            // Both "Itens" pages: the invoice's items checked green against the order's lines.
+            Filho<QTabWidget>(j, "cxPageControl1")->setCurrentIndex(1);
+            Filho<QTabWidget>(j, "cxPageControl2")->setCurrentIndex(1);
+            QTableView* itens = Filho<QTableView>(j, "gridItensNota");
+            ASSERT_GT(itens->model()->rowCount(), 0);
+            EXPECT_GT(Filho<QTableView>(j, "gridItensPedido")->model()->rowCount(), 0);
+            EXPECT_EQ(
+                app::Destaque(itens->model()->index(0, 0).data(app::ModeloTabela::PapelDestaque).toInt()),
+                app::Destaque::Valido);
+            SalvaCaptura(j, QStringLiteral("vinculo_pedidos"));
+            Filho<QTabWidget>(j, "cxPageControl1")->setCurrentIndex(0);
+
+            inst.interacao.mensagens.clear();
+            inst.interacao.respostas = {true};
+            salvar->click();
+            EXPECT_EQ(inst.interacao.mensagens.value(0), QStringLiteral("Vínculo realizado com sucesso."));
+            // Searched again: the invoice left the unlinked list.
+            EXPECT_EQ(LinhaCom(notas, QStringLiteral(" Chave"), alvo->chave), -1);
+        });
+    ASSERT_TRUE(vista);
+    // Closed: the entry read its state again and may post.
+    EXPECT_EQ(botao("btVinculoPed")->text(), QStringLiteral("Vinculado!"));
+    ASSERT_TRUE(botao("btnGravaNota")->isEnabled());
+    grava();
+    EXPECT_EQ(entradas(alvo->banco, alvo->chave), 1) << inst.interacao.mensagens.join(u'|').toStdString();
+    EXPECT_EQ(inst.interacao.mensagens.value(0), QStringLiteral("NF-e importada com sucesso!"));
+
+    // Opened again for the posted, linked invoice: the linked kind, the link button off, its order beside it.
+    NaJanela<JanelaVinculoPedidos>(
+        [&] { botao("btVinculoPed")->click(); },
+        [&](JanelaVinculoPedidos& j) {
+            EXPECT_EQ(Filho<QComboBox>(j, "cbTipo")->currentText(), QStringLiteral("Notas Vinculadas"));
+            EXPECT_FALSE(Filho<QPushButton>(j, "btSalvar")->isEnabled());
+            QTableView* notas = Filho<QTableView>(j, "gridNotas");
+            ASSERT_EQ(notas->model()->rowCount(), 1);
+            EXPECT_EQ(notas->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+                      QStringLiteral("A nota está válida."));
+            EXPECT_EQ(LinhaCom(Filho<QTableView>(j, "gridPedidos"), QStringLiteral(" Nº Pedido "),
+                               QString::number(alvo->num_ped)),
+                      0);
+        });
+}
+
+namespace {
+
+struct JanelasConferencia : Janelas {
+    JanelasConferencia() : Janelas(false, true) {}
+    // A postable invoice (its goods all known) without conference rows.
+    const demo::PedidoNotaDemo* semConferencia() {
+        for (const demo::PedidoNotaDemo& p : inst.resumo.pedidosNotas)
+            if (&p == inst.pedidoSemVinculo(p.esperado) && p.esperado == 'T' &&
+                conta(p.banco,
+                      QStringLiteral("select count(*) from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
+                      p.chave) == 0)
+                return &p;
+        return nullptr;
+    }
+    QString estados(const QString& banco, const QString& chave) {
+        data::TDMDados& dm = *inst.sessao->dm;
+        dm.TrocaCatalogo(dm.ConexaoAux, banco);
+        data::Query q = dm.ConexaoAux.consulta(
+            QStringLiteral(
+                "select FLG_STATUS from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ? order by NUM_ITEM"),
+            {chave});
+        QString r;
+        while (q.next())
+            r += q.texto(0);
+        return r;
+    }
+    // Triggers a command of the menu and waits for the server's answer.
+    static bool Comanda(JanelaConferenciaCega& j, ComandoConferencia c) {
+        QAction* a = j.Acao(c);
+        if (!a->isEnabled()) return false;
+        QSignalSpy fim(&j.Controle(), &app::ControleConferencia::comandoConcluido);
+        a->trigger();
+        EXPECT_TRUE(Filho<QLabel>(j, "lbAguarde")->isVisible());
+        EXPECT_TRUE(Espera([&] { return fim.count() == 1; }));
+        EXPECT_FALSE(Filho<QLabel>(j, "lbAguarde")->isVisible());
+        return fim.count() == 1 && fim[0][1].toBool();
+    }
+};
+
+} // namespace
+
+TEST_F(JanelasConferencia, AutorizaEConfirmaPeloSimuladorEAFalhaAparece) {
+    const demo::PedidoNotaDemo* alvo = semConferencia();
+    ASSERT_NE(alvo, nullptr);
+    ASSERT_TRUE(entrada->Abre(alvo->chave)) << inst.interacao.mensagens.join(u'|').toStdString();
+    EXPECT_EQ(botao("btConfPed")->text(), QStringLiteral("Não Conferido!"));
+    EXPECT_FALSE(botao("btnGravaNota")->isEnabled());
+
+    const bool vista = NaJanela<JanelaConferenciaCega>(
+        [&] { botao("btConfPed")->click(); },
+        [&](JanelaConferenciaCega& j) {
+            EXPECT_EQ(j.windowTitle(), QStringLiteral("Conferência Cega"));
+            EXPECT_EQ(Filho<QComboBox>(j, "cbLojas")->currentText(), alvo->banco);
+            EXPECT_EQ(Filho<QTabWidget>(j, "cxPageControl1")->tabText(0), QStringLiteral(" Notas Abertas "));
+            EXPECT_TRUE(
+                Filho<QComboBox>(j, "cbFiltro")->toolTip().startsWith(QStringLiteral("Notas Abertas:")));
+            QTableView* notas = Filho<QTableView>(j, "gridNotas");
+            QTableView* itens = Filho<QTableView>(j, "gridItens");
+            ASSERT_EQ(notas->model()->rowCount(), 1);
+            ASSERT_GT(itens->model()->rowCount(), 0);
+            EXPECT_TRUE(itens->isColumnHidden(0)); // " Barras"
+            // No conference yet: only "Autorizar Conferência".
+            EXPECT_TRUE(j.Acao(ComandoConferencia::Autorizar)->isEnabled());
+            EXPECT_FALSE(j.Acao(ComandoConferencia::Reabrir)->isEnabled());
+            EXPECT_FALSE(j.Acao(ComandoConferencia::Confirmar)->isEnabled());
+            EXPECT_EQ(j.Acao(ComandoConferencia::Autorizar)->text(), QStringLiteral("Autorizar Conferência"));
+
+            // The server failing: its error after the command's text, nothing changed.
+            sim::Falhas f;
+            f.funcao = QStringLiteral("func_IniciarConferencia");
+            f.erros500 = 10;
+            inst.sim->defineFalhas(f);
+            inst.interacao.mensagens.clear();
+            EXPECT_FALSE(Comanda(j, ComandoConferencia::Autorizar));
+            ASSERT_EQ(inst.interacao.mensagens.size(), 1);
+            EXPECT_TRUE(
+                inst.interacao.mensagens[0].startsWith(QStringLiteral("Erro ao autorizar conferência: ")));
+            EXPECT_TRUE(estados(alvo->banco, alvo->chave).isEmpty());
+            EXPECT_TRUE(j.Acao(ComandoConferencia::Autorizar)->isEnabled());
+            inst.sim->defineFalhas({});
+
+            inst.interacao.mensagens.clear();
+            ASSERT_TRUE(Comanda(j, ComandoConferencia::Autorizar))
+                << inst.interacao.mensagens.join(u'|').toStdString();
+            EXPECT_EQ(estados(alvo->banco, alvo->chave),
+                      QString(itens->model()->rowCount(), QLatin1Char('A')));
+            ASSERT_GE(notas->currentIndex().row(), 0);
+            EXPECT_EQ(
+                notas->model()
+                    ->index(notas->currentIndex().row(), Coluna(notas->model(), QStringLiteral(" Chave")))
+                    .data()
+                    .toString(),
+                alvo->chave);
+            EXPECT_FALSE(j.Acao(ComandoConferencia::Autorizar)->isEnabled());
+            EXPECT_TRUE(j.Acao(ComandoConferencia::Confirmar)->isEnabled());
+
+            // Counted one short at the dock: finished and red, reopen or confirm.
+            ASSERT_EQ(inst.contaConferencia(alvo->banco, alvo->chave, true), QStringLiteral("777"));
+            Filho<QComboBox>(j, "cbFiltro")->setCurrentIndex(1);
+            Filho<QPushButton>(j, "btPesquisar")->click();
+            EXPECT_EQ(Filho<QTabWidget>(j, "cxPageControl1")->tabText(0),
+                      QStringLiteral(" Notas Finalizadas "));
+            const int row = LinhaCom(notas, QStringLiteral(" Chave"), alvo->chave);
+            ASSERT_GE(row, 0);
+            notas->setCurrentIndex(notas->model()->index(row, 0));
+            EXPECT_EQ(
+                app::Destaque(notas->model()->index(row, 0).data(app::ModeloTabela::PapelDestaque).toInt()),
+                app::Destaque::Divergente);
+            EXPECT_TRUE(j.Acao(ComandoConferencia::Reabrir)->isEnabled());
+            EXPECT_TRUE(j.Acao(ComandoConferencia::Confirmar)->isEnabled());
+            SalvaCaptura(j, QStringLiteral("conferencia_cega"));
+
+            ASSERT_TRUE(Comanda(j, ComandoConferencia::Confirmar));
+            EXPECT_EQ(estados(alvo->banco, alvo->chave).count(QLatin1Char('C')),
+                      estados(alvo->banco, alvo->chave).size());
+        });
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(botao("btConfPed")->text(), QStringLiteral("Conferido!"));
+    ASSERT_TRUE(botao("btnGravaNota")->isEnabled());
+    grava();
+    EXPECT_EQ(entradas(alvo->banco, alvo->chave), 1) << inst.interacao.mensagens.join(u'|').toStdString();
+}
+
+TEST(ProgramaDeskPedidos, MenuLateralAbreAsDuasJanelas) {
+    teste::PastaPrograma pasta;
+    demo::OpcoesDemo d;
+    d.lojas = 1;
+    d.produtos = 100;
+    d.notas = 20;
+    d.gravaArquivos = false;
+    demo::CriaDemo(pasta.caminho(), d);
+    app::ui::OpcoesPrograma o;
+    o.pasta = pasta.caminho();
+    app::ui::ProgramaDesk programa(o);
+    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
+    ASSERT_TRUE(programa.Inicia());
+    ASSERT_TRUE(Espera([&] { return pronto.count() == 1 && !programa.Controle()->Ocupado(); }));
+    app::ui::JanelaPrincipal* principal = programa.Janela();
+
+    // Without a fiscal server the conference warns first (a box), then opens all the same.
+    QStringList caixas;
+    QTimer fechaCaixas;
+    QObject::connect(&fechaCaixas, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) {
+                caixas << m->text();
+                m->accept();
+            }
+    });
+    fechaCaixas.start(20);
+    const struct {
+        const char* botao;
+        std::function<bool(QWidget*)> ehJanela;
+    } casos[] = {
+        {"btPedidos", [](QWidget* w) { return qobject_cast<JanelaVinculoPedidos*>(w) != nullptr; }},
+        {"btConferencia", [](QWidget* w) { return qobject_cast<JanelaConferenciaCega*>(w) != nullptr; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.botao);
+        bool vista = false;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !c.ehJanela(m)) return;
+            t.stop();
+            vista = true;
+            // Nothing preset: the main store, the period up to today, the invoices listed.
+            EXPECT_EQ(Filho<QComboBox>(*m, "cbLojas")->currentText(), demo::NomeBancoDemo(1));
+            static_cast<QDialog*>(m)->reject();
+        });
+        t.start(20);
+        Filho<QAbstractButton>(*principal, c.botao)->click();
+        EXPECT_TRUE(vista);
+    }
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_TRUE(caixas[0].startsWith(QStringLiteral("ATENÇÃO!")));
+}
