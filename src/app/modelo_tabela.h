@@ -29,6 +29,8 @@ public:
         std::function<QString(int linha)> dica = {}; // tooltip; none when unset
         bool marca = false;                          // the " [X] " column
         bool oculta = false;                         // kept in the model, not shown
+        int largura = 0;                             // characters a typical value takes (0: the caption's)
+        bool preenche = false;                       // takes the room the other columns leave
     };
     static Qt::Alignment Numero() { return Qt::AlignRight | Qt::AlignVCenter; }
 

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace tarvix::orders::ui {
 
 QColor DelegadoDestaque::Cor(app::Destaque destaque) {
@@ -27,7 +29,11 @@ QColor DelegadoDestaque::Cor(app::Destaque destaque) {
 void DelegadoDestaque::initStyleOption(QStyleOptionViewItem* opcao, const QModelIndex& indice) const {
     QStyledItemDelegate::initStyleOption(opcao, indice);
     const QColor cor = Cor(app::Destaque(indice.data(app::ModeloTabela::PapelDestaque).toInt()));
-    if (cor.isValid()) opcao->backgroundBrush = cor;
+    if (!cor.isValid()) return;
+    opcao->backgroundBrush = cor;
+    // The focused row keeps its state's colour, a shade darker.
+    opcao->palette.setColor(QPalette::Highlight, cor.darker(140));
+    opcao->palette.setColor(QPalette::HighlightedText, Qt::white);
 }
 
 QTableView* Grade(app::ModeloTabela& modelo, const char* nome) {
@@ -49,8 +55,16 @@ QTableView* Grade(app::ModeloTabela& modelo, const char* nome) {
         const app::ModeloTabela::Coluna& col = modelo.Colunas()[c];
         g->setColumnHidden(c, col.oculta);
         // Room for the caption and a typical value; the user may widen any column.
-        const int largura = col.marca ? 40 : g->fontMetrics().horizontalAdvance(col.titulo) + 28;
+        const QFontMetrics fm = g->fontMetrics();
+        const int largura = col.marca
+                                ? 40
+                                : std::max(fm.horizontalAdvance(col.titulo) + 14,
+                                           fm.horizontalAdvance(QString(col.largura, QLatin1Char('0'))) + 12);
         g->setColumnWidth(c, largura);
+        if (col.preenche) {
+            g->horizontalHeader()->setStretchLastSection(false);
+            g->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
     }
     return g;
 }

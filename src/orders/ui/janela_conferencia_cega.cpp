@@ -43,7 +43,7 @@ JanelaConferenciaCega::JanelaConferenciaCega(app::ControleConferencia& controle,
     auto* meio = new QSplitter(Qt::Horizontal);
     meio->addWidget(m_esquerda);
     meio->addWidget(direita);
-    meio->setSizes({520, 500});
+    meio->setSizes({440, 580});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
     corpo->addWidget(meio, 1);

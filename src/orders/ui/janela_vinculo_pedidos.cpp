@@ -43,7 +43,7 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     auto* meio = new QSplitter(Qt::Horizontal);
     meio->addWidget(m_esquerda);
     meio->addWidget(m_direita);
-    meio->setSizes({560, 460});
+    meio->setSizes({600, 420});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
     corpo->addWidget(meio, 1);
