@@ -117,7 +117,7 @@ ControleVinculoPedidos::ControleVinculoPedidos(Sessao& sessao, QObject* pai)
                    .largura = 15},
             Coluna{.titulo = QStringLiteral(" Fornecedor "),
                    .texto = [=](int l) { return pedido(l).nome; },
-                   .largura = 20},
+                   .largura = 14},
             Coluna{.titulo = QStringLiteral(" Valor"),
                    .texto = [=](int l) { return TextoNumero(pedido(l).vlr_pedido, 2); },
                    .alinhamento = num,

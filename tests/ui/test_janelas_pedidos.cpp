@@ -200,6 +200,7 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
             EXPECT_EQ(LinhaCom(Filho<QTableView>(j, "gridPedidos"), QStringLiteral(" Nº Pedido "),
                                QString::number(alvo->num_ped)),
                       0);
+            SalvaCaptura(j, QStringLiteral("vinculo_pedidos_vinculadas"));
         });
 }
 

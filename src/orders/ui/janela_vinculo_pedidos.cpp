@@ -43,7 +43,7 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     auto* meio = new QSplitter(Qt::Horizontal);
     meio->addWidget(m_esquerda);
     meio->addWidget(m_direita);
-    meio->setSizes({600, 420});
+    meio->setSizes({570, 450});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
     corpo->addWidget(meio, 1);
