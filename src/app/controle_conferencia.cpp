@@ -15,29 +15,28 @@ namespace {
 
 const QString SemServico = QStringLiteral("O serviço do fabricante não está configurado nesta instalação.");
 
-QString Envia(service::TDMRest& rest, ComandoConferencia comando, const QString& chave, const QString& banco,
-              QString* erro) {
-    switch (comando) {
-    case ComandoConferencia::Autorizar:
-        return rest.AutorizarConferencia(chave, banco, erro);
-    case ComandoConferencia::Reabrir:
-        return rest.ReabrirConferencia(chave, banco, erro);
-    case ComandoConferencia::Confirmar:
-        break;
-    }
-    return rest.ConfirmarConferencia(chave, banco, erro);
-}
-
 } // namespace
 
-ControleConferencia::ControleConferencia(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {
-    service::TDMRest* rest = sessao.rest.get();
-    m_c = std::make_unique<orders::ConferenciaCega>(
-        *sessao.dm, [rest](ComandoConferencia c, const QString& chave, const QString& banco, QString* erro) {
-            if (rest) return Envia(*rest, c, chave, banco, erro);
+orders::OperacaoConferencia OperacoesConferencia(service::TDMRest* rest) {
+    return [rest](ComandoConferencia comando, const QString& chave, const QString& banco, QString* erro) {
+        if (!rest) {
             if (erro) *erro = SemServico;
             return QString();
-        });
+        }
+        switch (comando) {
+        case ComandoConferencia::Autorizar:
+            return rest->AutorizarConferencia(chave, banco, erro);
+        case ComandoConferencia::Reabrir:
+            return rest->ReabrirConferencia(chave, banco, erro);
+        case ComandoConferencia::Confirmar:
+            break;
+        }
+        return rest->ConfirmarConferencia(chave, banco, erro);
+    };
+}
+
+ControleConferencia::ControleConferencia(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {
+    m_c = std::make_unique<orders::ConferenciaCega>(*sessao.dm, OperacoesConferencia(sessao.rest.get()));
     m_pool.setMaxThreadCount(1);
     orders::ConferenciaCega& c = *m_c;
     const auto nota = [&c](int l) -> const orders::NotaConferencia& { return c.cdsNotas[size_t(l)]; };
@@ -205,15 +204,9 @@ bool ControleConferencia::Pesquisa() {
 
 void ControleConferencia::atualiza() {
     // Newest first; an invoice listed once per state keeps the query's order within its date.
-    std::vector<int> notas = m_c->NotasVisiveis();
-    std::stable_sort(notas.begin(), notas.end(), [this](int a, int b) {
-        return m_c->cdsNotas[size_t(a)].xml_data.date() > m_c->cdsNotas[size_t(b)].xml_data.date();
-    });
-    m_notas->DefineLinhas(std::move(notas));
-    std::vector<int> itens(m_c->cdsItens.size());
-    for (size_t i = 0; i < itens.size(); ++i)
-        itens[i] = int(i);
-    m_itens->DefineLinhas(std::move(itens));
+    m_notas->DefineLinhas(MaisNovasPrimeiro(m_c->NotasVisiveis(), m_c->cdsNotas,
+                                            [](const orders::NotaConferencia& n) { return n.xml_data; }));
+    m_itens->DefineLinhas(m_c->cdsItens.size());
     emit alterado();
 }
 
@@ -222,10 +215,7 @@ void ControleConferencia::FocaNota(int row) {
     if (linha == m_c->NotaAtual && linha >= 0) return;
     // Item errors leave the item grid empty (the logic catches them).
     m_c->FocaNota(linha);
-    std::vector<int> itens(m_c->cdsItens.size());
-    for (size_t i = 0; i < itens.size(); ++i)
-        itens[i] = int(i);
-    m_itens->DefineLinhas(std::move(itens));
+    m_itens->DefineLinhas(m_c->cdsItens.size());
     emit alterado();
 }
 
@@ -236,19 +226,13 @@ void ControleConferencia::Executa(ComandoConferencia comando) {
         mensagem(envio.mensagem, false);
         return;
     }
-    service::TDMRest* rest = m_sessao.rest.get();
-    if (!rest) {
-        mensagem(orders::TextoErroComando(comando) + SemServico, true);
-        emit comandoConcluido(comando, false);
-        return;
-    }
     m_ocupado = true;
     emit ocupadoMudou(true);
     // The service object serialises its own requests and lives for the whole run; only the answer comes
     // back to this thread.
-    m_pool.start([this, rest, comando, envio] {
+    m_pool.start([this, envia = OperacoesConferencia(m_sessao.rest.get()), comando, envio] {
         QString erro;
-        const QString resposta = Envia(*rest, comando, envio.chave, envio.banco, &erro);
+        const QString resposta = envia(comando, envio.chave, envio.banco, &erro);
         QMetaObject::invokeMethod(
             this,
             [this, comando, chave = envio.chave, resposta, erro] {

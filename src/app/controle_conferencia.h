@@ -10,9 +10,17 @@
 #include <QThreadPool>
 #include <memory>
 
+namespace tarvix::service {
+class TDMRest;
+}
+
 namespace tarvix::app {
 
 class Sessao;
+
+// The service object's three conference operations; without one (an installation without the vendor's
+// service) every command fails saying so.
+orders::OperacaoConferencia OperacoesConferencia(service::TDMRest* rest);
 
 // The supervisor's blind-conference window's logic over orders::ConferenciaCega on the session's data
 // module: the header, the invoice and item grids as models, and the three commands sent to the fiscal

@@ -27,14 +27,6 @@ Destaque DestaqueVinculo(StatusVinculo status) {
     return Destaque::Nenhum;
 }
 
-// The grids list their rows newest first; rows of one date keep the query's order.
-template <class Lista, class Data>
-std::vector<int> MaisNovasPrimeiro(std::vector<int> linhas, const Lista& l, Data data) {
-    std::stable_sort(linhas.begin(), linhas.end(),
-                     [&](int a, int b) { return data(l[size_t(a)]).date() > data(l[size_t(b)]).date(); });
-    return linhas;
-}
-
 } // namespace
 
 ControleVinculoPedidos::ControleVinculoPedidos(Sessao& sessao, QObject* pai)
@@ -242,13 +234,8 @@ void ControleVinculoPedidos::atualiza(bool notas) {
                                                 [](const orders::NotaVinculo& n) { return n.xml_data; }));
     m_pedidos->DefineLinhas(MaisNovasPrimeiro(v.PedidosVisiveis(), v.cdsPedidos,
                                               [](const orders::PedidoVinculo& p) { return p.data_grv; }));
-    std::vector<int> itens(v.cdsNotasItens.size()), linhas(v.cdsPedidosItens.size());
-    for (size_t i = 0; i < itens.size(); ++i)
-        itens[i] = int(i);
-    for (size_t i = 0; i < linhas.size(); ++i)
-        linhas[i] = int(i);
-    m_itensNota->DefineLinhas(std::move(itens));
-    m_itensPedido->DefineLinhas(std::move(linhas));
+    m_itensNota->DefineLinhas(v.cdsNotasItens.size());
+    m_itensPedido->DefineLinhas(v.cdsPedidosItens.size());
     emit alterado();
 }
 
@@ -273,10 +260,7 @@ void ControleVinculoPedidos::marcaNota(int linha, bool marcada) {
 void ControleVinculoPedidos::marcaPedido(int linha, bool marcada) {
     executa([&] { m_v->MarcaPedido(linha, marcada); });
     // Only the line grid: the order grid is the one being ticked.
-    std::vector<int> linhas(m_v->cdsPedidosItens.size());
-    for (size_t i = 0; i < linhas.size(); ++i)
-        linhas[i] = int(i);
-    m_itensPedido->DefineLinhas(std::move(linhas));
+    m_itensPedido->DefineLinhas(m_v->cdsPedidosItens.size());
     emit alterado();
 }
 

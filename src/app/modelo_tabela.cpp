@@ -23,6 +23,13 @@ void ModeloTabela::DefineLinhas(std::vector<int> linhas) {
     endResetModel();
 }
 
+void ModeloTabela::DefineLinhas(size_t total) {
+    std::vector<int> linhas(total);
+    for (size_t i = 0; i < total; ++i)
+        linhas[i] = int(i);
+    DefineLinhas(std::move(linhas));
+}
+
 int ModeloTabela::Linha(int row) const {
     return row >= 0 && row < int(m_linhas.size()) ? m_linhas[size_t(row)] : -1;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 
     // The rows shown, as positions in the controller's list (a reset).
     void DefineLinhas(std::vector<int> linhas);
+    // Every row of a list of `total`, in its order.
+    void DefineLinhas(size_t total);
     const std::vector<int>& Linhas() const { return m_linhas; }
     // Position in the list of a row shown, and back; -1 when none.
     int Linha(int row) const;
@@ -62,6 +65,15 @@ private:
     QList<Coluna> m_colunas;
     std::vector<int> m_linhas;
 };
+
+// The grids list their rows newest first; rows of one date keep the query's order.
+template <class Lista, class Data>
+std::vector<int> MaisNovasPrimeiro(std::vector<int> linhas, const Lista& lista, Data data) {
+    std::stable_sort(linhas.begin(), linhas.end(), [&](int a, int b) {
+        return data(lista[size_t(a)]).date() > data(lista[size_t(b)]).date();
+    });
+    return linhas;
+}
 
 // Cell texts of the grids: the date alone ("dd/mm/yyyy"), a number with its decimals and no thousands
 // separator ("0.00", "0.000").

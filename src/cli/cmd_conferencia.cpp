@@ -1,3 +1,4 @@
+#include "app/controle_conferencia.h"
 #include "app/sessao.h"
 #include "cli/comando.h"
 #include "cli/pedidos_cli.h"
@@ -79,21 +80,6 @@ orders::FiltroConferencia filtro(const Argumentos& a) {
     throw common::Erro(
         QStringLiteral("Situação inválida em --estado: %1 (abertas, finalizadas, confirmadas ou todas)")
             .arg(e));
-}
-
-// The service object's conference operations for the model.
-orders::OperacaoConferencia operacoes(service::TDMRest& rest) {
-    return [&rest](orders::ComandoConferencia c, const QString& chave, const QString& banco, QString* erro) {
-        switch (c) {
-        case orders::ComandoConferencia::Autorizar:
-            return rest.AutorizarConferencia(chave, banco, erro);
-        case orders::ComandoConferencia::Reabrir:
-            return rest.ReabrirConferencia(chave, banco, erro);
-        case orders::ComandoConferencia::Confirmar:
-            break;
-        }
-        return rest.ConfirmarConferencia(chave, banco, erro);
-    };
 }
 
 void preparaJanela(orders::ConferenciaCega& c, const QString& banco, const AlvoPedidos& alvo,
@@ -181,7 +167,7 @@ int comando(app::Sessao& s, const AlvoPedidos& alvo, orders::ComandoConferencia 
     data::TDMDados& dm = *s.dm;
     service::TDMRest rest(s.ctx.Aplicacao, service::LeConfigServico());
     rest.InicializaServico();
-    orders::ConferenciaCega c(dm, operacoes(rest));
+    orders::ConferenciaCega c(dm, app::OperacoesConferencia(&rest));
     const QString banco = alvo.lojas.front();
     preparaJanela(c, banco, alvo, orders::FiltroConferencia::Todas);
     const std::vector<int> linhas = c.NotasVisiveis();

@@ -59,18 +59,9 @@ struct Pedidos : ::testing::Test {
     static Destaque destaque(const ModeloTabela& m, int row) {
         return Destaque(m.index(row, 1).data(ModeloTabela::PapelDestaque).toInt());
     }
-    bool temXml(const QString& chave) {
-        return inst.sessao->dm->ConexaoNFE
-            .escalar(QStringLiteral("select 1 from xml_documento where chave_nfe = ?"), {chave})
-            .isValid();
-    }
     int vinculos(const QString& banco, const QString& chave) {
-        data::TDMDados& dm = *inst.sessao->dm;
-        dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        return dm.ConexaoAux
-            .escalar(QStringLiteral("select count(*) from pedido_compra_vinc_nfe where chave_nfe = ?"),
-                     {chave})
-            .toInt();
+        return inst.contaNaLoja(
+            banco, QStringLiteral("select count(*) from pedido_compra_vinc_nfe where chave_nfe = ?"), chave);
     }
 
     teste::InstalacaoPrincipal inst{opcoes()};
@@ -198,7 +189,7 @@ TEST_F(Pedidos, NotasVinculadasConferidasPeloPedido) {
         SCOPED_TRACE(caso.esperado);
         const demo::PedidoNotaDemo* alvo = nullptr;
         for (const demo::PedidoNotaDemo& p : inst.resumo.pedidosNotas)
-            if (p.esperado == caso.esperado && temXml(p.chave)) alvo = &p;
+            if (p.esperado == caso.esperado && inst.temXml(p.chave)) alvo = &p;
         ASSERT_NE(alvo, nullptr);
         inst.sessao->dm->TrocaCatalogo(inst.sessao->dm->ConexaoAux, alvo->banco);
         orders::GravaVinculoPedido(inst.sessao->dm->ConexaoAux, alvo->num_ped, alvo->chave);
@@ -256,18 +247,7 @@ struct Conferencia : Pedidos {
         EXPECT_FALSE(c.Ocupado());
         return fim.count() == 1 && fim[0][1].toBool();
     }
-    QString estados(const QString& chave) {
-        data::TDMDados& dm = *inst.sessao->dm;
-        dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        data::Query q = dm.ConexaoAux.consulta(
-            QStringLiteral(
-                "select FLG_STATUS from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ? order by NUM_ITEM"),
-            {chave});
-        QString r;
-        while (q.next())
-            r += q.texto(0);
-        return r;
-    }
+    QString estados(const QString& chave) { return inst.estadosConferencia(banco, chave); }
     QString banco = inst.resumo.bancos.value(0);
 };
 

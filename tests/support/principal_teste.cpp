@@ -68,12 +68,14 @@ bool InstalacaoPrincipal::inicia(QString* erro) {
 
 const demo::PedidoNotaDemo* InstalacaoPrincipal::pedidoSemVinculo(char esperado) const {
     for (const demo::PedidoNotaDemo& p : resumo.pedidosNotas)
-        if (p.esperado == esperado && !p.naNota && !p.vinculado &&
-            sessao->dm->ConexaoNFE
-                .escalar(QStringLiteral("select 1 from xml_documento where chave_nfe = ?"), {p.chave})
-                .isValid())
-            return &p;
+        if (p.esperado == esperado && !p.naNota && !p.vinculado && temXml(p.chave)) return &p;
     return nullptr;
+}
+
+bool InstalacaoPrincipal::temXml(const QString& chave) const {
+    return sessao->dm->ConexaoNFE
+        .escalar(QStringLiteral("select 1 from xml_documento where chave_nfe = ?"), {chave})
+        .isValid();
 }
 
 QString InstalacaoPrincipal::contaConferencia(const QString& banco, const QString& chave, bool diferenca) {
@@ -83,6 +85,24 @@ QString InstalacaoPrincipal::contaConferencia(const QString& banco, const QStrin
                                {QStringLiteral("banco"), banco},
                                {QStringLiteral("diferenca"), diferenca}}),
         QString(), QString(), 10000));
+}
+
+int InstalacaoPrincipal::contaNaLoja(const QString& banco, const QString& sql, const QString& chave) {
+    data::TDMDados& dm = *sessao->dm;
+    dm.TrocaCatalogo(dm.ConexaoAux, banco);
+    return dm.ConexaoAux.escalar(sql, {chave}).toInt();
+}
+
+QString InstalacaoPrincipal::estadosConferencia(const QString& banco, const QString& chave) {
+    data::TDMDados& dm = *sessao->dm;
+    dm.TrocaCatalogo(dm.ConexaoAux, banco);
+    data::Query q = dm.ConexaoAux.consulta(
+        QStringLiteral("select FLG_STATUS from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ? order by NUM_ITEM"),
+        {chave});
+    QString r;
+    while (q.next())
+        r += q.texto(0);
+    return r;
 }
 
 bool Espera(const std::function<bool()>& pronto, int ms) {

@@ -44,6 +44,11 @@ public:
     // The counting devices, through the simulator: the open conference of `chave` becomes finished, its
     // first item one unit short when asked. "777" on success.
     QString contaConferencia(const QString& banco, const QString& chave, bool diferenca);
+    // On store `banco`: an int `sql` gives for the key (one "?"), and the FLG_STATUS of the key's conference
+    // rows by item ("AAF").
+    bool temXml(const QString& chave) const; // the NF-e database holds the invoice's XML
+    int contaNaLoja(const QString& banco, const QString& sql, const QString& chave);
+    QString estadosConferencia(const QString& banco, const QString& chave);
 
     PastaPrograma pasta;
     demo::ResumoDemo resumo;

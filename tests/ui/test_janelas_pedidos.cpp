@@ -13,6 +13,7 @@
 #include "service/dm_rest.h"
 
 #include "captura.h"
+#include "programa_demo.h"
 #include "support/principal_teste.h"
 
 #include <QAction>
@@ -106,14 +107,9 @@ struct Janelas : ::testing::Test {
     }
     void TearDown() override { entrada.reset(); }
     QPushButton* botao(const char* nome) { return Filho<QPushButton>(*entrada, nome); }
-    int conta(const QString& banco, const QString& sql, const QString& chave) {
-        data::TDMDados& dm = *inst.sessao->dm;
-        dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        return dm.ConexaoAux.escalar(sql, {chave}).toInt();
-    }
     int entradas(const QString& banco, const QString& chave) {
-        return conta(banco, QStringLiteral("select count(*) from ENTRADA_ESTOQUE where CHAVE_NFE = ?"),
-                     chave);
+        return inst.contaNaLoja(
+            banco, QStringLiteral("select count(*) from ENTRADA_ESTOQUE where CHAVE_NFE = ?"), chave);
     }
     // Posts through the entry window's button, every item under the first entry type of its pick list.
     void grava() {
@@ -211,24 +207,15 @@ struct JanelasConferencia : Janelas {
     // A postable invoice (its goods all known) without conference rows.
     const demo::PedidoNotaDemo* semConferencia() {
         for (const demo::PedidoNotaDemo& p : inst.resumo.pedidosNotas)
-            if (&p == inst.pedidoSemVinculo(p.esperado) && p.esperado == 'T' &&
-                conta(p.banco,
-                      QStringLiteral("select count(*) from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
-                      p.chave) == 0)
+            if (p.esperado == 'T' && !p.naNota && !p.vinculado && inst.temXml(p.chave) &&
+                inst.contaNaLoja(
+                    p.banco, QStringLiteral("select count(*) from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ?"),
+                    p.chave) == 0)
                 return &p;
         return nullptr;
     }
     QString estados(const QString& banco, const QString& chave) {
-        data::TDMDados& dm = *inst.sessao->dm;
-        dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        data::Query q = dm.ConexaoAux.consulta(
-            QStringLiteral(
-                "select FLG_STATUS from NFE_CONFERENCIA_CEGA where CHAVE_NFE = ? order by NUM_ITEM"),
-            {chave});
-        QString r;
-        while (q.next())
-            r += q.texto(0);
-        return r;
+        return inst.estadosConferencia(banco, chave);
     }
     // Triggers a command of the menu and waits for the server's answer.
     static bool Comanda(JanelaConferenciaCega& j, ComandoConferencia c) {
@@ -328,19 +315,10 @@ TEST_F(JanelasConferencia, AutorizaEConfirmaPeloSimuladorEAFalhaAparece) {
 }
 
 TEST(ProgramaDeskPedidos, MenuLateralAbreAsDuasJanelas) {
-    teste::PastaPrograma pasta;
-    demo::OpcoesDemo d;
-    d.lojas = 1;
-    d.produtos = 100;
-    d.notas = 20;
-    d.gravaArquivos = false;
-    demo::CriaDemo(pasta.caminho(), d);
-    app::ui::OpcoesPrograma o;
-    o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
-    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
-    ASSERT_TRUE(programa.Inicia());
-    ASSERT_TRUE(Espera([&] { return pronto.count() == 1 && !programa.Controle()->Ocupado(); }));
+    ProgramaDemo demo(1);
+    ASSERT_TRUE(demo.ok);
+    app::ui::ProgramaDesk& programa = *demo.programa;
+    ASSERT_TRUE(Espera([&] { return !programa.Controle()->Ocupado(); }));
     app::ui::JanelaPrincipal* principal = programa.Janela();
 
     // Without a fiscal server the conference warns first (a box), then opens all the same.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/ui/programa_desk.h"
+#include "demo/demo.h"
+#include "support/principal_teste.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The desk program started on a new demo installation (no simulator): the main window up with its first
+// list. `ok` is false when it did not come up.
+struct ProgramaDemo {
+    explicit ProgramaDemo(int lojas, int notas = 20) {
+        tarvix::demo::OpcoesDemo d;
+        d.lojas = lojas;
+        d.produtos = 100;
+        d.notas = notas;
+        d.gravaArquivos = false;
+        tarvix::demo::CriaDemo(pasta.caminho(), d);
+        tarvix::app::ui::OpcoesPrograma o;
+        o.pasta = pasta.caminho();
+        programa = std::make_unique<tarvix::app::ui::ProgramaDesk>(o);
+        QSignalSpy pronto(programa.get(), &tarvix::app::ui::ProgramaDesk::pronto);
+        ok = programa->Inicia() && tarvix::teste::Espera([&] { return pronto.count() == 1; });
+    }
+    tarvix::teste::PastaPrograma pasta;
+    std::unique_ptr<tarvix::app::ui::ProgramaDesk> programa;
+    bool ok = false;
+};
