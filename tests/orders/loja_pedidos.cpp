@@ -79,7 +79,10 @@ QString LojaPedidos::xml(const QString& chave) {
 
 nfe::TNFe LojaPedidos::modelo(const QString& chave) {
     nfe::TNFe n;
-    dm->CarregaTextXML(xml(chave), n);
+    const QString texto = xml(chave);
+    dm->CarregaTextXML(texto, n);
+    // What the posting checks (signature, key) is the text itself.
+    n.TextoXml = texto;
     return n;
 }
 
