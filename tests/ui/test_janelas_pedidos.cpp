@@ -143,6 +143,13 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
             EXPECT_EQ(Filho<QComboBox>(j, "cbLojas")->currentText(), alvo->banco);
             EXPECT_EQ(Filho<QComboBox>(j, "cbTipo")->currentText(), QStringLiteral("Notas Sem Vínculo"));
             EXPECT_TRUE(Filho<QCheckBox>(j, "chkFiltro")->isChecked());
+            // Enter walks the header: store, dates, kind, search button.
+            QWidget* caixa = Filho<QComboBox>(j, "cbLojas");
+            EXPECT_EQ(QApplication::focusWidget(), caixa);
+            for (const char* proxima : {"dataIni", "dataFin", "cbTipo", "btPesquisar"}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                EXPECT_EQ(QApplication::focusWidget(), Filho<QWidget>(j, proxima)) << proxima;
+            }
             QPushButton* salvar = Filho<QPushButton>(j, "btSalvar");
             EXPECT_TRUE(salvar->isEnabled());
             QTableView* notas = Filho<QTableView>(j, "gridNotas");
