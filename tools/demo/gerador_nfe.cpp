@@ -66,7 +66,7 @@ bool simples(const QString& cst) {
 } // namespace
 
 ParteNFe FornecedorExemplo() {
-    return {QStringLiteral("44555666000177"),
+    return {QStringLiteral("44555666000181"),
             QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA"),
             QStringLiteral("BEBIDAS EXEMPLO"),
             QStringLiteral("0620012340099"),
@@ -97,7 +97,7 @@ ParteNFe DestinatarioExemplo(const QString& cnpj) {
 
 ParteNFe TransportadoraExemplo() {
     ParteNFe t;
-    t.CNPJ = QStringLiteral("08765431000105");
+    t.CNPJ = QStringLiteral("08765431000150");
     t.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
     t.IE = QStringLiteral("110042490114");
     t.xLgr = QStringLiteral("AV DAS NACOES 1500");
