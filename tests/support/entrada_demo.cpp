@@ -4,6 +4,7 @@
 #include "common/funcoes.h"
 #include "data/conexao_adm.h"
 #include "data/database.h"
+#include "demo/assinatura_demo.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,8 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
         const QString total = QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2);
         r.gerada.vNF += opcoes.acrescimoTotal;
         r.gerada.xml.replace(total, QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2));
+        // Signed again, as the issuer's system would: the difference is the point, not a tampered file.
+        r.gerada.xml = demo::AssinaNFe(r.gerada.xml).xml;
     }
     QDir().mkpath(programa.arquivo(QStringLiteral("XMLs")));
     r.arquivo = programa.arquivo(QStringLiteral("XMLs/%1-procNFe.xml").arg(r.gerada.chave));
