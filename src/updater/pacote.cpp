@@ -88,8 +88,10 @@ void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& 
 
 std::vector<ArquivoPacote> ArquivosDaPasta(const QString& pasta) {
     std::vector<ArquivoPacote> r;
-    const QDir raiz(pasta);
-    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Absolute, so that a folder given as "instalacao/" does not become part of every path.
+    const QDir raiz(QFileInfo(pasta).absoluteFilePath());
+    QDirIterator it(raiz.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString arquivo = it.next();
         QFile f(arquivo);

@@ -161,3 +161,24 @@ TEST_F(Instalacao, PacoteQuePoderiaSairDaPastaERecusadoInteiro) {
     EXPECT_THROW(atualizador::InstalaPacote(pasta.caminho(), pacote), common::Erro);
     EXPECT_TRUE(antiga());
 }
+
+TEST(Empacota, PastaDadaComoCaminhoRelativoOuAbsolutoDaOsMesmosCaminhos) {
+    teste::PastaPrograma raiz;
+    raiz.escreve(QStringLiteral("nova/tarvix-nfe"), "programa");
+    QFile::setPermissions(raiz.arquivo(QStringLiteral("nova/tarvix-nfe")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    raiz.escreve(QStringLiteral("nova/lib/dados.txt"), "dados");
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(raiz.caminho()));
+    for (const QString& pasta : {QStringLiteral("nova"), QStringLiteral("nova/"), QStringLiteral("./nova"),
+                                 raiz.arquivo(QStringLiteral("nova"))}) {
+        const auto arquivos = atualizador::ArquivosDaPasta(pasta);
+        ASSERT_EQ(arquivos.size(), 2u) << pasta.toStdString();
+        EXPECT_EQ(arquivos[0].caminho, QStringLiteral("lib/dados.txt")) << pasta.toStdString();
+        EXPECT_FALSE(arquivos[0].executavel);
+        EXPECT_EQ(arquivos[1].caminho, QStringLiteral("tarvix-nfe")) << pasta.toStdString();
+        EXPECT_TRUE(arquivos[1].executavel);
+        EXPECT_EQ(arquivos[1].conteudo, "programa");
+    }
+    QDir::setCurrent(antes);
+}
