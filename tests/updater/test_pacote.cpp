@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -181,4 +182,23 @@ TEST(Empacota, PastaDadaComoCaminhoRelativoOuAbsolutoDaOsMesmosCaminhos) {
         EXPECT_EQ(arquivos[1].conteudo, "programa");
     }
     QDir::setCurrent(antes);
+}
+
+TEST_F(Instalacao, InstalacaoDeOutroProcessoQueAindaRodaNaoEDesfeita) {
+    atualizador::OpcoesInstalacao o;
+    o.interrompeApos = 2;
+    ASSERT_FALSE(atualizador::InstalaPacote(pasta.caminho(), pacote, o));
+    // The updater of another process is half-way: a program started meanwhile leaves its work alone.
+    QProcess outro;
+    outro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(outro.waitForStarted());
+    escreve(pasta.arquivo(atualizador::PastaTrabalho + QStringLiteral("/processo")),
+            QByteArray::number(outro.processId()));
+    EXPECT_FALSE(atualizador::RecuperaAtualizacaoInterrompida(pasta.caminho()));
+    EXPECT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "novos dados");
+    // It died there: the next start undoes it.
+    outro.kill();
+    outro.waitForFinished();
+    EXPECT_TRUE(atualizador::RecuperaAtualizacaoInterrompida(pasta.caminho()));
+    EXPECT_TRUE(antiga());
 }
