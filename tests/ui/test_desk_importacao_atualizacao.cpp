@@ -76,6 +76,17 @@ struct Roteiro {
     QList<QPointer<QWidget>> atendidas;
 };
 
+// A one-store demo installation for the desk program.
+void criaDemo(const teste::PastaPrograma& pasta, int notas, bool arquivos, int dias) {
+    demo::OpcoesDemo d;
+    d.lojas = 1;
+    d.produtos = 50;
+    d.notas = notas;
+    d.diasPeriodo = dias;
+    d.gravaArquivos = arquivos;
+    demo::CriaDemo(pasta.caminho(), d);
+}
+
 QString nomeChave(const QString& chave) {
     return chave + QStringLiteral("-procNFe.xml");
 }
@@ -84,12 +95,7 @@ QString nomeChave(const QString& chave) {
 
 TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     teste::PastaPrograma pasta;
-    demo::OpcoesDemo d;
-    d.lojas = 1;
-    d.produtos = 100;
-    d.notas = 30;
-    d.diasPeriodo = 5; // all in the main list's first week
-    demo::CriaDemo(pasta.caminho(), d);
+    criaDemo(pasta, 30, true, 5); // all in the main list's first week
     app::ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
     app::ui::ProgramaDesk programa(o);
@@ -145,12 +151,7 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
 
 TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
     teste::PastaPrograma pasta;
-    demo::OpcoesDemo d;
-    d.lojas = 1;
-    d.produtos = 50;
-    d.notas = 5;
-    d.gravaArquivos = false;
-    demo::CriaDemo(pasta.caminho(), d);
+    criaDemo(pasta, 5, false, 30);
     common::GravaValorIni(pasta.arquivo(common::ArquivoConfiguracao), QStringLiteral("CONFIG"),
                           QStringLiteral("NotificaVersao"), QStringLiteral("Sim"));
     // The installation's "program": a script that writes its version into the file it is given.
