@@ -7,6 +7,8 @@
 #include "app/ui/programa_desk.h"
 #include "common/ini.h"
 #include "data/consultas.h"
+#include "data/database.h"
+#include "data/dm_dados.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "entry/ui/janela_entrada.h"
@@ -111,8 +113,14 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     // An invoice the distribution listed without its XML; the file is at hand in the XML folder.
     QString chave;
     for (const data::TNotaLista& n : controle.Resumo().notas)
-        if (n.xml_status == data::StatusIndisponivel) chave = n.chnfe;
-    ASSERT_FALSE(chave.isEmpty()) << "a demonstração tem notas sem XML";
+        if (n.xml_status == data::StatusIndisponivel || n.xml_status == data::StatusDisponivel)
+            chave = n.chnfe;
+    ASSERT_FALSE(chave.isEmpty());
+    programa.sessao().dm->ConexaoNFE.executa(QStringLiteral("delete from xml_documento where chave_nfe = ?"),
+                                             data::Valores{chave});
+    controle.Recarrega();
+    ASSERT_TRUE(
+        Espera([&] { return !controle.Carregando() && situacao(chave) == data::StatusIndisponivel; }));
     ASSERT_TRUE(QFile::exists(pasta.arquivo(QStringLiteral("XMLs/") + nomeChave(chave))));
 
     // "Importar XML" -> "Arquivo XML" -> the key typed, Enter.
