@@ -53,7 +53,8 @@ TEST(InicioPrograma, AtualizacaoInterrompidaEDesfeitaAntesDeOProgramaSeguir) {
     ASSERT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "dados 2");
 
     const QStringList removidos = app::RemoveSobrasAtualizador(pasta.caminho());
-    EXPECT_TRUE(removidos.contains(atualizador::PastaTrabalho)) << removidos.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(removidos.contains(atualizador::PastaTrabalho))
+        << removidos.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "dados 1");
     EXPECT_EQ(le(pasta.arquivo(QStringLiteral("tarvix-nfe"))), "programa 1");
     EXPECT_FALSE(QFile::exists(pasta.arquivo(QStringLiteral("novo.txt"))));
