@@ -142,6 +142,7 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     EXPECT_EQ(entrada->Controlador().Documento().ArquivoEncontrado,
               pasta.arquivo(QStringLiteral("XMLs/") + nomeChave(chave)));
     EXPECT_EQ(entrada->Controlador().Documento().cdsNota.CHAVE_ACESSO, chave);
+    EXPECT_TRUE(entrada->Controlador().Carregada());
     EXPECT_TRUE(Espera([&] { return !controle.Carregando() && situacao(chave) == data::StatusDisponivel; }))
         << situacao(chave).toStdString();
     entrada->close();
