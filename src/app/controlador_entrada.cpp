@@ -68,7 +68,6 @@ bool ControladorEntrada::Carrega(const QString& arquivoOuChave) {
 bool ControladorEntrada::CarregaXml(const QString& textoXml) {
     return Carrega([&](nfe::TNFe& nota) {
         m_sessao.dm->CarregaTextXML(textoXml, nota);
-        nota.TextoXml = textoXml; // what the trust check reads
         m_sessao.ctx.NotaAtual.TextXml = textoXml;
         return QString();
     });

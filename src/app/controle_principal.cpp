@@ -283,8 +283,6 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
         auto nota = std::make_shared<nfe::TNFe>();
         m_sessao.ctx.NotaAtual.ParentForm = this;
         m_sessao.dm->CarregaTextXML(xml, *nota);
-        // The entry checks this very text (signature, key) before it loads anything.
-        nota->TextoXml = xml;
         if (!AbreEntrada) {
             AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
             return;

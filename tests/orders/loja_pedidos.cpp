@@ -79,10 +79,7 @@ QString LojaPedidos::xml(const QString& chave) {
 
 nfe::TNFe LojaPedidos::modelo(const QString& chave) {
     nfe::TNFe n;
-    const QString texto = xml(chave);
-    dm->CarregaTextXML(texto, n);
-    // What the posting checks (signature, key) is the text itself.
-    n.TextoXml = texto;
+    dm->CarregaTextXML(xml(chave), n);
     return n;
 }
 

@@ -89,7 +89,7 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
         const QString total = QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2);
         r.gerada.vNF += opcoes.acrescimoTotal;
         r.gerada.xml.replace(total, QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2));
-        // Signed again: a changed invoice is trusted only with its own signature.
+        // Signed again, as the issuer's system would: the difference is the point, not a tampered file.
         r.gerada.xml = demo::AssinaNFe(r.gerada.xml).xml;
     }
     QDir().mkpath(programa.arquivo(QStringLiteral("XMLs")));

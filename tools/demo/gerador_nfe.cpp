@@ -97,7 +97,7 @@ ParteNFe DestinatarioExemplo(const QString& cnpj) {
 
 ParteNFe TransportadoraExemplo() {
     ParteNFe t;
-    t.CNPJ = QStringLiteral("08765431000150");
+    t.CNPJ = QStringLiteral("08765431000105");
     t.xNome = QStringLiteral("TRANSPORTADORA RODOVIA LTDA");
     t.IE = QStringLiteral("110042490114");
     t.xLgr = QStringLiteral("AV DAS NACOES 1500");
