@@ -17,6 +17,9 @@ class ControlePrincipal;
 namespace tarvix::entry::ui {
 class JanelaEntrada;
 }
+namespace tarvix::editors::ui {
+class JanelaProdutos;
+}
 
 namespace tarvix::app::ui {
 
@@ -46,6 +49,7 @@ public:
     ControlePrincipal* Controle() { return m_controle.get(); }
     JanelaPrincipal* Janela() { return m_janela.get(); }
     entry::ui::JanelaEntrada* Entrada() { return m_entrada; }
+    editors::ui::JanelaProdutos* Produtos() { return m_produtos; }
     InteracaoJanela& Interacao() { return m_interacao; }
 
     struct Etapa {
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<ControlePrincipal> m_controle;
     std::unique_ptr<JanelaPrincipal> m_janela;
     entry::ui::JanelaEntrada* m_entrada = nullptr; // a window of the main window's
+    editors::ui::JanelaProdutos* m_produtos = nullptr;
     QElapsedTimer m_relogio;
     qint64 m_ultimaMarca = 0;
     std::vector<Etapa> m_etapas;
