@@ -200,6 +200,7 @@ TEST_F(Editores, TeclasERodaDaPesquisa) {
     EXPECT_GT(grade()->model()->rowCount(), todos);
     QTest::keyClicks(pesquisa(), QStringLiteral("97"));
     EXPECT_EQ(destacado(), 97);
+    QTest::keyClick(pesquisa(), Qt::Key_Up); // 97 below the highlight: grey
     SalvaCaptura(produtos, QStringLiteral("produtos_inativo"));
     filho<QCheckBox>(produtos, "ckAtivo")->click();
     QTest::keyClick(grade(), Qt::Key_Escape);

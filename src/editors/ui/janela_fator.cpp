@@ -46,6 +46,7 @@ JanelaFator::JanelaFator(app::ControladorEntrada& entrada, int item, common::Int
     m_unidade->setObjectName(QStringLiteral("edUnidade"));
     m_unidade->setMaxLength(app::ControleFator::TamanhoUnidade);
     m_unidade->setMaximumWidth(m_unidade->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 16);
+    m_unidadeProduto->setMaximumWidth(m_unidade->maximumWidth());
     connect(m_unidade, &QLineEdit::textEdited, this, [this](const QString& texto) {
         m_controle->DefineUnidade(texto);
         if (m_unidade->text() != m_controle->Unidade()) m_unidade->setText(m_controle->Unidade());
