@@ -9,7 +9,9 @@
 #include "data/esquema_erp.h"
 #include "data/inicializacao.h"
 #include "data/manutencao.h"
+#include "demo/gerador_nfe.h"
 #include "entry/documento_entrada.h"
+#include "nfe/chave_acesso.h"
 #include "nfe/nfe_model.h"
 
 #include <QCoreApplication>
@@ -69,12 +71,13 @@ void PreparaBanco(const QString& pasta) {
 
 nfe::TNFe Nota(int numero) {
     nfe::TNFe n;
-    n.Chave = QStringLiteral("35261244555666000177550010%1").arg(numero, 18, 10, QLatin1Char('0'));
+    n.DataEmissao = QDate::currentDate().addDays(-1);
+    n.Chave =
+        nfe::MontaChaveAcesso(35, n.DataEmissao, QStringLiteral("44555666000181"), 55, 1, numero, 1, numero);
     n.SerieNF = QStringLiteral("1");
     n.NumeroNF = QString::number(numero);
     n.TipoNF = QStringLiteral("1");
-    n.DataEmissao = QDate::currentDate().addDays(-1);
-    n.Emitente.CNPJ = QStringLiteral("44555666000177");
+    n.Emitente.CNPJ = QStringLiteral("44555666000181");
     n.Emitente.Razao = QStringLiteral("FORNECEDOR DE TESTE LTDA");
     n.Emitente.Endereco.UF = QStringLiteral("MG");
     n.Emitente.Endereco.CodUF = QStringLiteral("31");
@@ -104,6 +107,7 @@ nfe::TNFe Nota(int numero) {
         n.ValorICMS += p.ICMS_Valor_ICMS;
     }
     n.ValorNF = n.ValorProdutos;
+    n.TextoXml = demo::NFeDoModelo(n); // signed, so that the trust check passes as for a real invoice
     return n;
 }
 

@@ -4,8 +4,10 @@
 #include "nfe/nfe_model.h"
 #include "nfe/xml_plano.h"
 
+#include "coletor_tempos.h"
 #include <QCoreApplication>
 #include <QXmlStreamReader>
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -87,31 +89,16 @@ void BM_VarreduraPura(benchmark::State& st) {
 BENCHMARK(BM_Leitura)->Arg(1)->Arg(50)->Arg(500);
 BENCHMARK(BM_VarreduraPura)->Arg(1)->Arg(50)->Arg(500);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class Coletor : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> tempos;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) tempos[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     common::ConfiguraFormatos();
     benchmark::Initialize(&argc, argv);
-    Coletor c;
+    bench::ColetorTempos c;
     benchmark::RunSpecifiedBenchmarks(&c);
     std::printf("\nleitura / varredura pura (alvo <= 3,0):\n");
-    for (int n : {1, 50, 500}) {
-        const std::string a = "BM_Leitura/" + std::to_string(n), b = "BM_VarreduraPura/" + std::to_string(n);
-        if (c.tempos.count(a) && c.tempos.count(b))
-            std::printf("  %4d itens: %.2fx\n", n, c.tempos[a] / c.tempos[b]);
-    }
+    c.ImprimeRazoes("BM_Leitura", "BM_VarreduraPura", {1, 50, 500});
     benchmark::Shutdown();
     return 0;
 }

@@ -32,6 +32,8 @@ int executa(const QStringList& args) {
         const QString arquivo = sessao.CarregaNota(alvo, nota);
         if (!doc.GravaXml(nota, arquivo)) {
             Saida(alvo + QStringLiteral(": não carregada\n"));
+        } else if (doc.Estado.Confianca.recusada()) {
+            Saida(alvo + QStringLiteral(": recusada na conferência; a entrada não foi atualizada\n"));
         } else if (!doc.Estado.PodeAtualizar) {
             Saida(alvo + QStringLiteral(": a nota não está lançada; use \"tarvix lancar\".\n"));
         } else if (doc.btAtualizaNotaClick()) {

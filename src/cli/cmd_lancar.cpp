@@ -17,7 +17,8 @@ const QString Ajuda = QStringLiteral(
     "a\n"
     "entrada lançada com o seu COD_ENTRADA, ou as mensagens que a impediram e os itens pendentes (sem "
     "produto,\n"
-    "sem CFOP, sem tipo de entrada).\n\n"
+    "sem CFOP, sem tipo de entrada). Antes de tudo cada nota passa pela conferência de \"tarvix conferir\";\n"
+    "uma nota recusada não é lançada e os motivos são impressos.\n\n"
     "Opções:\n"
     "  --pasta P               pasta do programa (VortaCon.ini, VortaNFE.ini, logs, XMLs)\n"
     "  --data-entrada DATA     data da entrada (padrão: hoje)\n"
@@ -96,6 +97,9 @@ int executa(const QStringList& args) {
             if (!carregada) {
                 Saida(titulo + QStringLiteral(": não carregada\n"));
                 status = 2;
+            } else if (doc.Estado.Confianca.recusada()) {
+                Saida(titulo + QStringLiteral(": recusada na conferência, não lançada\n"));
+                status = 2;
             } else if (doc.Estado.Lancamento == entry::SituacaoLancamento::Lancada) {
                 Saida(titulo +
                       QStringLiteral(": já lançada (COD_ENTRADA %1)\n").arg(doc.cdsNota.COD_ENTRADA));
@@ -124,6 +128,8 @@ int executa(const QStringList& args) {
                            "Diferença entre os itens e o total da nota: %1 (use --aceitar-diferenca "
                            "para lançar assim mesmo).")
                            .arg(entry::Legendas(doc.Estado).Diferenca);
+            for (const QString& aviso : doc.Estado.Confianca.motivos(nfe::NivelAchado::Aviso))
+                doc.MessageLog << QStringLiteral("Aviso: ") + aviso;
             sessao.interacao.perguntas.clear();
             sessao.interacao.idsPerguntas.clear();
         } catch (const common::Erro& e) {

@@ -59,6 +59,15 @@ void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
         FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("NotificaVersao"), QStringLiteral("Sim")));
     c.RealizaDistribuicao =
         FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("RealizaDistribuicao"), QStringLiteral("Nao")));
+    c.ExigeAssinatura =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("ExigeAssinatura"), QStringLiteral("Sim")));
+    c.PermiteHomologacao =
+        FlagSim(le(QStringLiteral("CONFIG"), QStringLiteral("PermiteHomologacao"), QStringLiteral("Nao")));
+    // A relative folder lies beside the program, like the settings file.
+    c.PastaCertificadosConfiaveis =
+        le(QStringLiteral("CONFIG"), QStringLiteral("PastaCertificadosConfiaveis"), QString()).trimmed();
+    if (!c.PastaCertificadosConfiaveis.isEmpty() && QDir::isRelativePath(c.PastaCertificadosConfiaveis))
+        c.PastaCertificadosConfiaveis = PastaAplicacao() + c.PastaCertificadosConfiaveis;
     c.Sistema = QStringLiteral("VORTA");
 #ifdef Q_OS_WIN
     c.PastaDownloadBrowse = PastaDownloadDeDocumentos(QDir::toNativeSeparators(pastaDocumentos), true);

@@ -59,6 +59,12 @@ struct TConfigSistema {
     bool RealizaDistribuicao = false;
     bool AutorizaConferencia = false;
     std::shared_ptr<data::TBancoEmpresa> EmpresaPrincipal;
+    // The trust check before posting: a missing or broken XML signature refuses the invoice (off: it only
+    // warns, for a desk whose suppliers' systems re-indent the XML); homologation invoices are accepted
+    // (testing only); the folder of trusted ICP-Brasil certificates (empty: the chain is not checked).
+    bool ExigeAssinatura = true;
+    bool PermiteHomologacao = false;
+    QString PastaCertificadosConfiaveis;
 };
 
 // How the running program identifies itself to the web service and the fiscal server.

@@ -58,6 +58,11 @@ QByteArray codificaXml(const QString& xml) {
 
 } // namespace
 
+QString CodigoFabricante(const QString& codigo) {
+    QString c = codigo;
+    return c.remove(QLatin1Char('\'')).remove(QLatin1Char(','));
+}
+
 TDMDados::TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao)
     : ConfigSistema(config), Aplicacao(aplicacao) {}
 
@@ -261,7 +266,8 @@ void TDMDados::LocalizaProduto(const QString& Cod_Barra, const QString& Cod_Fab,
         Query q = Conexao.consulta(
             QStringLiteral("SELECT COD_INTERNO, COD_FABRICANTE FROM Prod_Ent_Nfe WHERE "
                            "(COD_FABRICANTE = ? OR COD_FABRICANTE = ?) AND (CNPJ = ? OR CNPJ = ?)"),
-            Valores{Cod_Barra, Cod_Fab, common::FormataCNPJCPF(CNPJ), common::SoNumeros(CNPJ)});
+            Valores{CodigoFabricante(Cod_Barra), CodigoFabricante(Cod_Fab), common::FormataCNPJCPF(CNPJ),
+                    common::SoNumeros(CNPJ)});
         if (!q.next()) return 0;
         const int interno = q.inteiro(QStringLiteral("COD_INTERNO"));
         return produtoPorCodigo(interno) ? 1 : -1;
@@ -365,24 +371,18 @@ QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
     int entrada = -1;
     const QString mensagem = ChecaImportacao(chave_nfe, &entrada);
     if (mensagem.isEmpty()) return {};
-    // An incomplete entry goes away, so that the invoice can be posted again.
+    // An incomplete entry goes away, so that the invoice can be posted again: whole or not at all.
     const Dialect& d = Conexao.dialect();
     const QString e = QString::number(entrada);
-    auto tenta = [&](const QString& sql, const Valores& v = {}) {
-        try {
-            Conexao.executa(sql, v);
-        } catch (const Erro&) {
-        }
-    };
     const QString doEntrada =
         QStringLiteral(" where DOCUMENTO_NOTA = ") + e +
         QStringLiteral(" and ORIGEM_TELA = 'BEXORIM DANFE' and ORIGEM_TABELA = (select ") + d.top(1) +
         QStringLiteral("ID from CATALOGO_TABELAS where nome = 'ITEMS_ENTRADA'") + d.limite(1) +
         QStringLiteral(") ");
-    // The quantities these ledger rows already added to the products go back out with them; otherwise
-    // posting the invoice again would count its stock twice.
     try {
         Transaction t(Conexao);
+        // The quantities these ledger rows already added to the products go back out with them; otherwise
+        // posting the invoice again would count its stock twice.
         const QString coluna =
             Conexao.escalar(QStringLiteral("select estoque from configuracao")).toString() ==
                     QLatin1String("T")
@@ -403,11 +403,17 @@ QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
                 QStringLiteral("update PRODUTO set %1 = coalesce(%1, 0) - ? where COD_PROD = ?").arg(coluna),
                 Valores{quantidade, produto});
         Conexao.executa(QStringLiteral("delete from PRODUTO_MOVIMENTACAO") + doEntrada);
+        Conexao.executa(QStringLiteral("delete from ITEMS_ENTRADA where cod_entrada = ") + e +
+                        QLatin1Char(' '));
+        Conexao.executa(QStringLiteral("delete from ENTRADA_ESTOQUE where chave_nfe = ?"),
+                        Valores{chave_nfe});
         t.commit();
-    } catch (const Erro&) {
+    } catch (const Erro& falha) {
+        // Nothing was removed: the caller must not take the invoice for free to be posted again.
+        throw ErroBanco(mensagem + QStringLiteral("\rA entrada incompleta não pôde ser removida: ") +
+                            falha.texto(),
+                        falha.detalhe());
     }
-    tenta(QStringLiteral("delete from ITEMS_ENTRADA where cod_entrada = ") + e + QLatin1Char(' '));
-    tenta(QStringLiteral("delete from ENTRADA_ESTOQUE where chave_nfe = ?"), Valores{chave_nfe});
     return mensagem;
 }
 

@@ -20,6 +20,10 @@ namespace tarvix::data {
 
 // The main data module: the three connections, the store list and every lookup. One per run (and per
 // thread that needs its own connections); the records it fills are handed in.
+// The supplier item code as PROD_ENT_NFE keeps it: the ERP's literal routine drops quotes and commas
+// when it writes a link, so a link is looked up and written by this form, never by the raw code.
+QString CodigoFabricante(const QString& codigo);
+
 class TDMDados {
 public:
     TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao);
@@ -71,6 +75,9 @@ public:
     QString GeraMergeForn(int Codigo, const QString& BancoOrig, const QString& BancoDest);
     QString xml_text(qint64 id);
     void CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe);
+    // Empty when the posted entry of the key is sound; otherwise why not, after removing the entry, its
+    // items and its ledger rows (with the stock they applied) in one transaction. Throws common::ErroBanco
+    // (with that text) when the removal fails: then nothing was removed.
     QString VerificarImportacao(const QString& chave_nfe);
     // The same checks without removing anything; `entrada` gets the entry code (-1 when none).
     QString ChecaImportacao(const QString& chave_nfe, int* entrada = nullptr);

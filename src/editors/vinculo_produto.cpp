@@ -11,12 +11,12 @@ using data::Valores;
 
 namespace {
 
-// The pair in both CNPJ forms; its values: code, punctuated CNPJ, digits.
+// The pair in both CNPJ forms; its values: code (in the form the table keeps), punctuated CNPJ, digits.
 const QString CondicaoPar = QStringLiteral("(COD_FABRICANTE = ? AND (CNPJ = ? OR  CNPJ = ?))");
 
 Valores Par(const QString& codigo, const QString& CNPJ) {
     const QString digitos = common::SoNumeros(CNPJ);
-    return Valores{codigo, common::FormataCNPJCPF(digitos), digitos};
+    return Valores{data::CodigoFabricante(codigo), common::FormataCNPJCPF(digitos), digitos};
 }
 
 } // namespace
@@ -24,7 +24,8 @@ Valores Par(const QString& codigo, const QString& CNPJ) {
 bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
                                    int COD_PROD) {
     const QString digitos = common::SoNumeros(CNPJ);
-    const QString codigo = Barras.isEmpty() ? COD_PROD_FORN : Barras;
+    // Looked up and written in the one form the table keeps, so that the link is found again.
+    const QString codigo = data::CodigoFabricante(Barras.isEmpty() ? COD_PROD_FORN : Barras);
     if (COD_PROD == 0 || codigo.trimmed().isEmpty() || codigo.trimmed() == QLatin1String("0")) {
         m_doc.ExibeMensagem(QStringLiteral("Vinculado não gravado. Código vazio!"));
         return false;
@@ -42,7 +43,7 @@ bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, c
         else
             db.executa(QStringLiteral(
                            "INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO) VALUES (?, ?, ?)"),
-                       Valores{entry::ComoLiteralErp(codigo), entry::ComoLiteralErp(digitos), COD_PROD});
+                       Valores{codigo, entry::ComoLiteralErp(digitos), COD_PROD});
     } catch (const common::Erro& e) {
         m_doc.ExibeMensagem(QStringLiteral("Erro ao vincular produto!\r") + e.texto());
         return false;
@@ -75,7 +76,7 @@ void VinculoProduto::GravaFator(const QString& CNPJ, const QString& codigo, int 
     else
         db.executa(QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO, "
                                   "VLR_FATOR_CONV_COMPRA, FLG_UNIDADE_COMPRA) VALUES (?, ?, ?, ?, ?)"),
-                   Valores{codigo, par[2], COD_PROD, fator, entry::ComoLiteralErp(unidade)});
+                   Valores{par[0], par[2], COD_PROD, fator, entry::ComoLiteralErp(unidade)});
     transacao.commit();
 }
 

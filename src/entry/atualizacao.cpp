@@ -10,6 +10,7 @@ using data::Query;
 using data::Valores;
 
 bool DocumentoEntrada::btAtualizaNotaClick() {
+    if (!ConfiancaPermite()) return false;
     if (!m_interacao.Pergunta(common::IdPergunta::AtualizarNota,
                               QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
                               QStringLiteral("NFE")))

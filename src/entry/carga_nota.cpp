@@ -1,6 +1,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
 #include "nfe/nfe_model.h"
 #include "orders/situacao_nota.h"
@@ -44,6 +45,15 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     m_fornecedorNaCarga = false;
     ArquivoEncontrado = arquivo;
 
+    // 0. Is this XML the authorised invoice it claims to be? Before anything is written (the supplier's
+    // registration included).
+    Estado.Confianca =
+        nfe::ConferenciaConfianca(OpcoesDeConfianca(cfg, &m_dm.ConexaoNFE)).ConfereTexto(Nfe.TextoXml);
+    if (Estado.Confianca.recusada()) {
+        MostraRecusada(Nfe);
+        return true;
+    }
+
     // 1. The store database the entry goes to.
     if (cfg.MultiEmpresa && cfg.ReplicaForn && cfg.Empresas) {
         std::shared_ptr<data::TBancoEmpresa> principal;
@@ -55,30 +65,20 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         m_fornecedorNaCarga = true;
     }
 
-    const nfe::TFornecedor& empresa = Nfe.TipoNF != QLatin1String("0") ? Nfe.Destinatario : Nfe.Emitente;
-    const QString cnpj = empresa.CNPJ;
-    CNPJ_EMPRESA_NOTA = cnpj;
+    CNPJ_EMPRESA_NOTA = Nfe.TipoNF != QLatin1String("0") ? Nfe.Destinatario.CNPJ : Nfe.Emitente.CNPJ;
+    QString outraEmpresa;
+    const auto loja = LojaDaNota(cfg, Nfe, outraEmpresa);
+    if (!loja) {
+        Estado.Confianca.adiciona(nfe::codigo::OutraEmpresa, outraEmpresa, nfe::NivelAchado::Recusa);
+        ExibeMensagem(outraEmpresa);
+        Fechada = true;
+        return false;
+    }
     if (cfg.MultiEmpresa && cfg.Empresas) {
-        const int i = cfg.Empresas->GetBanco(common::SoNumeros(cnpj));
-        if (i < 0) {
-            ExibeMensagem(QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: ") + cnpj +
-                          QStringLiteral("\r") + empresa.Razao);
-            Fechada = true;
-            return false;
-        }
-        const auto loja = cfg.Empresas->Empresas[size_t(i)];
         if (!ConectaLoja(loja)) return false;
         Estado.Loja = {loja->NomeBanco, loja->CNPJ, loja->Fantasia};
     } else {
-        const auto& principal = cfg.EmpresaPrincipal;
-        if (principal && principal->CNPJ == cnpj) {
-            Estado.Loja = {principal->NomeBanco, cnpj, principal->Fantasia};
-        } else {
-            ExibeMensagem(QStringLiteral("Este XML é referente a outra empresa:\rCNPJ: ") + cnpj +
-                          QStringLiteral("\r") + empresa.Razao);
-            Fechada = true;
-            return false;
-        }
+        Estado.Loja = {loja->NomeBanco, CNPJ_EMPRESA_NOTA, loja->Fantasia};
     }
 
     // 2. Header.
@@ -95,66 +95,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
         ConfigLoja.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
     }
 
-    const nfe::TFornecedor& emi = Nfe.Emitente;
-    Fornecedor = CaixasFornecedor{};
-    Fornecedor.Razao = emi.Razao;
-    Fornecedor.CNPJ = emi.CNPJ;
-    Fornecedor.IE = emi.IE;
-    Fornecedor.UF = emi.Endereco.UF;
-    Fornecedor.Fantasia = emi.Fantasia;
-    Fornecedor.Endereco = emi.Endereco.Logradouro + QLatin1Char(' ') + QString::number(emi.Endereco.Numero) +
-                          QLatin1Char(' ') + emi.Endereco.Complemento;
-    Fornecedor.Municipio = emi.Endereco.Municipio;
-    sCodMunicipioEmit = emi.Endereco.CodUF + emi.Endereco.CodMunicipio;
+    PreencheCaixas(Nfe);
     if (!m_fornecedorNaCarga) GravaFornecedor(Nfe);
     Fornecedor.CodForn = QString::number(CodFornecedorAtual);
-
-    const nfe::TFornecedor& dest = Nfe.Destinatario;
-    Destinatario = CaixasDestinatario{};
-    Destinatario.CNPJ = dest.CNPJ;
-    Destinatario.Razao = dest.Razao.isEmpty() ? dest.Fantasia : dest.Razao;
-    Destinatario.IE = dest.IE;
-    Destinatario.Logradouro = dest.Endereco.Logradouro;
-    Destinatario.Numero = QString::number(dest.Endereco.Numero);
-    Destinatario.Bairro = dest.Endereco.Bairro;
-    Destinatario.Municipio = dest.Endereco.Municipio;
-    Destinatario.CEP = dest.Endereco.CEP;
-    Destinatario.UF = dest.Endereco.UF;
-    if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
-    m_tipos->UF_Empresa = dest.Endereco.UF;
-
-    const nfe::TFornecedor& transp = Nfe.Transportadora;
-    Transportadora = CaixasTransportadora{
-        transp.CNPJ,       transp.Razao, transp.IE, transp.Endereco.Logradouro, transp.Endereco.Municipio,
-        transp.Endereco.UF};
-
-    cdsNota = NotaEntrada{};
-    cdsNota.CHAVE_ACESSO = Nfe.Chave;
-    cdsNota.COD_FORN = CodFornecedorAtual;
-    cdsNota.SERIE = Nfe.SerieNF;
-    cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
-    cdsNota.DATA_EMIS = Nfe.DataEmissao;
-    cdsNota.DATA_ENTRADA = edDataEntrada;
-    cdsNota.HORA = m_dm.Relogio.agora();
-    cdsNota.VLR_TOTAL = Nfe.ValorNF;
-    cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
-    cdsNota.VLR_DESCONTO = Nfe.ValorDesc;
-    cdsNota.VLR_BASE_ICMS = cdsNota.VLR_BASE_ICMS_DOCUMENTO = Nfe.ValorBaseCalculoICMS;
-    cdsNota.VLR_ICMS = cdsNota.VLR_ICMS_DOCUMENTO = Nfe.ValorICMS;
-    cdsNota.VLR_BASE_SUB = cdsNota.VLR_BASE_ICMS_SUB_DOCUMENTO = Nfe.ValorBaseCalculoST;
-    cdsNota.VLR_ICMS_SUB = cdsNota.VLR_ICMS_SUB_DOCUMENTO = Nfe.ValorST;
-    cdsNota.VLR_IPI = Nfe.ValorIPI;
-    cdsNota.VLR_FRETE = Nfe.ValorFrete;
-    cdsNota.VLR_SEGURO = Nfe.ValorSeg;
-    cdsNota.VLR_OUTRAS_DESP = Nfe.ValorOutro;
-    cdsNota.VLR_PIS = Nfe.ValorPIS;
-    cdsNota.VLR_COFINS = Nfe.ValorCOFINS;
-    cdsNota.VLR_FCP = Nfe.ValorFCP;
-    cdsNota.VLR_FCP_ST = Nfe.ValorFCPST;
-    cdsNota.VLR_FCP_ST_RET = Nfe.ValorFCPSTRET;
-    cdsNota.VLR_ICMS_DESON = Nfe.ValorICMSDeson;
-    cdsNota.VERSAO_APP = common::VersaoAppNumero();
-    cdsNota.PEDIDO = Nfe.Pedido;
+    PreencheNota(Nfe);
 
     // 3. Items.
     Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
@@ -266,6 +210,96 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     return true;
 }
 
+void DocumentoEntrada::PreencheCaixas(const nfe::TNFe& Nfe) {
+    const nfe::TFornecedor& emi = Nfe.Emitente;
+    Fornecedor = CaixasFornecedor{};
+    Fornecedor.Razao = emi.Razao;
+    Fornecedor.CNPJ = emi.CNPJ;
+    Fornecedor.IE = emi.IE;
+    Fornecedor.UF = emi.Endereco.UF;
+    Fornecedor.Fantasia = emi.Fantasia;
+    Fornecedor.Endereco = emi.Endereco.Logradouro + QLatin1Char(' ') + QString::number(emi.Endereco.Numero) +
+                          QLatin1Char(' ') + emi.Endereco.Complemento;
+    Fornecedor.Municipio = emi.Endereco.Municipio;
+    sCodMunicipioEmit = emi.Endereco.CodUF + emi.Endereco.CodMunicipio;
+
+    const nfe::TFornecedor& dest = Nfe.Destinatario;
+    Destinatario = CaixasDestinatario{};
+    Destinatario.CNPJ = dest.CNPJ;
+    Destinatario.Razao = dest.Razao.isEmpty() ? dest.Fantasia : dest.Razao;
+    Destinatario.IE = dest.IE;
+    Destinatario.Logradouro = dest.Endereco.Logradouro;
+    Destinatario.Numero = QString::number(dest.Endereco.Numero);
+    Destinatario.Bairro = dest.Endereco.Bairro;
+    Destinatario.Municipio = dest.Endereco.Municipio;
+    Destinatario.CEP = dest.Endereco.CEP;
+    Destinatario.UF = dest.Endereco.UF;
+    if (!dest.Telefones.empty()) Destinatario.Telefone = dest.Telefones.front().Numero;
+    m_tipos->UF_Empresa = dest.Endereco.UF;
+
+    const nfe::TFornecedor& transp = Nfe.Transportadora;
+    Transportadora = CaixasTransportadora{
+        transp.CNPJ,       transp.Razao, transp.IE, transp.Endereco.Logradouro, transp.Endereco.Municipio,
+        transp.Endereco.UF};
+}
+
+void DocumentoEntrada::PreencheNota(const nfe::TNFe& Nfe) {
+    cdsNota = NotaEntrada{};
+    cdsNota.CHAVE_ACESSO = Nfe.Chave;
+    cdsNota.COD_FORN = CodFornecedorAtual;
+    cdsNota.SERIE = Nfe.SerieNF;
+    cdsNota.DOCUMENTO_NF = Nfe.NumeroNF;
+    cdsNota.DATA_EMIS = Nfe.DataEmissao;
+    cdsNota.DATA_ENTRADA = edDataEntrada;
+    cdsNota.HORA = m_dm.Relogio.agora();
+    cdsNota.VLR_TOTAL = Nfe.ValorNF;
+    cdsNota.VLR_MERCADORIA = Nfe.ValorProdutos;
+    cdsNota.VLR_DESCONTO = Nfe.ValorDesc;
+    cdsNota.VLR_BASE_ICMS = cdsNota.VLR_BASE_ICMS_DOCUMENTO = Nfe.ValorBaseCalculoICMS;
+    cdsNota.VLR_ICMS = cdsNota.VLR_ICMS_DOCUMENTO = Nfe.ValorICMS;
+    cdsNota.VLR_BASE_SUB = cdsNota.VLR_BASE_ICMS_SUB_DOCUMENTO = Nfe.ValorBaseCalculoST;
+    cdsNota.VLR_ICMS_SUB = cdsNota.VLR_ICMS_SUB_DOCUMENTO = Nfe.ValorST;
+    cdsNota.VLR_IPI = Nfe.ValorIPI;
+    cdsNota.VLR_FRETE = Nfe.ValorFrete;
+    cdsNota.VLR_SEGURO = Nfe.ValorSeg;
+    cdsNota.VLR_OUTRAS_DESP = Nfe.ValorOutro;
+    cdsNota.VLR_PIS = Nfe.ValorPIS;
+    cdsNota.VLR_COFINS = Nfe.ValorCOFINS;
+    cdsNota.VLR_FCP = Nfe.ValorFCP;
+    cdsNota.VLR_FCP_ST = Nfe.ValorFCPST;
+    cdsNota.VLR_FCP_ST_RET = Nfe.ValorFCPSTRET;
+    cdsNota.VLR_ICMS_DESON = Nfe.ValorICMSDeson;
+    cdsNota.VERSAO_APP = common::VersaoAppNumero();
+    cdsNota.PEDIDO = Nfe.Pedido;
+}
+
+void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
+    // What the document says is shown; nothing is looked up or registered for it.
+    CodFornecedorAtual = 0;
+    PreencheCaixas(Nfe);
+    PreencheNota(Nfe);
+    Estado.Loja = {};
+    Estado.Lancamento = SituacaoLancamento::Pendente;
+    Estado.Vinculo = SituacaoVinculo::SemVinculo;
+    Estado.Conferencia = SituacaoConferencia::NaoConferida;
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.nValorDiferenca = Currency();
+    TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
+    cdsItensEnt.clear();
+    m_tipos->cdsCstCfop.clear();
+    ItemAtual = 0;
+    PaginaProdutos = false;
+    const nfe::ResultadoConfianca& r = Estado.Confianca;
+    QStringList motivos =
+        r.legivel ? r.motivos(nfe::NivelAchado::Recusa)
+                  : QStringList{QStringLiteral("O XML da nota não pôde ser conferido: ") + r.erroLeitura};
+    for (QString& m : motivos)
+        m.prepend(QStringLiteral("- "));
+    ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
+                  motivos.join(QLatin1Char('\r')));
+}
+
 void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
     item.COD_PROD = pl.Codigo;
@@ -284,7 +318,7 @@ void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
             QStringLiteral(
                 "SELECT FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA FROM PROD_ENT_NFE WHERE CNPJ = ? AND "
                 "COD_FABRICANTE = ?"),
-            Valores{common::SoNumeros(Fornecedor.CNPJ), codigo});
+            Valores{common::SoNumeros(Fornecedor.CNPJ), data::CodigoFabricante(codigo)});
         if (q.next()) {
             if (!q.texto(0).isEmpty()) item.FLG_UNIDADE_COMPRA = q.texto(0);
             if (!q.nulo(QStringLiteral("VLR_FATOR_CONV_COMPRA")) && !q.texto(1).isEmpty())

@@ -160,7 +160,8 @@ public:
     // The wait panel's gauge: items done of the total, while loading, posting or updating.
     std::function<void(int feitos, int total)> Progresso;
 
-    // -- Loading (returns false when a store check closed the window)
+    // -- Loading (returns false when a store check closed the window). The trust check of Nfe.TextoXml
+    // (the XML as read) runs first; a refused document is shown without being posted (Estado.Confianca).
     bool GravaXml(const nfe::TNFe& Nfe, const QString& arquivo = {});
     // Copies ProdutoLocalizado into the item and derives unit, factor, quantity and codes; also run by the
     // item editors after they change an item.
@@ -192,6 +193,8 @@ public:
 
 private:
     using Colunas = std::vector<std::pair<QString, QVariant>>;
+    // Posting and updating stop here for a document the trust check refused (or never checked).
+    bool ConfiancaPermite();
     // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
     PendenciaItens ChecaItens();
     Colunas MoveDadosNota() const;
@@ -205,6 +208,11 @@ private:
                          const QString& CodNCM, bool chk_bonificado, bool chk_movimentaEstoque);
     void GravaItemContabil(const ItemEntrada& item, const QString& cstGravado);
     bool ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja);
+    // The boxes of the parties and the header row from the document (nothing looked up).
+    void PreencheCaixas(const nfe::TNFe& Nfe);
+    void PreencheNota(const nfe::TNFe& Nfe);
+    // A document the trust check refused: shown with its reasons, nothing posted, nothing written.
+    void MostraRecusada(const nfe::TNFe& Nfe);
     void InsereComCache(const QString& tabela, const Colunas& colunas);
     int ReservaCodigoEntrada();
 

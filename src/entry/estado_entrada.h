@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/currency.h"
+#include "nfe/conferencia_confianca.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,8 @@ struct EstadoEntrada {
     int QtdeItensNota = 0;
     int QtdeItensSemVinculo = 0;      // items without own product
     common::Currency nValorDiferenca; // items against the invoice total, checked before posting
+    // The trust check of the XML: its findings are shown; a refused invoice is neither posted nor updated.
+    nfe::ResultadoConfianca Confianca;
 };
 
 // A status button of the bottom bar: its text, green or red.

@@ -360,6 +360,14 @@ void DocumentoEntrada::GravaItens(int NumNota) {
     }
 }
 
+bool DocumentoEntrada::ConfiancaPermite() {
+    if (!Estado.Confianca.recusada()) return true;
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    ExibeMensagem(QStringLiteral("A nota não passou na conferência de confiança e não pode ser lançada nem "
+                                 "atualizada."));
+    return false;
+}
+
 PendenciaItens DocumentoEntrada::ChecaItens() {
     int indice = 0;
     const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
@@ -374,6 +382,7 @@ PendenciaItens DocumentoEntrada::ChecaItens() {
 ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ResultadoLancamento resultado;
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    if (!ConfiancaPermite()) return resultado;
 
     // The store's requirements are read again: another desk may have linked or conferred the invoice since
     // it was loaded, or undone it.

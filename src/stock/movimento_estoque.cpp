@@ -156,38 +156,39 @@ bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabel
             }
         }
 
-        bool resultado = false;
-        if (loteOk) {
+        if (!loteOk) {
+            // The ledger rows written so far stay (each is written once); nothing is applied or closed.
+            transacao->commit();
+            return false;
+        }
+        // The quantities, the applied marks and the closing of the items go together: a product that
+        // cannot take its quantity leaves every product and every item as it was.
+        try {
             if (AtualizaEstoque == 1) {
                 data::Query q = Conexao.consulta(QStringLiteral("select estoque from configuracao"));
                 const QString coluna = q.next() && q.texto(0) == QLatin1String("T")
                                            ? QStringLiteral("QTDE_DEPOSITO")
                                            : QStringLiteral("QTDE_ESTOQUE_LOJA");
-                try {
-                    std::vector<std::pair<int, QVariant>> somas;
-                    {
-                        data::Query s = Conexao.consulta(SomaPendente);
-                        while (s.next())
-                            somas.emplace_back(s.inteiro(0), s.valor(1));
-                    }
-                    data::Query soma = Conexao.prepara(
-                        QStringLiteral("UPDATE PRODUTO SET %1 = %1 + ? WHERE COD_PROD = ?").arg(coluna));
-                    for (const auto& [produto, quantidade] : somas)
-                        soma.executa(data::Valores{quantidade, produto});
-                    Conexao.executa(MarcaAplicados);
-                } catch (const common::ErroBanco& e) {
-                    falhaComando(e.texto());
+                std::vector<std::pair<int, QVariant>> somas;
+                {
+                    data::Query s = Conexao.consulta(SomaPendente);
+                    while (s.next())
+                        somas.emplace_back(s.inteiro(0), s.valor(1));
                 }
+                data::Query soma = Conexao.prepara(
+                    QStringLiteral("UPDATE PRODUTO SET %1 = %1 + ? WHERE COD_PROD = ?").arg(coluna));
+                for (const auto& [produto, quantidade] : somas)
+                    soma.executa(data::Valores{quantidade, produto});
+                Conexao.executa(MarcaAplicados);
             }
-            try {
-                Conexao.executa(FechaItens);
-                resultado = true;
-            } catch (const common::ErroBanco& e) {
-                falhaComando(e.texto());
-            }
+            Conexao.executa(FechaItens);
+        } catch (const common::ErroBanco& e) {
+            falhaComando(e.texto());
+            transacao->rollback();
+            return false;
         }
         transacao->commit();
-        return resultado;
+        return true;
     } catch (const std::exception& e) {
         if (transacao) {
             try {

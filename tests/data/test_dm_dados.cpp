@@ -511,6 +511,53 @@ TEST_F(Loja, VerificarImportacaoTakesAppliedStockBackOut) {
         db.escalar(QStringLiteral("SELECT QTDE_DEPOSITO FROM PRODUTO WHERE COD_PROD = 1")).toDouble(), 7.0);
 }
 
+TEST_F(Loja, VerificarImportacaoRemoveTudoOuNada) {
+    Database& db = dm->Conexao;
+    const QString chave = QStringLiteral("35240611222333000181550010000001005");
+    gravaEntrada(db, 5, chave, 90.00, {60.00, 40.00}, 0); // values differ: the entry should go
+    db.executa(QStringLiteral("UPDATE PRODUTO SET QTDE_ESTOQUE_LOJA = 15 WHERE COD_PROD = 1"));
+    db.executa(
+        QStringLiteral("INSERT INTO PRODUTO_MOVIMENTACAO (DOCUMENTO_NOTA, DOCUMENTO_ITEM, ORIGEM_TELA, "
+                       "ORIGEM_TABELA, FLG_TIPO_MOV, COD_PROD, QUANTIDADE, CHK_PROD_ESTOQUE) VALUES "
+                       "(5, 1, 'BEXORIM DANFE', 37, 'E', 1, 10, 'T')"));
+    // Taking the applied quantity back fails: nothing of the entry may go.
+    db.executa(
+        QStringLiteral("CREATE TRIGGER recusa_estorno BEFORE UPDATE OF QTDE_ESTOQUE_LOJA ON PRODUTO BEGIN "
+                       "SELECT RAISE(ABORT, 'estoque travado'); END"));
+    try {
+        dm->VerificarImportacao(chave);
+        ADD_FAILURE() << "a remoção que falhou passou por feita";
+    } catch (const common::ErroBanco& e) {
+        EXPECT_TRUE(
+            e.texto().startsWith(QStringLiteral("Erro ao verificar nota importada: valores dos itens")));
+        EXPECT_TRUE(e.texto().contains(QStringLiteral("não pôde ser removida"))) << e.texto().toStdString();
+    }
+    EXPECT_EQ(conta(db, QStringLiteral("ENTRADA_ESTOQUE"), 5), 1);
+    EXPECT_EQ(conta(db, QStringLiteral("ITEMS_ENTRADA"), 5), 2);
+    EXPECT_EQ(conta(db, QStringLiteral("PRODUTO_MOVIMENTACAO"), 5), 1);
+    EXPECT_DOUBLE_EQ(
+        db.escalar(QStringLiteral("SELECT QTDE_ESTOQUE_LOJA FROM PRODUTO WHERE COD_PROD = 1")).toDouble(),
+        15.0);
+
+    // The same when the last delete fails: the stock taken back returns with the rest.
+    db.executa(QStringLiteral("DROP TRIGGER recusa_estorno"));
+    db.executa(QStringLiteral("CREATE TRIGGER recusa_cabecalho BEFORE DELETE ON ENTRADA_ESTOQUE BEGIN "
+                              "SELECT RAISE(ABORT, 'cabeçalho travado'); END"));
+    EXPECT_THROW(dm->VerificarImportacao(chave), common::ErroBanco);
+    EXPECT_EQ(conta(db, QStringLiteral("ITEMS_ENTRADA"), 5), 2);
+    EXPECT_EQ(conta(db, QStringLiteral("PRODUTO_MOVIMENTACAO"), 5), 1);
+    EXPECT_DOUBLE_EQ(
+        db.escalar(QStringLiteral("SELECT QTDE_ESTOQUE_LOJA FROM PRODUTO WHERE COD_PROD = 1")).toDouble(),
+        15.0);
+
+    db.executa(QStringLiteral("DROP TRIGGER recusa_cabecalho"));
+    EXPECT_FALSE(dm->VerificarImportacao(chave).isEmpty());
+    EXPECT_EQ(conta(db, QStringLiteral("ENTRADA_ESTOQUE"), 5), 0);
+    EXPECT_DOUBLE_EQ(
+        db.escalar(QStringLiteral("SELECT QTDE_ESTOQUE_LOJA FROM PRODUTO WHERE COD_PROD = 1")).toDouble(),
+        5.0);
+}
+
 TEST_F(Loja, CarregaTextXMLLeavesTheInspectionCopyOnlyWhenAsked) {
     const QString xml =
         QString::fromUtf8(tarvix::teste::LeDado(QStringLiteral("nfe/exemplo_trabalhado.xml")));

@@ -90,11 +90,22 @@ TEST_F(Vinculo, GravaPeloCodigoDeBarrasOuPeloCodigoDoFornecedor) {
 
 TEST_F(Vinculo, VinculoAntigoComCnpjPontuadoEhRepontado) {
     inst.db().executa(QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO) VALUES "
-                                     "('7891000000099', '44.555.666/0001-77', 1)"));
+                                     "('7891000000099', '44.555.666/0001-81', 1)"));
     EXPECT_TRUE(
         VinculoProduto(*doc).GravaVincItem(teste::CnpjFornecedor, QStringLiteral("7891000000099"), {}, 2));
-    EXPECT_EQ(links(), QStringList{QStringLiteral("7891000000099|44555666000177|2")});
+    EXPECT_EQ(links(), QStringList{QStringLiteral("7891000000099|44555666000181|2")});
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Produto vinculado com sucesso!")});
+}
+
+TEST_F(Vinculo, CodigoComVirgulaOuAspasEhAchadoDeNovo) {
+    const QString codigo = QStringLiteral("AB,12'3");
+    // Linking the same supplier item again repoints its one link instead of adding rows.
+    for (int produto : {1, 2})
+        EXPECT_TRUE(VinculoProduto(*doc).GravaVincItem(teste::CnpjFornecedor, {}, codigo, produto));
+    EXPECT_EQ(links(), QStringList{QStringLiteral("AB123|%1|2").arg(teste::CnpjFornecedor)});
+    // And the next invoice's item finds its product through it.
+    inst.dm->LocalizaProduto({}, codigo, teste::CnpjFornecedor, true);
+    EXPECT_EQ(inst.dm->ProdutoLocalizado.Codigo, 2);
 }
 
 TEST_F(Vinculo, ErroDoBancoEhInformadoENadaMuda) {

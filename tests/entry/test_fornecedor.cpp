@@ -23,7 +23,7 @@ struct Fornecedor : ::testing::Test {
 } // namespace
 
 TEST_F(Fornecedor, AchaPeloCnpjPontuadoOuSoDigitos) {
-    for (const QString& cpf : {QStringLiteral("44.555.666/0001-77"), teste::CnpjFornecedor}) {
+    for (const QString& cpf : {QStringLiteral("44.555.666/0001-81"), teste::CnpjFornecedor}) {
         inst.db().executa(QStringLiteral("DELETE FROM FORNECEDOR"));
         inst.db().executa(
             QStringLiteral("INSERT INTO FORNECEDOR (COD_FORN, RAZAO_SOCIAL, NOME, CPF, INSCRICAO_ESTADUAL) "
@@ -66,7 +66,7 @@ TEST_F(Fornecedor, NomeRepetidoGanhaOCnpjEPessoaFisica) {
     nfe::TNFe n = nota();
     auto doc = inst.documento();
     EXPECT_EQ(doc->GravaFornecedor(n), 2);
-    const QString esperado = QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMP - 44555666000177");
+    const QString esperado = QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMP - 44555666000181");
     EXPECT_EQ(linha(teste::CnpjFornecedor).texto(QStringLiteral("RAZAO_SOCIAL")), esperado);
     EXPECT_EQ(doc->Fornecedor.Razao, esperado);
 

@@ -131,6 +131,37 @@ TEST_F(MovimentoEstoque, RecusasNaoEscrevemNada) {
               0);
 }
 
+TEST_F(MovimentoEstoque, ProdutoQueRecusaAQuantidadeNaoDeixaNadaPelaMetade) {
+    loja.entrada(10, {{1, 2}, {2, 3}, {3, 4}});
+    loja.db().executa(
+        QStringLiteral("CREATE TRIGGER recusa_estoque BEFORE UPDATE OF QTDE_ESTOQUE_LOJA ON PRODUTO "
+                       "WHEN NEW.COD_PROD = 2 BEGIN SELECT RAISE(ABORT, 'estoque recusado'); END"));
+    QString erro;
+    EXPECT_FALSE(BilhetaMovEstoque(app, QStringLiteral("ITEMS_ENTRADA"), stock::OrigemTelaEntrada, 1, {},
+                                   loja.db(), &erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("estoque recusado"))) << erro.toStdString();
+    // No product took its quantity, no item is closed, no ledger row stands as applied.
+    for (int prod : {1, 2, 3})
+        EXPECT_DOUBLE_EQ(estoque(prod), 0) << prod;
+    EXPECT_EQ(loja.db()
+                  .escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CHK_ESTOQUE = 'T'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(
+        loja.db()
+            .escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO_MOVIMENTACAO WHERE CHK_PROD_ESTOQUE = 'T'"))
+            .toInt(),
+        0);
+
+    // Once the product takes quantities again, the next run applies the whole entry once.
+    loja.db().executa(QStringLiteral("DROP TRIGGER recusa_estoque"));
+    ASSERT_TRUE(bilheta());
+    EXPECT_DOUBLE_EQ(estoque(1), 2);
+    EXPECT_DOUBLE_EQ(estoque(2), 3);
+    EXPECT_DOUBLE_EQ(estoque(3), 4);
+    EXPECT_EQ(linhasLedger(), 3);
+}
+
 TEST_F(MovimentoEstoque, FiltroRestringeOsItens) {
     loja.entrada(10, {{1, 2}});
     loja.entrada(11, {{2, 3}});

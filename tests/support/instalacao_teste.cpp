@@ -7,6 +7,7 @@
 #include "data/esquema_erp.h"
 #include "data/inicializacao.h"
 #include "data/manutencao.h"
+#include "demo/gerador_nfe.h"
 #include "nfe/chave_acesso.h"
 
 #include <QDir>
@@ -119,11 +120,12 @@ void CriaInstalacao(const QString& pasta, const OpcoesInstalacao& o) {
         criaLoja(dados, l, o.listaLojas);
 }
 
+QDate EmissaoTeste() {
+    return QDate::currentDate().addDays(-2);
+}
+
 QString ChaveTeste(int numero) {
-    const QString base = QStringLiteral("3526124455566600017755001%1%2")
-                             .arg(numero, 9, 10, QLatin1Char('0'))
-                             .arg(numero, 9, 10, QLatin1Char('0'));
-    return base.left(43) + QString::number(nfe::DigitoChave(base.left(43)));
+    return nfe::MontaChaveAcesso(35, EmissaoTeste(), CnpjFornecedor, 55, 1, numero, 1, numero);
 }
 
 InstalacaoTeste::InstalacaoTeste(const OpcoesInstalacao& opcoes) : m_o(opcoes) {
@@ -239,7 +241,7 @@ nfe::TNFe InstalacaoTeste::nota(int numero, const std::vector<ItemTeste>& itens,
     n.SerieNF = QStringLiteral("1");
     n.NumeroNF = QString::number(numero);
     n.TipoNF = QStringLiteral("1");
-    n.DataEmissao = QDate::currentDate().addDays(-2);
+    n.DataEmissao = EmissaoTeste();
     n.Emitente.CNPJ = CnpjFornecedor;
     n.Emitente.Razao = QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA");
     n.Emitente.Fantasia = QStringLiteral("BEBIDAS EXEMPLO");
@@ -295,6 +297,7 @@ nfe::TNFe InstalacaoTeste::nota(int numero, const std::vector<ItemTeste>& itens,
     n.ValorNF = n.ValorProdutos - n.ValorDesc + n.ValorST + n.ValorIPI + frete;
     for (const ItemTeste& t : itens)
         if (t.cst == QLatin1String("60")) n.ValorNF -= t.st; // retained ST is not charged again
+    n.TextoXml = demo::NFeDoModelo(n);
     return n;
 }
 

@@ -14,7 +14,7 @@
 namespace tarvix::teste {
 
 // The supplier that issues the invoices of nota().
-inline const QString CnpjFornecedor = QStringLiteral("44555666000177");
+inline const QString CnpjFornecedor = QStringLiteral("44555666000181");
 
 // One store: its database (the ERP's base schema, our upkeep and the rows below) and its row in the
 // store list.
@@ -69,7 +69,9 @@ struct ItemTeste {
     QString ncm = QStringLiteral("22021000");
 };
 
-// A valid access key made from `numero`.
+// The issue date of the invoices of nota(): two days ago.
+QDate EmissaoTeste();
+// The access key of invoice `numero` of nota(): SP, issued by CnpjFornecedor on EmissaoTeste(), series 1.
 QString ChaveTeste(int numero);
 
 // An installation on real SQLite files in a temporary program folder, built from options; with `inicia`
@@ -115,6 +117,8 @@ public:
     void entrada(int codEntrada, const std::vector<ItemEntrada>& itens);
 
     // The invoice (main store as recipient) with its totals from the items; `numero` also makes the key.
+    // Its TextoXml is the authorised XML of the model, signed with the demo certificate, so that the trust
+    // check before posting passes as for a real invoice.
     nfe::TNFe nota(int numero, const std::vector<ItemTeste>& itens, double frete = 0,
                    double descontoNota = 0);
     // Stores the invoice's XML text in the NF-e database (for the filing of posted entries).

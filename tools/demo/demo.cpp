@@ -1,5 +1,7 @@
 #include "demo/demo.h"
 
+#include "demo/assinatura_demo.h"
+
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
@@ -1860,7 +1862,14 @@ void Construtor::gravaArquivosIni() {
           QStringLiteral(
               "[CONFIG]\r\nNaoAtualizarProduto=Nao\r\nNomeArquivoChaveNF=Sim\r\nRecarregaNotas=Sim\r\n"
               "NotificaVersao=Nao\r\nRealizaDistribuicao=Nao\r\n"
+              "ExigeAssinatura=Sim\r\nPermiteHomologacao=Nao\r\nPastaCertificadosConfiaveis=certificados\r\n"
               "\r\n[CER]\r\nSerie=\r\nNome=\r\nDoc=\r\nUF=\r\n"));
+    // The demo authority that issued the certificates the demo invoices are signed with: trusted here,
+    // so the demo shows the whole check.
+    if (!QDir().mkpath(m_pasta + QStringLiteral("certificados")))
+        throw Erro(QStringLiteral("Não foi possível criar a pasta %1.")
+                       .arg(m_pasta + QStringLiteral("certificados")));
+    grava(QStringLiteral("certificados/ac-tarvix-demo.pem"), QString::fromLatin1(CertificadoRaizDemo()));
 }
 
 void Construtor::gravaArquivosXml() {

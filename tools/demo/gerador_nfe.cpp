@@ -1,10 +1,12 @@
 #include "demo/gerador_nfe.h"
 
+#include "demo/assinatura_demo.h"
+
 #include "nfe/chave_acesso.h"
+#include "nfe/nfe_model.h"
 #include "nfe/uf.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QXmlStreamWriter>
 #include <cmath>
 
@@ -48,6 +50,13 @@ void documento(QXmlStreamWriter& w, const QString& numero) {
         campo(w, "CPF", numero);
     else
         campo(w, "CNPJ", numero);
+}
+
+// The authorised document: the signed NFe and its protocol.
+QString NFeProc(const NFeAssinada& assinada, const QByteArray& prot) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
+           QStringLiteral("\" versao=\"4.00\">") + assinada.xml + QString::fromUtf8(prot) +
+           QStringLiteral("</nfeProc>");
 }
 
 bool simples(const QString& cst) {
@@ -440,7 +449,8 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
         w.writeEndElement(); // NFe
     }
 
-    const QByteArray digest = QCryptographicHash::hash(nfeBytes, QCryptographicHash::Sha1).toBase64();
+    // Signed as an issuer signs: the protocol repeats the signature's digest.
+    const NFeAssinada assinada = AssinaNFe(QString::fromUtf8(nfeBytes));
     const QString nProt = nota.nProt.isEmpty() ? QStringLiteral("1%1%2%3")
                                                      .arg(cUF, 2, 10, QLatin1Char('0'))
                                                      .arg(nota.dhEmi.date().toString(QStringLiteral("yy")))
@@ -460,16 +470,102 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
               nota.dhEmi.addSecs(7).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
                   QStringLiteral("-03:00"));
         campo(w, "nProt", nProt);
-        campo(w, "digVal", QString::fromLatin1(digest));
+        campo(w, "digVal", assinada.digestValue);
         campo(w, "cStat", QStringLiteral("100"));
         campo(w, "xMotivo", QStringLiteral("Autorizado o uso da NF-e"));
         w.writeEndElement();
         w.writeEndElement();
     }
-    g.xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
-            QStringLiteral("\" versao=\"4.00\">") + QString::fromUtf8(nfeBytes) + QString::fromUtf8(prot) +
-            QStringLiteral("</nfeProc>");
+    g.xml = NFeProc(assinada, prot);
     return g;
+}
+
+QString NFeDoModelo(const nfe::TNFe& n) {
+    const QString chave = n.Chave;
+    QByteArray bytes;
+    {
+        QXmlStreamWriter w(&bytes);
+        w.writeStartElement(QStringLiteral("NFe"));
+        w.writeDefaultNamespace(Ns);
+        w.writeStartElement(QStringLiteral("infNFe"));
+        w.writeAttribute(QStringLiteral("Id"), QStringLiteral("NFe") + chave);
+        w.writeAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        w.writeStartElement(QStringLiteral("ide"));
+        campo(w, "cUF", chave.mid(0, 2));
+        campo(w, "cNF", chave.mid(35, 8));
+        campo(w, "natOp", n.NatOp.isEmpty() ? QStringLiteral("VENDA") : n.NatOp);
+        campo(w, "mod", chave.mid(20, 2));
+        campo(w, "serie", n.SerieNF);
+        campo(w, "nNF", n.NumeroNF);
+        campo(w, "dhEmi",
+              n.DataEmissao.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:00-03:00"));
+        campo(w, "tpNF", n.TipoNF);
+        campo(w, "tpEmis", chave.mid(34, 1));
+        campo(w, "cDV", chave.right(1));
+        campo(w, "tpAmb", QStringLiteral("1"));
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("emit"));
+        documento(w, n.Emitente.CNPJ);
+        campo(w, "xNome", n.Emitente.Razao);
+        campo(w, "IE", n.Emitente.IE);
+        w.writeEndElement();
+        w.writeStartElement(QStringLiteral("dest"));
+        documento(w, n.Destinatario.CNPJ);
+        campo(w, "xNome", n.Destinatario.Razao);
+        w.writeEndElement();
+        for (const nfe::TProduto& p : n.Produtos) {
+            w.writeStartElement(QStringLiteral("det"));
+            w.writeAttribute(QStringLiteral("nItem"), QString::number(p.NumItem));
+            w.writeStartElement(QStringLiteral("prod"));
+            campo(w, "cProd", p.Codigo);
+            campo(w, "cEAN", p.CodigoEAN.isEmpty() ? QStringLiteral("SEM GTIN") : p.CodigoEAN);
+            campo(w, "xProd", p.Descricao);
+            campo(w, "NCM", p.NCM);
+            campo(w, "CFOP", p.CFOP);
+            campo(w, "uCom", p.UnidadeCompra);
+            campo(w, "qCom", f4(p.Quantidade));
+            campo(w, "vProd", f2(p.ValorTotal));
+            if (p.ValorDesconto > 0) campo(w, "vDesc", f2(p.ValorDesconto));
+            campo(w, "indTot", QString::number(p.IndicadorTotal));
+            w.writeEndElement();
+            w.writeEndElement();
+        }
+        w.writeStartElement(QStringLiteral("total"));
+        w.writeStartElement(QStringLiteral("ICMSTot"));
+        campo(w, "vBC", f2(n.ValorBaseCalculoICMS));
+        campo(w, "vICMS", f2(n.ValorICMS));
+        campo(w, "vICMSDeson", f2(n.ValorICMSDeson));
+        campo(w, "vBCST", f2(n.ValorBaseCalculoST));
+        campo(w, "vST", f2(n.ValorST));
+        campo(w, "vProd", f2(n.ValorProdutos));
+        campo(w, "vFrete", f2(n.ValorFrete));
+        campo(w, "vSeg", f2(n.ValorSeg));
+        campo(w, "vDesc", f2(n.ValorDesc));
+        campo(w, "vIPI", f2(n.ValorIPI));
+        campo(w, "vOutro", f2(n.ValorOutro));
+        campo(w, "vNF", f2(n.ValorNF));
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement(); // infNFe
+        w.writeEndElement(); // NFe
+    }
+    const NFeAssinada assinada = AssinaNFe(QString::fromUtf8(bytes));
+    QByteArray prot;
+    {
+        QXmlStreamWriter w(&prot);
+        w.writeStartElement(QStringLiteral("protNFe"));
+        w.writeAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        w.writeStartElement(QStringLiteral("infProt"));
+        campo(w, "tpAmb", QStringLiteral("1"));
+        campo(w, "chNFe", chave);
+        campo(w, "nProt", QStringLiteral("1") + chave.mid(25, 14));
+        campo(w, "digVal", assinada.digestValue);
+        campo(w, "cStat", QStringLiteral("100"));
+        campo(w, "xMotivo", QStringLiteral("Autorizado o uso da NF-e"));
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    return NFeProc(assinada, prot);
 }
 
 } // namespace tarvix::demo

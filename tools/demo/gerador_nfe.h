@@ -5,6 +5,10 @@
 #include <QString>
 #include <vector>
 
+namespace tarvix::nfe {
+class TNFe;
+}
+
 namespace tarvix::demo {
 
 // One party of an invoice (issuer, recipient or carrier).
@@ -116,7 +120,13 @@ ParteNFe FornecedorExemplo();
 ParteNFe DestinatarioExemplo(const QString& cnpj);
 ParteNFe TransportadoraExemplo();
 
-// A well-formed NF-e 4.00 nfeProc (not signed) with a valid access key, consistent taxes and totals.
+// A well-formed NF-e 4.00 nfeProc, signed with the demo certificate (AssinaNFe), with a valid access key,
+// consistent taxes and totals.
 NFeGerada GeraNFe(const NotaNFe& nota);
+
+// The authorised, signed NF-e of a document model, written from what the model holds (key, header,
+// parties, items, totals), for tests and benchmarks that build their invoices as models. The key's parts
+// (UF, series, number, emission type, code) are taken from the model's key.
+QString NFeDoModelo(const nfe::TNFe& nota);
 
 } // namespace tarvix::demo

@@ -1,0 +1,360 @@
+#include "nfe/conferencia_confianca.h"
+
+#include "common/formatos.h"
+#include "nfe/assinatura_xml.h"
+#include "nfe/chave_acesso.h"
+#include "nfe/digitos.h"
+
+#include <QStringList>
+#include <libxml/parser.h>
+#include <memory>
+
+namespace tarvix::nfe {
+
+bool ResultadoConfianca::recusada() const {
+    if (!conferida || !legivel) return true;
+    for (const Achado& a : achados)
+        if (a.nivel == NivelAchado::Recusa) return true;
+    return false;
+}
+
+bool ResultadoConfianca::temAvisos() const {
+    for (const Achado& a : achados)
+        if (a.nivel == NivelAchado::Aviso) return true;
+    return false;
+}
+
+bool ResultadoConfianca::tem(const QString& codigo) const {
+    for (const Achado& a : achados)
+        if (a.codigo == codigo) return true;
+    return false;
+}
+
+QStringList ResultadoConfianca::motivos(NivelAchado nivel) const {
+    QStringList r;
+    for (const Achado& a : achados)
+        if (a.nivel == nivel) r << a.motivo;
+    return r;
+}
+
+void ResultadoConfianca::adiciona(const QString& codigo, const QString& motivo, NivelAchado nivel) {
+    achados.push_back({codigo, motivo, nivel});
+}
+
+bool DocumentoFiscalValido(const QString& numero) {
+    for (QChar c : numero)
+        if (!c.isDigit() || c.unicode() > '9') return false;
+    // A row of equal digits passes the arithmetic and is never a real number.
+    if (numero.isEmpty() || numero.count(numero[0]) == numero.size()) return false;
+    if (numero.size() == 14) return CompletaCNPJ(numero.left(12)) == numero;
+    if (numero.size() == 11) return CompletaCPF(numero.left(9)) == numero;
+    return false;
+}
+
+namespace {
+
+bool nome(xmlNodePtr n, const char* local) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0;
+}
+
+std::vector<xmlNodePtr> filhos(xmlNodePtr n, const char* local) {
+    std::vector<xmlNodePtr> r;
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+        if (nome(c, local)) r.push_back(c);
+    return r;
+}
+
+xmlNodePtr filho(xmlNodePtr n, const char* local) {
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+        if (nome(c, local)) return c;
+    return nullptr;
+}
+
+QString texto(xmlNodePtr n) {
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return s;
+}
+
+QString campo(xmlNodePtr n, const char* local) {
+    return texto(filho(n, local));
+}
+
+QString atributo(xmlNodePtr n, const char* nomeAtributo) {
+    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nomeAtributo) : nullptr;
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+// "2799.60" -> 279960: money of the layout, compared to the cent without floating point.
+qint64 centavos(const QString& valor) {
+    const QString v = valor.trimmed();
+    const bool negativo = v.startsWith(QLatin1Char('-'));
+    const QString corpo = negativo ? v.mid(1) : v;
+    const int ponto = int(corpo.indexOf(QLatin1Char('.')));
+    const QString inteiro = ponto < 0 ? corpo : corpo.left(ponto);
+    QString fracao = ponto < 0 ? QString() : corpo.mid(ponto + 1);
+    qint64 r = inteiro.toLongLong() * 100;
+    // Past two decimals the layout has none; round half up.
+    const bool sobe = fracao.size() > 2 && fracao[2] >= QLatin1Char('5');
+    fracao = fracao.left(2).leftJustified(2, QLatin1Char('0'));
+    r += fracao.toLongLong() + (sobe ? 1 : 0);
+    return negativo ? -r : r;
+}
+
+QString reais(qint64 c) {
+    return QStringLiteral("R$ ") + common::FormataNumero(double(c) / 100.0, 2);
+}
+
+QString documento(xmlNodePtr parte) {
+    const QString cnpj = campo(parte, "CNPJ");
+    return cnpj.isEmpty() ? campo(parte, "CPF") : cnpj;
+}
+
+struct LiberaDoc {
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+
+} // namespace
+
+ResultadoConfianca ConferenciaConfianca::Confere(const QByteArray& xml) const {
+    return confere(xml, false);
+}
+
+ResultadoConfianca ConferenciaConfianca::ConfereTexto(const QString& xml) const {
+    return confere(xml.toUtf8(), true);
+}
+
+ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf8) const {
+    using N = NivelAchado;
+    ResultadoConfianca r;
+    r.conferida = true;
+    IniciaXmlSec();
+    // No NF-e declares a DTD; refusing it keeps entity expansion out of the parser.
+    if (xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY")) {
+        r.erroLeitura = QStringLiteral("o XML declara um DTD, o que uma NF-e não tem.");
+        return r;
+    }
+    if (xml.trimmed().isEmpty()) {
+        r.erroLeitura = QStringLiteral("a nota não tem XML.");
+        return r;
+    }
+    std::unique_ptr<xmlDoc, LiberaDoc> doc(
+        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, utf8 ? "UTF-8" : nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
+    if (!doc || doc->intSubset) {
+        r.erroLeitura = QStringLiteral("o XML está malformado.");
+        return r;
+    }
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    std::vector<xmlNodePtr> nfes;
+    if (nome(raiz, "nfeProc"))
+        nfes = filhos(raiz, "NFe");
+    else if (nome(raiz, "NFe"))
+        nfes = {raiz};
+    const std::vector<xmlNodePtr> infs =
+        nfes.empty() ? std::vector<xmlNodePtr>{} : filhos(nfes.front(), "infNFe");
+    if (nfes.empty() || infs.empty()) {
+        r.erroLeitura = QStringLiteral("o documento não é uma NF-e.");
+        return r;
+    }
+    r.legivel = true;
+    if (nfes.size() > 1 || infs.size() > 1) {
+        r.adiciona(codigo::Estrutura,
+                   QStringLiteral("O XML traz mais de uma nota; só se aceita uma NF-e por documento."),
+                   N::Recusa);
+        return r;
+    }
+    xmlNodePtr inf = infs.front();
+    xmlNodePtr ide = filho(inf, "ide");
+    xmlNodePtr emi = filho(inf, "emit");
+    xmlNodePtr dest = filho(inf, "dest");
+    xmlNodePtr icmsTot = filho(filho(inf, "total"), "ICMSTot");
+
+    // The access key, from the signed part.
+    const QString id = atributo(inf, "Id");
+    const QString chave = id.startsWith(QLatin1String("NFe")) ? id.mid(3) : id;
+    const bool chaveOk = ChaveValida(chave);
+    if (chaveOk)
+        r.chave = chave;
+    else if (chave.size() == 44)
+        r.adiciona(codigo::ChaveDigito,
+                   QStringLiteral("A chave de acesso %1 tem o dígito verificador errado.").arg(chave),
+                   N::Recusa);
+    else
+        r.adiciona(codigo::ChaveDigito, QStringLiteral("A nota não tem uma chave de acesso de 44 dígitos."),
+                   N::Recusa);
+
+    // Authorisation.
+    xmlNodePtr prot = nome(raiz, "nfeProc") ? filho(filho(raiz, "protNFe"), "infProt") : nullptr;
+    const QString cStat = campo(prot, "cStat");
+    if (!prot) {
+        r.adiciona(
+            codigo::ProtocoloAusente,
+            QStringLiteral("A nota não traz o protocolo de autorização da SEFAZ: não é uma nota autorizada."),
+            N::Recusa);
+    } else {
+        const QString chProt = campo(prot, "chNFe");
+        if (chProt != chave)
+            r.adiciona(codigo::ChaveProtocolo,
+                       QStringLiteral("A chave do protocolo de autorização (%1) não é a chave da nota (%2).")
+                           .arg(chProt, chave),
+                       N::Recusa);
+        const QString situacao = cStat + QStringLiteral(" - ") + campo(prot, "xMotivo");
+        static const QStringList denegadas{QStringLiteral("110"), QStringLiteral("205"),
+                                           QStringLiteral("301"), QStringLiteral("302"),
+                                           QStringLiteral("303")};
+        if (denegadas.contains(cStat))
+            r.adiciona(codigo::Denegada,
+                       QStringLiteral("A SEFAZ denegou o uso desta nota (%1).").arg(situacao), N::Recusa);
+        else if (cStat != QLatin1String("100") && cStat != QLatin1String("150"))
+            r.adiciona(codigo::ProtocoloNaoAutorizado,
+                       QStringLiteral("O protocolo da nota não autoriza o seu uso (%1).").arg(situacao),
+                       N::Recusa);
+    }
+    if (chaveOk && m_opcoes.cancelada && m_opcoes.cancelada(chave))
+        r.adiciona(
+            codigo::Cancelada,
+            QStringLiteral("A nota foi cancelada pelo emitente (há evento de cancelamento registrado)."),
+            N::Recusa);
+
+    // The key describes the document; every part of it must be the document's.
+    const QString mod = campo(ide, "mod");
+    if (mod != QLatin1String("55"))
+        r.adiciona(codigo::Modelo,
+                   QStringLiteral("O documento é do modelo %1, não uma NF-e de mercadorias (modelo 55).")
+                       .arg(mod.isEmpty() ? QStringLiteral("(não informado)") : mod),
+                   N::Recusa);
+    const QString emissao = campo(ide, "dhEmi").isEmpty() ? campo(ide, "dEmi") : campo(ide, "dhEmi");
+    const QString emitente = documento(emi);
+    if (const auto partes = SeparaChave(chave)) {
+        QStringList divergem;
+        auto confere = [&](const QString& daChave, const QString& daNota, const char* oQue) {
+            if (daChave != daNota)
+                divergem << QStringLiteral("%1 (chave %2, nota %3)")
+                                .arg(QString::fromUtf8(oQue), daChave,
+                                     daNota.isEmpty() ? QStringLiteral("vazio") : daNota);
+        };
+        auto numero = [](const QString& s, int casas) {
+            bool ok = false;
+            const qint64 v = s.toLongLong(&ok);
+            return ok && v >= 0 ? QStringLiteral("%1").arg(v, casas, 10, QLatin1Char('0')) : s;
+        };
+        confere(partes->cUF, campo(ide, "cUF"), "UF");
+        confere(partes->AAMM, emissao.size() >= 7 ? emissao.mid(2, 2) + emissao.mid(5, 2) : emissao,
+                "ano e mês de emissão");
+        confere(partes->CNPJ,
+                emitente.size() == 11 ? emitente.rightJustified(14, QLatin1Char('0')) : emitente,
+                "CNPJ/CPF do emitente");
+        confere(partes->modelo, mod, "modelo");
+        confere(partes->serie, numero(campo(ide, "serie"), 3), "série");
+        confere(partes->numero, numero(campo(ide, "nNF"), 9), "número");
+        confere(partes->tpEmis, campo(ide, "tpEmis"), "tipo de emissão");
+        confere(partes->cNF, numero(campo(ide, "cNF"), 8), "código numérico");
+        if (!divergem.isEmpty())
+            r.adiciona(codigo::ChaveCampos,
+                       QStringLiteral("A chave de acesso não corresponde aos dados da nota: %1.")
+                           .arg(divergem.join(QStringLiteral("; "))),
+                       N::Recusa);
+    }
+
+    const bool homologacao =
+        campo(ide, "tpAmb") == QLatin1String("2") || campo(prot, "tpAmb") == QLatin1String("2");
+    if (homologacao)
+        r.adiciona(
+            codigo::Homologacao,
+            m_opcoes.permiteHomologacao
+                ? QStringLiteral("Nota de homologação (teste), sem valor fiscal; aceita porque a "
+                                 "configuração permite notas de homologação.")
+                : QStringLiteral("A nota foi emitida em ambiente de homologação (teste) e não tem valor "
+                                 "fiscal."),
+            m_opcoes.permiteHomologacao ? N::Aviso : N::Recusa);
+
+    // Parties.
+    if (!DocumentoFiscalValido(emitente))
+        r.adiciona(codigo::EmitenteDocumento,
+                   emitente.isEmpty()
+                       ? QStringLiteral("A nota não identifica o emitente por CNPJ ou CPF.")
+                       : QStringLiteral("O CNPJ/CPF do emitente (%1) não é válido.").arg(emitente.left(40)),
+                   N::Recusa);
+    const QString destinatario = documento(dest);
+    if (campo(dest, "idEstrangeiro").isEmpty() && !DocumentoFiscalValido(destinatario))
+        r.adiciona(
+            codigo::DestinatarioDocumento,
+            destinatario.isEmpty()
+                ? QStringLiteral("A nota não identifica o destinatário por CNPJ ou CPF.")
+                : QStringLiteral("O CNPJ/CPF do destinatário (%1) não é válido.").arg(destinatario.left(40)),
+            N::Recusa);
+
+    // Totals: the items make the products' total, to the cent; the invoice total is the layout's sum.
+    qint64 somaItens = 0;
+    for (xmlNodePtr det : filhos(inf, "det")) {
+        xmlNodePtr prod = filho(det, "prod");
+        if (campo(prod, "indTot") != QLatin1String("0")) somaItens += centavos(campo(prod, "vProd"));
+    }
+    const qint64 vProd = centavos(campo(icmsTot, "vProd"));
+    if (somaItens != vProd)
+        r.adiciona(codigo::SomaItens,
+                   QStringLiteral("A soma dos itens (%1) não bate com o total dos produtos da nota (%2).")
+                       .arg(reais(somaItens), reais(vProd)),
+                   N::Recusa);
+    auto t = [&](const char* c) { return centavos(campo(icmsTot, c)); };
+    const qint64 composto = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") + t("vFrete") +
+                            t("vSeg") + t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol") +
+                            centavos(campo(filho(filho(inf, "total"), "ISSQNtot"), "vServ"));
+    if (composto != t("vNF"))
+        r.adiciona(codigo::TotalNota,
+                   QStringLiteral("O valor total da nota (%1) difere da soma dos valores que o compõem (%2).")
+                       .arg(reais(t("vNF")), reais(composto)),
+                   N::Aviso);
+
+    // The signature, then who signed.
+    const N nivelAssinatura = m_opcoes.exigeAssinatura ? N::Recusa : N::Aviso;
+    const ResultadoAssinatura a = VerificaAssinatura(doc.get(), inf);
+    if (a.situacao == ResultadoAssinatura::Situacao::Ausente) {
+        r.adiciona(codigo::AssinaturaAusente, QStringLiteral("A nota não está assinada digitalmente."),
+                   nivelAssinatura);
+    } else if (a.situacao == ResultadoAssinatura::Situacao::Invalida) {
+        r.adiciona(codigo::AssinaturaInvalida,
+                   QStringLiteral("A assinatura digital não confere: ") + a.motivo, nivelAssinatura);
+    } else if (a.certificado) {
+        const CertificadoAssinante& c = *a.certificado;
+        const bool doEmitente = emitente.size() == 14
+                                    ? !c.cnpj.isEmpty() && c.cnpj.left(8) == emitente.left(8)
+                                    : !c.cpf.isEmpty() && c.cpf == emitente;
+        if (!doEmitente)
+            r.adiciona(codigo::CertificadoOutroEmitente,
+                       QStringLiteral("O certificado que assinou a nota (%1) não é do emitente (%2).")
+                           .arg(c.titular, emitente),
+                       N::Aviso);
+        QDateTime quando = QDateTime::fromString(emissao, Qt::ISODate);
+        if (!quando.isValid())
+            quando = QDateTime(QDate::fromString(emissao.left(10), Qt::ISODate), QTime(12, 0));
+        if (quando.isValid() && (quando < c.validoDe || quando > c.validoAte))
+            r.adiciona(
+                codigo::CertificadoVencido,
+                QStringLiteral("O certificado que assinou a nota não era válido na emissão (%1); validade "
+                               "de %2 a %3.")
+                    .arg(common::FormatDate(QStringLiteral("dd/mm/yyyy"), quando.date()),
+                         common::FormatDate(QStringLiteral("dd/mm/yyyy"), c.validoDe.date()),
+                         common::FormatDate(QStringLiteral("dd/mm/yyyy"), c.validoAte.date())),
+                N::Aviso);
+        if (m_opcoes.pastaRaizes.isEmpty())
+            r.adiciona(codigo::CadeiaNaoVerificada,
+                       QStringLiteral("A cadeia ICP-Brasil do certificado não foi conferida: não há pasta de "
+                                      "certificados confiáveis configurada."),
+                       N::Aviso);
+        else if (const auto erro = VerificaCadeia(c.der, m_opcoes.pastaRaizes))
+            r.adiciona(
+                codigo::CadeiaNaoConfiavel,
+                QStringLiteral("O certificado que assinou a nota não vem de uma autoridade confiável: ") +
+                    *erro,
+                N::Recusa);
+    }
+    return r;
+}
+
+} // namespace tarvix::nfe

@@ -1,0 +1,341 @@
+#include "demo/assinatura_demo.h"
+#include "demo/gerador_nfe.h"
+#include "nfe/chave_acesso.h"
+#include "nfe/conferencia_confianca.h"
+#include "nfe/digitos.h"
+#include "nfe/leitor_nfe.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+
+using namespace tarvix;
+using namespace tarvix::nfe;
+using demo::AssinaNFe;
+
+namespace {
+
+const QString CnpjEmitente = CompletaCNPJ(QStringLiteral("445556660001"));
+const QString CnpjLoja = QStringLiteral("11222333000181");
+
+// One real-looking invoice, signed with the demo certificate and authorised.
+QString notaAssinada() {
+    demo::NotaNFe n;
+    n.dhEmi = QDateTime(QDate(2026, 11, 20), QTime(9, 15));
+    n.nNF = 4321;
+    n.cNF = 12345678;
+    n.emitente.CNPJ = CnpjEmitente;
+    n.emitente.xNome = QStringLiteral("DISTRIBUIDORA EXEMPLO LTDA");
+    n.emitente.UF = QStringLiteral("MG");
+    n.emitente.cMun = QStringLiteral("3106200");
+    n.destinatario.CNPJ = CnpjLoja;
+    n.destinatario.xNome = QStringLiteral("LOJA TESTE LTDA");
+    n.destinatario.UF = QStringLiteral("SP");
+    for (int i = 0; i < 3; ++i) {
+        demo::ItemNFe it;
+        it.cProd = QStringLiteral("P%1").arg(i);
+        it.cEAN = QStringLiteral("SEM GTIN");
+        it.xProd = QStringLiteral("PRODUTO %1").arg(i);
+        it.NCM = QStringLiteral("22021000");
+        it.CFOP = QStringLiteral("6102");
+        it.uCom = QStringLiteral("CX");
+        it.qCom = 4 + i;
+        it.vUnCom = 233.30;
+        it.pICMS = 12;
+        n.itens.push_back(it);
+    }
+    return demo::GeraNFe(n).xml;
+}
+
+// The text with the first match of `de` replaced; fails the test when nothing matched.
+QString troca(QString xml, const QString& de, const QString& para) {
+    const QRegularExpression re(de, QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(xml);
+    EXPECT_TRUE(m.hasMatch()) << de.toStdString();
+    if (m.hasMatch()) xml.replace(m.capturedStart(), m.capturedLength(), para);
+    return xml;
+}
+
+QString reassina(const QString& xml, const demo::OpcoesAssinatura& o = {}) {
+    return AssinaNFe(xml, o).xml;
+}
+
+QString chaveDe(const QString& xml) {
+    return QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
+}
+
+// Another valid key: the same with another code (cNF) and its own check digit.
+QString outraChave(const QString& chave) {
+    const QString corpo = chave.left(35) + QStringLiteral("87654321");
+    return corpo + QString::number(DigitoChave(corpo));
+}
+
+QString pastaCom(const QTemporaryDir& dir, const QByteArray& pem) {
+    QFile f(dir.path() + QStringLiteral("/raiz.pem"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pem);
+    return dir.path();
+}
+
+} // namespace
+
+TEST(Confianca, NotaAssinadaPassaEUmDigitoAlteradoNao) {
+    const QString xml = notaAssinada();
+    const ResultadoConfianca r = ConferenciaConfianca().ConfereTexto(xml);
+    EXPECT_TRUE(r.legivel);
+    EXPECT_FALSE(r.recusada()) << r.motivos(NivelAchado::Recusa).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.chave, chaveDe(xml));
+    // Without trusted roots the chain is the only thing left unchecked.
+    ASSERT_EQ(r.achados.size(), 1u);
+    EXPECT_EQ(r.achados[0].codigo, codigo::CadeiaNaoVerificada);
+    EXPECT_EQ(r.achados[0].nivel, NivelAchado::Aviso);
+
+    // One digit of an item's vProd: the signature no longer covers what the document says.
+    const QString alterado =
+        troca(xml, QStringLiteral("<vProd>933.20</vProd>"), QStringLiteral("<vProd>933.29</vProd>"));
+    const ResultadoConfianca a = ConferenciaConfianca().ConfereTexto(alterado);
+    EXPECT_TRUE(a.recusada());
+    EXPECT_TRUE(a.tem(codigo::AssinaturaInvalida));
+    EXPECT_TRUE(a.motivos(NivelAchado::Recusa).join(QLatin1Char(' ')).contains(QStringLiteral("alterados")));
+
+    // The bytes as they came (a file) verify just as the decoded text.
+    EXPECT_FALSE(ConferenciaConfianca().Confere(xml.toUtf8()).recusada());
+}
+
+TEST(Confianca, CopiasDanificadasDeUmaNota) {
+    const QString base = notaAssinada();
+    const QString chave = chaveDe(base);
+    QTemporaryDir raizDemo, raizAlheia;
+    struct Caso {
+        const char* nome;
+        std::function<QString()> copia;
+        QString codigo;
+        NivelAchado nivel;
+        OpcoesConfianca opcoes = {};
+    } casos[] = {
+        {"dígito da chave",
+         [&] {
+             QString errada = chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10);
+             return reassina(QString(base).replace(chave, errada));
+         },
+         codigo::ChaveDigito, NivelAchado::Recusa},
+        {"chave do protocolo",
+         [&] {
+             return troca(base, QStringLiteral("<chNFe>\\d+</chNFe>"),
+                          QStringLiteral("<chNFe>%1</chNFe>").arg(outraChave(chave)));
+         },
+         codigo::ChaveProtocolo, NivelAchado::Recusa},
+        {"número fora da chave",
+         [&] {
+             return reassina(
+                 troca(base, QStringLiteral("<nNF>4321</nNF>"), QStringLiteral("<nNF>4322</nNF>")));
+         },
+         codigo::ChaveCampos, NivelAchado::Recusa},
+        {"série fora da chave",
+         [&] {
+             return reassina(
+                 troca(base, QStringLiteral("<serie>1</serie>"), QStringLiteral("<serie>2</serie>")));
+         },
+         codigo::ChaveCampos, NivelAchado::Recusa},
+        {"mês de emissão fora da chave",
+         [&] {
+             return reassina(troca(base, QStringLiteral("<dhEmi>2026-11"), QStringLiteral("<dhEmi>2026-10")));
+         },
+         codigo::ChaveCampos, NivelAchado::Recusa},
+        {"NFC-e",
+         [&] {
+             return reassina(troca(base, QStringLiteral("<mod>55</mod>"), QStringLiteral("<mod>65</mod>")));
+         },
+         codigo::Modelo, NivelAchado::Recusa},
+        {"sem protocolo", [&] { return troca(base, QStringLiteral("<protNFe.*</protNFe>"), QString()); },
+         codigo::ProtocoloAusente, NivelAchado::Recusa},
+        {"denegada",
+         [&] {
+             return troca(base, QStringLiteral("<cStat>100</cStat>"), QStringLiteral("<cStat>302</cStat>"));
+         },
+         codigo::Denegada, NivelAchado::Recusa},
+        {"rejeitada",
+         [&] {
+             return troca(base, QStringLiteral("<cStat>100</cStat>"), QStringLiteral("<cStat>539</cStat>"));
+         },
+         codigo::ProtocoloNaoAutorizado, NivelAchado::Recusa},
+        {"cancelada", [&] { return base; }, codigo::Cancelada, NivelAchado::Recusa,
+         OpcoesConfianca{true, false, {}, [&](const QString& c) { return c == chave; }}},
+        {"homologação",
+         [&] {
+             return reassina(
+                 troca(base, QStringLiteral("<tpAmb>1</tpAmb>"), QStringLiteral("<tpAmb>2</tpAmb>")));
+         },
+         codigo::Homologacao, NivelAchado::Recusa},
+        {"homologação permitida",
+         [&] {
+             return reassina(
+                 troca(base, QStringLiteral("<tpAmb>1</tpAmb>"), QStringLiteral("<tpAmb>2</tpAmb>")));
+         },
+         codigo::Homologacao, NivelAchado::Aviso, OpcoesConfianca{true, true, {}, {}}},
+        {"item de um milhão",
+         [&] {
+             return reassina(troca(base, QStringLiteral("<vProd>933.20</vProd>"),
+                                   QStringLiteral("<vProd>1000000.00</vProd>")));
+         },
+         codigo::SomaItens, NivelAchado::Recusa},
+        {"total da nota",
+         [&] {
+             return reassina(
+                 troca(base, QStringLiteral("<vNF>[0-9.]+</vNF>"), QStringLiteral("<vNF>1.00</vNF>")));
+         },
+         codigo::TotalNota, NivelAchado::Aviso},
+        {"sem assinatura", [&] { return troca(base, QStringLiteral("<Signature.*</Signature>"), QString()); },
+         codigo::AssinaturaAusente, NivelAchado::Recusa},
+        {"sem assinatura, não exigida",
+         [&] { return troca(base, QStringLiteral("<Signature.*</Signature>"), QString()); },
+         codigo::AssinaturaAusente, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}}},
+        {"nome alterado depois de assinado",
+         [&] {
+             return troca(base, QStringLiteral("DISTRIBUIDORA EXEMPLO"),
+                          QStringLiteral("DISTRIBUIDORA OUTRA"));
+         },
+         codigo::AssinaturaInvalida, NivelAchado::Recusa},
+        {"XML reindentado",
+         [&] { return QString(base).replace(QStringLiteral("<ide>"), QStringLiteral("\n    <ide>")); },
+         codigo::AssinaturaInvalida, NivelAchado::Recusa},
+        {"XML reindentado, assinatura não exigida",
+         [&] { return QString(base).replace(QStringLiteral("<ide>"), QStringLiteral("\n    <ide>")); },
+         codigo::AssinaturaInvalida, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}}},
+        {"certificado de outra empresa",
+         [&] { return reassina(base, {CompletaCNPJ(QStringLiteral("998877660001"))}); },
+         codigo::CertificadoOutroEmitente, NivelAchado::Aviso},
+        {"certificado vencido na emissão",
+         [&] {
+             return reassina(base, {{}, QDate(2020, 1, 1), QDate(2025, 12, 31)});
+         },
+         codigo::CertificadoVencido, NivelAchado::Aviso},
+        {"cadeia sem raízes", [&] { return base; }, codigo::CadeiaNaoVerificada, NivelAchado::Aviso},
+        {"cadeia de outra autoridade", [&] { return base; }, codigo::CadeiaNaoConfiavel, NivelAchado::Recusa,
+         OpcoesConfianca{true, false, pastaCom(raizAlheia, demo::CertificadoRaizAlheio()), {}}},
+        {"CNPJ do emitente com SQL",
+         [&] {
+             return reassina(QString(base).replace(QStringLiteral("<CNPJ>%1</CNPJ>").arg(CnpjEmitente),
+                                                   QStringLiteral("<CNPJ>'; DROP TABLE PRODUTO; --</CNPJ>")));
+         },
+         codigo::EmitenteDocumento, NivelAchado::Recusa},
+        {"CNPJ do destinatário com dígito errado",
+         [&] {
+             return reassina(troca(base, QStringLiteral("<CNPJ>%1</CNPJ>").arg(CnpjLoja),
+                                   QStringLiteral("<CNPJ>11222333000182</CNPJ>")));
+         },
+         codigo::DestinatarioDocumento, NivelAchado::Recusa},
+        {"duas notas num documento",
+         [&] {
+             const QString nfe = QRegularExpression(QStringLiteral("<NFe .*</NFe>"),
+                                                    QRegularExpression::DotMatchesEverythingOption)
+                                     .match(base)
+                                     .captured(0);
+             return QString(base).replace(nfe, nfe + nfe);
+         },
+         codigo::Estrutura, NivelAchado::Recusa},
+    };
+    for (const Caso& c : casos) {
+        const ResultadoConfianca r = ConferenciaConfianca(c.opcoes).ConfereTexto(c.copia());
+        QString achados;
+        for (const Achado& a : r.achados)
+            achados += a.codigo + QStringLiteral(": ") + a.motivo + QLatin1Char('\n');
+        EXPECT_TRUE(r.legivel) << c.nome;
+        bool achou = false;
+        for (const Achado& a : r.achados)
+            if (a.codigo == c.codigo) {
+                achou = true;
+                EXPECT_EQ(a.nivel, c.nivel) << c.nome;
+                EXPECT_FALSE(a.motivo.isEmpty()) << c.nome;
+            }
+        EXPECT_TRUE(achou) << c.nome << "\n" << achados.toStdString();
+        EXPECT_EQ(r.recusada(), c.nivel == NivelAchado::Recusa) << c.nome << "\n" << achados.toStdString();
+    }
+    // With the demo authority trusted nothing is left to say.
+    const ResultadoConfianca confiavel =
+        ConferenciaConfianca({true, false, pastaCom(raizDemo, demo::CertificadoRaizDemo()), {}})
+            .ConfereTexto(base);
+    EXPECT_TRUE(confiavel.achados.empty()) << confiavel.achados.front().motivo.toStdString();
+}
+
+TEST(Confianca, DocumentosIlegiveis) {
+    const struct {
+        const char* nome;
+        QByteArray xml;
+    } casos[] = {
+        {"vazio", ""},
+        {"malformado", "<nfeProc><NFe>"},
+        {"outro documento", "<procEventoNFe><evento/></procEventoNFe>"},
+        {"DTD", "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"x\">]><NFe><infNFe/></NFe>"},
+    };
+    for (const auto& c : casos) {
+        const ResultadoConfianca r = ConferenciaConfianca().Confere(c.xml);
+        EXPECT_FALSE(r.legivel) << c.nome;
+        EXPECT_TRUE(r.recusada()) << c.nome;
+        EXPECT_FALSE(r.erroLeitura.isEmpty()) << c.nome;
+    }
+    // A result never checked is no trust either.
+    EXPECT_TRUE(ResultadoConfianca().recusada());
+}
+
+TEST(Confianca, DocumentoFiscal) {
+    EXPECT_TRUE(DocumentoFiscalValido(QStringLiteral("11222333000181")));
+    EXPECT_TRUE(DocumentoFiscalValido(QStringLiteral("12345678909")));
+    for (const char* n : {"11222333000182", "12345678900", "00000000000000", "11111111111", "1122233300018",
+                          "'; DROP TABLE PRODUTO; --", ""})
+        EXPECT_FALSE(DocumentoFiscalValido(QString::fromLatin1(n))) << n;
+}
+
+// Every public sample is trusted or refused with a precise reason; the tally per code is printed.
+TEST(Confianca, AmostrasPublicas) {
+    SKIP_SEM_AMOSTRAS();
+    const QStringList arquivos =
+        QDir(teste::PastaAmostras()).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    std::map<QString, int> porCodigo;
+    int confiaveis = 0, recusadas = 0, ilegiveis = 0;
+    for (const QString& nome : arquivos) {
+        QFile f(teste::Amostra(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const ResultadoConfianca r = ConferenciaConfianca().Confere(f.readAll());
+        if (!r.legivel) {
+            EXPECT_FALSE(r.erroLeitura.isEmpty()) << nome.toStdString();
+            ++ilegiveis;
+            continue;
+        }
+        for (const Achado& a : r.achados) {
+            EXPECT_FALSE(a.motivo.isEmpty()) << nome.toStdString();
+            ++porCodigo[a.codigo];
+        }
+        if (r.recusada()) {
+            EXPECT_FALSE(r.motivos(NivelAchado::Recusa).isEmpty()) << nome.toStdString();
+            ++recusadas;
+        } else {
+            ++confiaveis;
+        }
+    }
+    QString resumo = QStringLiteral("%1 confiáveis, %2 recusadas, %3 ilegíveis\n")
+                         .arg(confiaveis)
+                         .arg(recusadas)
+                         .arg(ilegiveis);
+    for (const auto& [c, n] : porCodigo)
+        resumo += QStringLiteral("  %1: %2\n").arg(c).arg(n);
+    std::printf("%s", resumo.toUtf8().constData());
+    EXPECT_GT(recusadas + confiaveis, 50);
+
+    // Known cases: a signed invoice without protocol, a homologation invoice.
+    const struct {
+        const char* arquivo;
+        QString codigo;
+    } conhecidos[] = {
+        {"Santana__35190755773964000164550020001169151378998522-NFe.xml", codigo::ProtocoloAusente},
+        {"samples__nota-homologacao.xml", codigo::Homologacao},
+    };
+    for (const auto& c : conhecidos) {
+        QFile f(teste::Amostra(QString::fromLatin1(c.arquivo)));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        EXPECT_TRUE(ConferenciaConfianca().Confere(f.readAll()).tem(c.codigo)) << c.arquivo;
+    }
+}
