@@ -29,6 +29,8 @@ struct Editores : ::testing::Test {
 
     void abre(int numero, const std::vector<Vinculo>& itens) {
         ASSERT_TRUE(entrada.Carrega(demo.nota(numero, itens).arquivo));
+        ASSERT_EQ(entrada.Itens().rowCount(), int(itens.size()))
+            << entrada.Estado().Confianca.motivos(nfe::NivelAchado::Recusa).join(u'|').toStdString();
     }
     const entry::ItemEntrada& item(int i) { return entrada.Documento().cdsItensEnt[size_t(i)]; }
     QString texto(int linha, int papel) { return entrada.Itens().index(linha).data(papel).toString(); }
