@@ -202,6 +202,18 @@ TEST_F(Editores, TeclasERodaDaPesquisa) {
     EXPECT_EQ(destacado(), 97);
     QTest::keyClick(pesquisa(), Qt::Key_Up); // 97 below the highlight: grey
     SalvaCaptura(produtos, QStringLiteral("produtos_inativo"));
+    // The inactive row's text is drawn grey (its darkest pixel is the grey), the next row's black.
+    const QImage imagem = grade()->viewport()->grab().toImage();
+    const auto maisEscuro = [&](int linha) {
+        const QRect r = grade()->visualRect(grade()->model()->index(linha, app::ModeloProdutos::Descricao));
+        int escuro = 255;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                escuro = std::min(escuro, qGray(imagem.pixel(x, y)));
+        return escuro;
+    };
+    EXPECT_EQ(maisEscuro(c.Atual() + 1), 143);
+    EXPECT_LT(maisEscuro(c.Atual() + 2), 60);
     filho<QCheckBox>(produtos, "ckAtivo")->click();
     QTest::keyClick(grade(), Qt::Key_Escape);
     EXPECT_FALSE(produtos.isVisible());
