@@ -4,7 +4,9 @@
 #include "app/controle_icms.h"
 #include "app/controle_produtos.h"
 #include "app/sessao.h"
+#include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
+#include "nfe/nfe_model.h"
 
 #include "support/entrada_demo.h"
 
@@ -241,4 +243,21 @@ TEST_F(Editores, CfopCstEscolheOTipoPorParEAtualizaOsItens) {
         EXPECT_FALSE(item(i).CFOP.isEmpty()) << i;
         EXPECT_EQ(texto(i, ModeloItensEntrada::CFOP), item(i).CFOP);
     }
+}
+
+TEST_F(Editores, NotaAbertaPeloTextoOuPeloModeloDaListaPassaNaConferencia) {
+    // The main window's two ways in: the XML text of the NF-e database, or the model the data module read
+    // from that text. Either is checked on its text and loads.
+    const auto nota = demo.nota(706, {Vinculo::Produto, Vinculo::SemProduto});
+    ASSERT_TRUE(entrada.CarregaXml(nota.gerada.xml));
+    EXPECT_EQ(entrada.Itens().rowCount(), 2);
+    EXPECT_FALSE(entrada.Estado().Confianca.recusada());
+
+    ControladorEntrada outra(*sessao);
+    nfe::TNFe modelo;
+    sessao->dm->CarregaTextXML(nota.gerada.xml, modelo);
+    sessao->ctx.NotaAtual.TextXml = nota.gerada.xml;
+    ASSERT_TRUE(outra.CarregaModelo(modelo));
+    EXPECT_EQ(outra.Itens().rowCount(), 2);
+    EXPECT_FALSE(outra.Estado().Confianca.recusada());
 }

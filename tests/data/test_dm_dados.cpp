@@ -572,4 +572,5 @@ TEST_F(Loja, CarregaTextXMLLeavesTheInspectionCopyOnlyWhenAsked) {
     nfe::TNFe b;
     dm->CarregaTextXML(xml, b);
     EXPECT_TRUE(QFile::exists(copia));
+    EXPECT_EQ(b.TextoXml, xml); // what the entry's trust check reads
 }

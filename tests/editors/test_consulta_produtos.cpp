@@ -149,7 +149,7 @@ TEST_F(Consulta, VincularGravaOVinculoEAtualizaOsItensSemProduto) {
     EXPECT_EQ(it.DESCRICAO, QStringLiteral("Café Torrado 500g"));
     EXPECT_DOUBLE_EQ(it.VLR_FATOR_CONV, 12);
     EXPECT_DOUBLE_EQ(it.QTDE_LANCADA, 12);
-    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|125|nulo|nulo")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000181|125|nulo|nulo")});
     EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("Produto vinculado com sucesso!"));
     EXPECT_EQ(doc->Estado.QtdeItensSemVinculo, 0);
     EXPECT_EQ(entry::Legendas(doc->Estado).ItensSemVinculo, QStringLiteral("0/1"));
@@ -160,7 +160,7 @@ TEST_F(Consulta, VincularGravaOVinculoEAtualizaOsItensSemProduto) {
     consulta.DefineTexto(QStringLiteral("BISC"));
     inst.interacao.respostas = {true};
     EXPECT_TRUE(consulta.Vincular());
-    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000177|7|nulo|nulo")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("7899999999999|44555666000181|7|nulo|nulo")});
     EXPECT_EQ(doc->Estado.QtdeItensSemVinculo, 0);
 }
 

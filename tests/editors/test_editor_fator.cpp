@@ -70,8 +70,8 @@ TEST_F(Fator, QuantidadeECustoPeloFatorGravadoNoVinculo) {
         EXPECT_DOUBLE_EQ(it.VLR_CUSTO_UN, c.lancada > 0 ? it.VLR_TOTAL / c.lancada : 0) << c.fator;
     }
     // One row per supplier code, saved over and over; the item without barcode under its supplier code.
-    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|0.5"),
-                                            QStringLiteral("FORN-9|44555666000177|2|PC|0.5")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000181|1|CX|0.5"),
+                                            QStringLiteral("FORN-9|44555666000181|2|PC|0.5")}));
     // The next load of the invoice takes the supplier's unit and factor.
     auto outro = inst.documento();
     ASSERT_TRUE(outro->GravaXml(inst.nota(71, {[] {
@@ -103,8 +103,8 @@ TEST_F(Fator, FatorDoProdutoLimpaOVinculo) {
     EXPECT_EQ(editor.Unidade(), QStringLiteral("CX"));
     EXPECT_DOUBLE_EQ(editor.Fator(), 12);
     ASSERT_EQ(editor.Gravar(), Resultado::Gravado);
-    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|nulo|nulo"),
-                                            QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000181|1|nulo|nulo"),
+                                            QStringLiteral("FORN-9|44555666000181|2|nulo|nulo")}));
     EXPECT_DOUBLE_EQ(doc->cdsItensEnt[0].QTDE_LANCADA, 24);
     EXPECT_EQ(doc->cdsItensEnt[0].FLG_UNIDADE_COMPRA, QStringLiteral("CX"));
     // Unticking opens the boxes with what they hold.
@@ -131,20 +131,20 @@ TEST_F(Fator, SemFatorNadaEhGravado) {
                   QStringList{QStringLiteral("Informe o valor do fator de conversão!")});
         EXPECT_DOUBLE_EQ(doc->cdsItensEnt[size_t(c.item)].QTDE_LANCADA, antes.QTDE_LANCADA);
     }
-    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")});
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("FORN-9|44555666000181|2|nulo|nulo")});
 }
 
 TEST_F(Fator, VinculoComCnpjPontuadoEhOMesmoVinculo) {
     // A link written long ago with the punctuated CNPJ is this supplier's: it takes the factor and the
     // digits, and no second row appears.
     inst.db().executa(QStringLiteral("INSERT INTO PROD_ENT_NFE (COD_FABRICANTE, CNPJ, COD_INTERNO) VALUES "
-                                     "('7891000000011', '44.555.666/0001-77', 1)"));
+                                     "('7891000000011', '44.555.666/0001-81', 1)"));
     EditorFator editor(*doc, 0);
     ASSERT_TRUE(editor.Abre());
     editor.DefineFator(6);
     ASSERT_EQ(editor.Gravar(), Resultado::Gravado);
-    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000177|1|CX|6.0"),
-                                            QStringLiteral("FORN-9|44555666000177|2|nulo|nulo")}));
+    EXPECT_EQ(inst.vinculos(), (QStringList{QStringLiteral("7891000000011|44555666000181|1|CX|6.0"),
+                                            QStringLiteral("FORN-9|44555666000181|2|nulo|nulo")}));
 }
 
 TEST_F(Fator, ErroDoBancoDeixaOItemComoEstava) {

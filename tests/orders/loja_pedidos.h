@@ -18,7 +18,7 @@ class Simulador;
 namespace tarvix::teste {
 
 // The supplier of nota() as FORNECEDOR.CPF holds it (with punctuation, as older rows do).
-inline const QString CpfFornecedorPontuado = QStringLiteral("44.555.666/0001-77");
+inline const QString CpfFornecedorPontuado = QStringLiteral("44.555.666/0001-81");
 
 // The entry tests' store with what the order and conference windows read: invoices of the supplier in the
 // distribution records with their XML, products, links and purchase orders. Dates count back from `hoje`.
