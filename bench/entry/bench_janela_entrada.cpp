@@ -71,6 +71,7 @@ QString GeraNota(const QString& pasta, int itens) {
     n.nNF = 90001;
     n.cNF = 12345678;
     n.emitente = demo::FornecedorExemplo();
+    n.emitente.CNPJ = QStringLiteral("44555666000181"); // check digits the trust check accepts
     n.destinatario = demo::DestinatarioExemplo(cnpj);
     n.vFrete = 185.40;
     n.modFrete = 0;
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     {
         // The first load registers the supplier: the runs below measure the desk's usual case.
         app::ControladorEntrada aquecimento(sessao);
-        if (!aquecimento.Carrega(arquivo)) {
+        // A refused invoice loads no items: its figures would say nothing.
+        if (!aquecimento.Carrega(arquivo) || aquecimento.Itens().rowCount() != itens) {
             std::fprintf(stderr, "%s\n", qPrintable(interacao.mensagens.join(QLatin1Char('\n'))));
             return 1;
         }
