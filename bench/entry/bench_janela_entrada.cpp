@@ -71,7 +71,6 @@ QString GeraNota(const QString& pasta, int itens) {
     n.nNF = 90001;
     n.cNF = 12345678;
     n.emitente = demo::FornecedorExemplo();
-    n.emitente.CNPJ = QStringLiteral("44555666000181"); // check digits the trust check accepts
     n.destinatario = demo::DestinatarioExemplo(cnpj);
     n.vFrete = 185.40;
     n.modFrete = 0;

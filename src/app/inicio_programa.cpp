@@ -1,6 +1,8 @@
 #include "app/inicio_programa.h"
 
 #include "common/interacao.h"
+#include "service/atualizacao.h"
+#include "updater/pacote.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,11 @@ QStringList FontesInstalacao(const QString& pasta) {
 
 QStringList RemoveSobrasAtualizador(const QString& pasta) {
     QStringList removidos;
-    for (const QString& nome : {QStringLiteral("Trindel.exe"), QStringLiteral("Trindel.ini"),
-                                QStringLiteral("Trindel.ver"), QStringLiteral("Pelunor.pak")})
+    // An installation cut off half-way (power cut, killed updater) is undone before anything else runs.
+    if (atualizador::RecuperaAtualizacaoInterrompida(pasta)) removidos << atualizador::PastaTrabalho;
+    using namespace service;
+    for (const QString& nome : {NomeAtualizador, NomeInstrucoes, QStringLiteral("Trindel.ver"), NomePacote,
+                                NomeAtualizadorBaixado, NomePacoteParcial, NomePacote + ExtensaoAssinatura})
         if (QFile::remove(QDir(pasta).filePath(nome))) removidos << nome;
     return removidos;
 }

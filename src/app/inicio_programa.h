@@ -12,8 +12,9 @@ namespace tarvix::app {
 // Font files the installation may bring for the windows (registered for this run only).
 QStringList FontesInstalacao(const QString& pasta);
 
-// Removes what the updater leaves in the program's folder after replacing the program (its own files and
-// the package); returns the names removed. Failures are ignored. The fonts stay: the windows use them.
+// Puts back the old files of an update that was cut off half-way, then removes what the updater and the
+// download leave in the program's folder (its own files, the package, their partial and signature files);
+// returns the names removed. Failures are ignored. The fonts stay: the windows use them.
 QStringList RemoveSobrasAtualizador(const QString& pasta);
 
 // The box of a function whose window this version does not have yet.

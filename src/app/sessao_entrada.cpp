@@ -26,7 +26,6 @@ QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& no
         throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
     sessao.ctx.NotaAtual.TextXml = xml->documento_xml;
     sessao.dm->CarregaTextXML(xml->documento_xml, nota);
-    nota.TextoXml = xml->documento_xml; // what the trust check reads
     return {};
 }
 

@@ -329,8 +329,6 @@ void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
     nfe::OpcoesLeitura opcoes;
     if (GravaNfexml) opcoes.copiaIni = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
     nfe::CarregaTextXML(sXml, Nfe, opcoes);
-    // The entry's trust check reads the document's own text: a model without it would be refused.
-    Nfe.TextoXml = sXml;
     iQtdeProd = Nfe.ProdutoCount();
 }
 

@@ -74,7 +74,6 @@ public:
     // ERP's MERGE; SQLite: an upsert over the attached databases (so call it outside a transaction).
     QString GeraMergeForn(int Codigo, const QString& BancoOrig, const QString& BancoDest);
     QString xml_text(qint64 id);
-    // The model of an XML text, which it keeps (TextoXml).
     void CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe);
     // Empty when the posted entry of the key is sound; otherwise why not, after removing the entry, its
     // items and its ledger rows (with the stock they applied) in one transaction. Throws common::ErroBanco

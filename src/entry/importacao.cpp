@@ -56,7 +56,6 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 nfe::TNFe nfe;
                 doc.bShowMessage = false;
                 dm.CarregaTextXML(xml, nfe);
-                nfe.TextoXml = xml; // what the trust check reads
                 doc.GravaXml(nfe);
                 if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
                 if (!doc.Fechada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)

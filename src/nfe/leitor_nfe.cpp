@@ -92,7 +92,7 @@ void CarregaTextXML(const QString& sXml, TNFe& Nfe, const OpcoesLeitura& opcoes)
     TMemIniFile ini(opcoes.copiaIni);
     const int qtde = doc.iQtdeProd;
     carregaIni(doc, ini);
-    Nfe.TextoXml.clear();
+    Nfe.TextoXml = sXml; // what the trust check and the DANFE read
     if (!opcoes.copiaIni.isEmpty()) ini.UpdateFile();
     Nfe.CarregaXmlFromIni(ini, qtde);
     completaChave(doc, Nfe);

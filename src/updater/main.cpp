@@ -15,11 +15,6 @@
 #include <QThread>
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#endif
-
 using namespace tarvix;
 
 namespace {
@@ -48,15 +43,6 @@ void registra(const QString& texto) {
     common::GravaLogArquivo(QStringLiteral("Atualizador: ") + texto);
 }
 
-bool processoAtivo(qint64 pid) {
-#ifdef Q_OS_UNIX
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-#else
-    Q_UNUSED(pid);
-    return false;
-#endif
-}
-
 void iniciaPrograma(const service::InstrucoesAtualizacao& i, const QString& pasta) {
     if (i.Programa.isEmpty()) return;
     if (!QProcess::startDetached(i.Programa, i.Argumentos, pasta))
@@ -76,7 +62,7 @@ int atualiza(const QString& pasta, int espera) {
         return 1;
     }
     QDeadlineTimer prazo(qint64(espera) * 1000);
-    while (processoAtivo(i.Processo)) {
+    while (atualizador::ProcessoAtivo(i.Processo)) {
         if (prazo.hasExpired()) {
             registra(QStringLiteral("o programa (processo %1) não terminou; a atualização não foi aplicada")
                          .arg(i.Processo));

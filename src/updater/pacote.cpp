@@ -4,6 +4,7 @@
 #include "common/ini.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +17,11 @@
 #include <map>
 #include <memory>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace tarvix::atualizador {
 
@@ -59,6 +65,8 @@ fs::path caminhoFs(const QString& s) {
 }
 
 const QString Diario = QStringLiteral("diario");
+// The process installing: while it runs, its work folder is not an interrupted installation.
+const QString Dono = QStringLiteral("processo");
 
 } // namespace
 
@@ -88,8 +96,10 @@ void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& 
 
 std::vector<ArquivoPacote> ArquivosDaPasta(const QString& pasta) {
     std::vector<ArquivoPacote> r;
-    const QDir raiz(pasta);
-    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Absolute, so that a folder given as "instalacao/" does not become part of every path.
+    const QDir raiz(QFileInfo(pasta).absoluteFilePath());
+    QDirIterator it(raiz.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString arquivo = it.next();
         QFile f(arquivo);
@@ -201,10 +211,24 @@ void removeTrabalho(const QString& trabalho) {
 
 } // namespace
 
+bool ProcessoAtivo(qint64 pid) {
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
+
 bool RecuperaAtualizacaoInterrompida(const QString& pasta) {
     const QString base = common::ComBarraFinal(pasta);
     const QString trabalho = base + PastaTrabalho + QLatin1Char('/');
     if (!QFileInfo(trabalho).isDir()) return false;
+    {
+        QFile f(trabalho + Dono);
+        const qint64 dono = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        if (dono != QCoreApplication::applicationPid() && ProcessoAtivo(dono)) return false;
+    }
     const QString diario = trabalho + Diario;
     const bool desfazer = QFileInfo::exists(diario);
     if (desfazer) desfaz(base, trabalho, leDiario(diario));
@@ -223,6 +247,10 @@ bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const Opc
     // 1. Unpack beside the installation; nothing of it is touched yet.
     std::map<QString, bool> arquivos;
     try {
+        QSaveFile dono(trabalho + Dono);
+        if (!QDir().mkpath(trabalho) || !dono.open(QIODevice::WriteOnly) ||
+            dono.write(QByteArray::number(QCoreApplication::applicationPid())) < 0 || !dono.commit())
+            throw Erro(QStringLiteral("Não foi possível criar a pasta de trabalho %1.").arg(trabalho));
         percorre(arquivoPacote, [&](const QString& caminho, bool executavel, const auto& le) {
             const QString destino = novo + caminho;
             if (!QDir().mkpath(QFileInfo(destino).absolutePath()))
@@ -287,7 +315,10 @@ bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const Opc
                     .arg(t.caminho, QString::fromLocal8Bit(ec.message().c_str())));
         }
         if (substituidos) *substituidos << t.caminho;
-        if (++feitos == opcoes.interrompeApos) return false;
+        if (++feitos == opcoes.interrompeApos) {
+            QFile::remove(trabalho + Dono); // as after a crash: nobody is installing any more
+            return false;
+        }
     }
 
     // 4. Done: without the journal there is nothing to undo.

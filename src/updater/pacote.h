@@ -41,7 +41,10 @@ bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const Opc
 
 // After an installation that did not finish (power cut, killed), puts the old files back from the work
 // folder and removes it. True when there was one to undo. Run before the program starts and before every
-// installation; never raises.
+// installation; never raises. An installation whose process still runs is left alone.
 bool RecuperaAtualizacaoInterrompida(const QString& pasta);
+
+// True while process `pid` runs (always false where this cannot be told).
+bool ProcessoAtivo(qint64 pid);
 
 } // namespace tarvix::atualizador

@@ -572,5 +572,4 @@ TEST_F(Loja, CarregaTextXMLLeavesTheInspectionCopyOnlyWhenAsked) {
     nfe::TNFe b;
     dm->CarregaTextXML(xml, b);
     EXPECT_TRUE(QFile::exists(copia));
-    EXPECT_EQ(b.TextoXml, xml); // what the entry's trust check reads
 }

@@ -98,7 +98,7 @@ TEST_F(LinhaDeComando, ProdutosNaOrdemDaBusca) {
 }
 
 TEST_F(LinhaDeComando, FatorGravaNoVinculoDoFornecedor) {
-    const QString forn = QStringLiteral("44.555.666/0001-77");
+    const QString forn = QStringLiteral("44.555.666/0001-81");
     auto args = [&](const QString& codigo, QStringList resto) {
         return QStringList{QStringLiteral("--fornecedor"), forn, QStringLiteral("--codigo"), codigo} + resto;
     };
@@ -118,53 +118,53 @@ TEST_F(LinhaDeComando, FatorGravaNoVinculoDoFornecedor) {
         {args(QStringLiteral("F-1"),
               {p, QStringLiteral("125"), cx, QStringLiteral("fd"), f, QStringLiteral("0,5")}),
          0,
-         "Dados atualizados com sucesso!\n44.555.666/0001-77 / F-1 -> produto 125 (Café Torrado 500g): "
+         "Dados atualizados com sucesso!\n44.555.666/0001-81 / F-1 -> produto 125 (Café Torrado 500g): "
          "unidade FD, "
          "fator 0,5000",
-         {"F-1|44555666000177|125|FD|0.5"}},
+         {"F-1|44555666000181|125|FD|0.5"}},
         {args(QStringLiteral("F-1"),
               {p, QStringLiteral("7"), cx, QStringLiteral("CX"), f, QStringLiteral("2")}),
          1,
          "é do produto 125, não do 7",
-         {"F-1|44555666000177|125|FD|0.5"}},
+         {"F-1|44555666000181|125|FD|0.5"}},
         {args(QStringLiteral("F-1"), {cx, QStringLiteral("CX"), f, QStringLiteral("12.5")}),
          0,
          "unidade CX, fator 12,5000",
-         {"F-1|44555666000177|125|CX|12.5"}},
+         {"F-1|44555666000181|125|CX|12.5"}},
         {args(QStringLiteral("F-1"), {QStringLiteral("--do-produto")}),
          0,
          "unidade e fator do produto, CX e 12,0000",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-2"), {QStringLiteral("--do-produto")}),
          2,
-         "Não há vínculo de 44.555.666/0001-77 / F-2",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         "Não há vínculo de 44.555.666/0001-81 / F-2",
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-1"), {cx, QStringLiteral("CXA"), f, QStringLiteral("2")}),
          1,
          "Informe --unidade com 1 ou 2 caracteres.",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-1"), {cx, QStringLiteral("CX"), f, QStringLiteral("0")}),
          1,
          "Informe o valor do fator de conversão!",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-1"), {cx, QStringLiteral("CX"), f, QStringLiteral("doze")}),
          1,
          "Informe o valor do fator de conversão!",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-1"), {QStringLiteral("--do-produto"), f, QStringLiteral("2")}),
          1,
          "--do-produto não se combina",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {args(QStringLiteral("F-3"),
               {p, QStringLiteral("999"), cx, QStringLiteral("CX"), f, QStringLiteral("2")}),
          1,
          "Produto 999 não encontrado.",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
         {{QStringLiteral("--fornecedor"), QStringLiteral("123"), QStringLiteral("--codigo"),
           QStringLiteral("F-1"), cx, QStringLiteral("CX"), f, QStringLiteral("2")},
          1,
          "Informe --fornecedor (CNPJ ou CPF) e --codigo.",
-         {"F-1|44555666000177|125|nulo|nulo"}},
+         {"F-1|44555666000181|125|nulo|nulo"}},
     };
     for (const Caso& c : casos) {
         const Execucao r = roda(QStringLiteral("fator"), c.args);

@@ -113,7 +113,7 @@ TEST(Modelo, TextPipelineAndBareNFe) {
     CarregaTextXML(QString::fromUtf8(xml), porTexto);
     EXPECT_EQ(porTexto.Emitente.Endereco.Municipio, QStringLiteral("São Paulo"));
     EXPECT_EQ(porTexto.ProdutoCount(), 2);
-    EXPECT_TRUE(porTexto.TextoXml.isEmpty());
+    EXPECT_EQ(porTexto.TextoXml, QString::fromUtf8(xml)); // the model carries the text it came from
 
     // The same invoice before authorisation: the key comes from infNFe's Id.
     const int ini = xml.indexOf("<NFe>"), fim = xml.indexOf("</NFe>") + 6;

@@ -51,8 +51,6 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
     n.nNF = numero;
     n.cNF = 10000000 + numero;
     n.emitente = demo::FornecedorExemplo();
-    // The trust check refuses an issuer whose CNPJ has wrong check digits.
-    n.emitente.CNPJ = QStringLiteral("44555666000181");
     n.destinatario = demo::DestinatarioExemplo(destinatario.isEmpty() ? cnpjLoja : destinatario);
     n.vFrete = frete;
     if (frete > 0) {
@@ -91,7 +89,7 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
         const QString total = QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2);
         r.gerada.vNF += opcoes.acrescimoTotal;
         r.gerada.xml.replace(total, QStringLiteral("<vNF>%1</vNF>").arg(r.gerada.vNF, 0, 'f', 2));
-        // Signed again, as the supplier would have issued it.
+        // Signed again, as the issuer's system would: the difference is the point, not a tampered file.
         r.gerada.xml = demo::AssinaNFe(r.gerada.xml).xml;
     }
     QDir().mkpath(programa.arquivo(QStringLiteral("XMLs")));

@@ -142,6 +142,8 @@ TEST(JanelaImportaBrowse, ChaveNaAreaDeTransferenciaPaginaAbertaEEsperaParaAoFec
     ASSERT_EQ(s.interacao.urls.size(), 1);
     EXPECT_TRUE(janela.Controle().Aguardando());
     EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(janela.Situacao()->text().startsWith(QStringLiteral("Aguardando ") + chave))
+        << "a espera se vê";
     SalvaCaptura(janela, QStringLiteral("importa_browse"));
 
     janela.reject();

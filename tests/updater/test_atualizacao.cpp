@@ -9,6 +9,7 @@
 
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tarvix;
@@ -281,4 +283,47 @@ TEST_F(Atualizacao, SemEnderecoDoServicoUsaOServidorDeAtualizacao) {
     const service::EnderecosAtualizacao s =
         service::EnderecosDe(QStringLiteral("http://x/a"), QStringLiteral("http://y"));
     EXPECT_EQ(s.pacote, QStringLiteral("http://x/a/Pelunor.pak"));
+}
+
+TEST_F(Atualizacao, AtualizadorQueNaoIniciaOuNaoPodeSerRenomeadoAvisaEOProgramaContinua) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* mensagem;
+    } casos[] = {
+        {"atualizador que o sistema não executa",
+         [&] { sim.publicaAtualizacao(service::NomeAtualizadorBaixado, "isto não é um programa"); },
+         "Falha ao atualizar o aplicativo!"},
+        {"Trindel.exe ocupado por uma pasta",
+         [&] { escreve(pasta.arquivo(QStringLiteral("Trindel.exe/dentro.txt")), "x"); },
+         "Falha ao renomear arquivo!"},
+    };
+    for (const Caso& k : casos) {
+        k.prepara();
+        common::InteracaoColetora interacao;
+        app::OpcoesSessao o;
+        o.interacao = &interacao;
+        app::Sessao sessao(o);
+        sessao.ctx.Aplicacao.PakURL = sim.urlAtualizacao();
+        app::ControleAtualizacao c(sessao);
+        bool encerra = false;
+        QObject::connect(&c, &app::ControleAtualizacao::encerraPrograma, [&] { encerra = true; });
+        c.Instrucoes.Processo = 0;
+        c.Instrucoes.Programa = pasta.arquivo(QStringLiteral("tarvix-nfe"));
+        c.IniciaDownload();
+        QDeadlineTimer prazo(20000);
+        while (c.Estado() == app::EstadoAtualizacao::Baixando && !prazo.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(interacao.mensagens.value(interacao.mensagens.size() - 1), QString::fromUtf8(k.mensagem))
+            << k.nome << ": " << interacao.mensagens.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(encerra) << k.nome;
+        EXPECT_TRUE(c.PodeIniciar()) << k.nome << ": o botão volta";
+        EXPECT_FALSE(existe(QStringLiteral("Trindel.ex"))) << k.nome;
+        QThread::msleep(300);
+        EXPECT_TRUE(le(marcador).isEmpty()) << k.nome << ": nada foi executado";
+        EXPECT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "dados 1") << k.nome;
+        QDir(pasta.arquivo(QStringLiteral("Trindel.exe"))).removeRecursively();
+        QFile::remove(pasta.arquivo(QStringLiteral("Trindel.exe")));
+        publica();
+    }
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -159,5 +160,45 @@ TEST_F(Instalacao, PacoteQuePoderiaSairDaPastaERecusadoInteiro) {
     // Not a package at all.
     escreve(pacote, "nada de tar aqui");
     EXPECT_THROW(atualizador::InstalaPacote(pasta.caminho(), pacote), common::Erro);
+    EXPECT_TRUE(antiga());
+}
+
+TEST(Empacota, PastaDadaComoCaminhoRelativoOuAbsolutoDaOsMesmosCaminhos) {
+    teste::PastaPrograma raiz;
+    raiz.escreve(QStringLiteral("nova/tarvix-nfe"), "programa");
+    QFile::setPermissions(raiz.arquivo(QStringLiteral("nova/tarvix-nfe")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    raiz.escreve(QStringLiteral("nova/lib/dados.txt"), "dados");
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(raiz.caminho()));
+    for (const QString& pasta : {QStringLiteral("nova"), QStringLiteral("nova/"), QStringLiteral("./nova"),
+                                 raiz.arquivo(QStringLiteral("nova"))}) {
+        const auto arquivos = atualizador::ArquivosDaPasta(pasta);
+        ASSERT_EQ(arquivos.size(), 2u) << pasta.toStdString();
+        EXPECT_EQ(arquivos[0].caminho, QStringLiteral("lib/dados.txt")) << pasta.toStdString();
+        EXPECT_FALSE(arquivos[0].executavel);
+        EXPECT_EQ(arquivos[1].caminho, QStringLiteral("tarvix-nfe")) << pasta.toStdString();
+        EXPECT_TRUE(arquivos[1].executavel);
+        EXPECT_EQ(arquivos[1].conteudo, "programa");
+    }
+    QDir::setCurrent(antes);
+}
+
+TEST_F(Instalacao, InstalacaoDeOutroProcessoQueAindaRodaNaoEDesfeita) {
+    atualizador::OpcoesInstalacao o;
+    o.interrompeApos = 2;
+    ASSERT_FALSE(atualizador::InstalaPacote(pasta.caminho(), pacote, o));
+    // The updater of another process is half-way: a program started meanwhile leaves its work alone.
+    QProcess outro;
+    outro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(outro.waitForStarted());
+    escreve(pasta.arquivo(atualizador::PastaTrabalho + QStringLiteral("/processo")),
+            QByteArray::number(outro.processId()));
+    EXPECT_FALSE(atualizador::RecuperaAtualizacaoInterrompida(pasta.caminho()));
+    EXPECT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "novos dados");
+    // It died there: the next start undoes it.
+    outro.kill();
+    outro.waitForFinished();
+    EXPECT_TRUE(atualizador::RecuperaAtualizacaoInterrompida(pasta.caminho()));
     EXPECT_TRUE(antiga());
 }

@@ -66,7 +66,7 @@ bool simples(const QString& cst) {
 } // namespace
 
 ParteNFe FornecedorExemplo() {
-    return {QStringLiteral("44555666000177"),
+    return {QStringLiteral("44555666000181"),
             QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA"),
             QStringLiteral("BEBIDAS EXEMPLO"),
             QStringLiteral("0620012340099"),

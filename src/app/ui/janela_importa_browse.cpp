@@ -14,7 +14,7 @@ namespace tarvix::app::ui {
 
 JanelaImportaBrowse::JanelaImportaBrowse(Sessao& sessao, QWidget* pai)
     : QDialog(pai), m_controle(sessao), m_chave(new QLineEdit),
-      m_abrir(new QPushButton(QStringLiteral("Abrir Navegador"))) {
+      m_abrir(new QPushButton(QStringLiteral("Abrir Navegador"))), m_situacao(new QLabel) {
     setObjectName(QStringLiteral("FrmImportaBrowse"));
     setFixedSize(533, 231);
     auto* raiz = MontaMoldura(*this, QStringLiteral("Importar do Browser"));
@@ -30,6 +30,10 @@ JanelaImportaBrowse::JanelaImportaBrowse(Sessao& sessao, QWidget* pai)
     linha->addWidget(m_chave, 1);
     corpo->addLayout(linha);
     corpo->addWidget(m_abrir, 0, Qt::AlignRight);
+    m_situacao->setStyleSheet(QStringLiteral("color: #2f4050;"));
+    // Room for its two lines from the start: nothing moves when the wait begins.
+    m_situacao->setMinimumHeight(2 * m_situacao->fontMetrics().lineSpacing() + 4);
+    corpo->addWidget(m_situacao);
     raiz->addLayout(corpo);
     raiz->addStretch();
 
@@ -42,16 +46,32 @@ JanelaImportaBrowse::JanelaImportaBrowse(Sessao& sessao, QWidget* pai)
     });
     connect(&m_controle, &ControleImportaBrowse::arquivoEncontrado, this, [this] {
         // The user is in the browser: the program comes back to the front.
-        if (QWidget* principal = window()) {
-            principal->raise();
-            principal->activateWindow();
-        }
+        QWidget* principal = parentWidget() ? parentWidget()->window() : this;
+        principal->raise();
+        principal->activateWindow();
         accept();
+    });
+    connect(&m_controle, &ControleImportaBrowse::esperaTerminada, this, [this] {
+        if (m_controle.Escolhido().isEmpty())
+            m_situacao->setText(QStringLiteral(
+                "O arquivo não apareceu.\nSalve o XML e clique de novo em \"Abrir Navegador\"."));
     });
 }
 
 void JanelaImportaBrowse::abre() {
-    if (m_controle.AbreNavegador(m_chave->text().trimmed()) == ResultadoBrowse::Encontrado) accept();
+    const QString chave = m_chave->text().trimmed();
+    switch (m_controle.AbreNavegador(chave)) {
+    case ResultadoBrowse::Encontrado:
+        accept();
+        break;
+    case ResultadoBrowse::Aguardando:
+        m_situacao->setText(
+            QStringLiteral("Aguardando %1.xml\nna pasta de XML, na de download ou em Downloads...")
+                .arg(chave));
+        break;
+    case ResultadoBrowse::ChaveInvalida:
+        break;
+    }
 }
 
 void JanelaImportaBrowse::done(int resultado) {

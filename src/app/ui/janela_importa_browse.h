@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,6 +25,8 @@ public:
     QString Escolhido() const { return m_controle.Escolhido(); }
     QLineEdit* Chave() const { return m_chave; }
     QPushButton* BotaoAbrir() const { return m_abrir; }
+    // What the wait is doing (empty before the browser opens).
+    QLabel* Situacao() const { return m_situacao; }
 
     void done(int resultado) override;
 
@@ -33,6 +36,7 @@ private:
     ControleImportaBrowse m_controle;
     QLineEdit* m_chave;
     QPushButton* m_abrir;
+    QLabel* m_situacao;
 };
 
 } // namespace tarvix::app::ui

@@ -4,8 +4,10 @@
 #include "app/controle_principal.h"
 #include "app/inicio_programa.h"
 #include "app/sessao.h"
+#include "app/ui/janela_atualizacao.h"
 #include "app/ui/janela_configuracoes.h"
 #include "app/ui/janela_espera.h"
+#include "app/ui/janela_importa_documento.h"
 #include "app/ui/janela_log.h"
 #include "app/ui/janela_principal.h"
 #include "common/ini.h"
@@ -61,9 +63,7 @@ bool ProgramaDesk::Inicia() {
     o.pastaPrograma = pasta;
     o.gravaNfexml = true;
     o.servico = true;
-    o.inicio.AbreAtualizador = [this] {
-        AvisaFuncaoIndisponivel(m_interacao, QStringLiteral("Atualizações"));
-    };
+    o.inicio.AbreAtualizador = [this] { abreAtualizacao(); };
     m_sessao = std::make_unique<Sessao>(o);
     QString erro;
     if (!m_sessao->Inicia(erro)) {
@@ -74,6 +74,12 @@ bool ProgramaDesk::Inicia() {
         return false;
     }
     marca(QStringLiteral("sessão: configurações, conexões, versão, lojas e manutenção"));
+    if (m_encerrando) {
+        // The start-up question handed over to the updater: no main window, the loop ends as it starts.
+        m_abertura->Fecha();
+        if (!m_opcoes.encerra) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return true;
+    }
 
     m_controle = std::make_unique<ControlePrincipal>(*m_sessao);
     m_janela = std::make_unique<JanelaPrincipal>(*m_controle);
@@ -131,6 +137,31 @@ void ProgramaDesk::ligaJanelas() {
     });
     connect(janela, &JanelaPrincipal::abreLog, this,
             [janela](const QStringList& linhas) { MostraLogMensagens(linhas, janela); });
+    connect(janela, &JanelaPrincipal::abreImportacaoXml, this, &ProgramaDesk::importaXml);
+    connect(janela, &JanelaPrincipal::abreAtualizacoes, this, &ProgramaDesk::abreAtualizacao);
+}
+
+void ProgramaDesk::abreAtualizacao() {
+    JanelaAtualizacao atualizacao(*m_sessao, m_janela.get());
+    atualizacao.AoEncerrar = [this] {
+        m_encerrando = true;
+        if (m_opcoes.encerra)
+            m_opcoes.encerra();
+        else if (m_janela)
+            QCoreApplication::exit(0);
+    };
+    atualizacao.exec();
+}
+
+void ProgramaDesk::importaXml() {
+    JanelaImportaDocumento importa(*m_sessao, m_janela.get());
+    QString arquivo;
+    connect(&importa, &JanelaImportaDocumento::notaGravada, this,
+            [&arquivo](const QString&, const QString& a) { arquivo = a; });
+    importa.exec();
+    if (arquivo.isEmpty()) return;
+    m_controle->Recarrega();
+    m_entrada->Abre(arquivo);
 }
 
 } // namespace tarvix::app::ui

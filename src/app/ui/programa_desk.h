@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct OpcoesPrograma {
     // Prints the time of each start-up step to standard error and quits once the main window shows its
     // list (the start-up benchmark).
     bool medeInicio = false;
+    // Ends the program once the updater runs (it waits for this process); empty: the event loop quits with 0.
+    std::function<void()> encerra;
 };
 
 // The desk program put together: fonts and the updater's leftovers, the wait window, the session (settings,
@@ -66,6 +69,10 @@ private:
     void marca(const QString& etapa);
     void ligaJanelas();
     void mostraJanela();
+    // "Atualização do Sistema" (side menu and the start-up question).
+    void abreAtualizacao();
+    // "Importar XML": the chosen file stored, the list reloaded, the entry window on the file.
+    void importaXml();
 
     OpcoesPrograma m_opcoes;
     InteracaoJanela m_interacao;
@@ -74,6 +81,7 @@ private:
     std::unique_ptr<ControlePrincipal> m_controle;
     std::unique_ptr<JanelaPrincipal> m_janela;
     entry::ui::JanelaEntrada* m_entrada = nullptr; // a window of the main window's
+    bool m_encerrando = false;                     // the updater took over
     editors::ui::JanelaProdutos* m_produtos = nullptr;
     QElapsedTimer m_relogio;
     qint64 m_ultimaMarca = 0;
