@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
     {
         // The first load registers the supplier: the runs below measure the desk's usual case.
         app::ControladorEntrada aquecimento(sessao);
-        if (!aquecimento.Carrega(arquivo)) {
+        // A refused invoice loads no items: its figures would say nothing.
+        if (!aquecimento.Carrega(arquivo) || aquecimento.Itens().rowCount() != itens) {
             std::fprintf(stderr, "%s\n", qPrintable(interacao.mensagens.join(QLatin1Char('\n'))));
             return 1;
         }

@@ -3,8 +3,11 @@
 #include "app/modelo_notas.h"
 #include "app/ui/delegado_situacao.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -104,11 +107,30 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
     for (int i = 0, n = m_visao.rowCount(); i < n; ++i)
         m_grade->setFirstColumnSpanned(i, QModelIndex(), true);
     if (expande) m_grade->expandAll();
-    // Best fit, then a little air.
+    // Best fit, then a little air. Collapsed store groups show no invoice to fit, so each column is at least
+    // as wide as a typical value of its own (the date under its group's indentation and branch mark).
+    const QFontMetrics fm = m_grade->fontMetrics();
+    auto tipico = [&](int c) {
+        switch (c) {
+        case ModeloNotas::Data:
+            return fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + m_grade->indentation() + 12;
+        case ModeloNotas::Fornecedor:
+            return fm.horizontalAdvance(QLatin1Char('M')) * 17;
+        case ModeloNotas::Numero:
+        case ModeloNotas::Nsu:
+            return fm.horizontalAdvance(QStringLiteral("0000000"));
+        case ModeloNotas::Valor:
+            return fm.horizontalAdvance(QStringLiteral("R$000.000,00"));
+        case ModeloNotas::ArquivoXml:
+            return fm.horizontalAdvance(QStringLiteral("Indisponível"));
+        default:
+            return 0;
+        }
+    };
     for (int c = 0; c < ModeloNotas::NColunas; ++c) {
         if (m_grade->isColumnHidden(c)) continue;
         m_grade->resizeColumnToContents(c);
-        m_grade->setColumnWidth(c, m_grade->columnWidth(c) + 15);
+        m_grade->setColumnWidth(c, std::max(m_grade->columnWidth(c), tipico(c)) + 15);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "app/ui/janela_log.h"
 #include "app/ui/janela_principal.h"
 #include "common/ini.h"
+#include "editors/ui/editores_entrada.h"
+#include "editors/ui/janela_produtos.h"
 #include "entry/ui/janela_entrada.h"
 #include "orders/ui/entrada_pedidos.h"
 #include "orders/ui/janela_conferencia_cega.h"
@@ -127,6 +129,10 @@ void ProgramaDesk::ligaJanelas() {
     m_controle->AbreEntrada = [this](std::shared_ptr<nfe::TNFe> nota) { m_entrada->AbreNota(*nota); };
     connect(m_entrada, &entry::ui::JanelaEntrada::recarregaNotas, m_controle.get(),
             &ControlePrincipal::Recarrega);
+    // One product window for the program: its list is read once, for linking and for browsing.
+    m_produtos = new editors::ui::JanelaProdutos(*m_sessao, janela);
+    new editors::ui::EditoresEntrada(*m_entrada, *m_produtos);
+    connect(janela, &JanelaPrincipal::abreProdutos, m_produtos, &editors::ui::JanelaProdutos::AbreNavegacao);
     orders::ui::LigaEntrada(*m_entrada, *m_sessao);
     connect(janela, &JanelaPrincipal::abrePedidos, this,
             [this, janela] { orders::ui::AbreVinculoPedidos(*m_sessao, janela); });

@@ -18,6 +18,9 @@ class ControlePrincipal;
 namespace tarvix::entry::ui {
 class JanelaEntrada;
 }
+namespace tarvix::editors::ui {
+class JanelaProdutos;
+}
 
 namespace tarvix::app::ui {
 
@@ -49,6 +52,7 @@ public:
     ControlePrincipal* Controle() { return m_controle.get(); }
     JanelaPrincipal* Janela() { return m_janela.get(); }
     entry::ui::JanelaEntrada* Entrada() { return m_entrada; }
+    editors::ui::JanelaProdutos* Produtos() { return m_produtos; }
     InteracaoJanela& Interacao() { return m_interacao; }
 
     struct Etapa {
@@ -78,6 +82,7 @@ private:
     std::unique_ptr<JanelaPrincipal> m_janela;
     entry::ui::JanelaEntrada* m_entrada = nullptr; // a window of the main window's
     bool m_encerrando = false;                     // the updater took over
+    editors::ui::JanelaProdutos* m_produtos = nullptr;
     QElapsedTimer m_relogio;
     qint64 m_ultimaMarca = 0;
     std::vector<Etapa> m_etapas;

@@ -1,0 +1,43 @@
+#include "app/controle_icms.h"
+
+#include "app/controlador_entrada.h"
+#include "editors/editor_icms.h"
+
+namespace tarvix::app {
+
+ControleIcms::ControleIcms(ControladorEntrada& entrada, int item, bool substituicao, QObject* pai)
+    : QObject(pai), m_entrada(entrada), m_item(item),
+      m_editor(std::make_unique<editors::EditorIcms>(
+          entrada.Documento(), item, substituicao ? editors::TipoIcms::IcmsST : editors::TipoIcms::Icms)) {}
+
+ControleIcms::~ControleIcms() = default;
+
+QString ControleIcms::Titulo() const {
+    return m_editor->Titulo();
+}
+double ControleIcms::Base() const {
+    return m_editor->Base();
+}
+double ControleIcms::Aliquota() const {
+    return m_editor->Aliquota();
+}
+double ControleIcms::Valor() const {
+    return m_editor->Valor();
+}
+
+void ControleIcms::DefineBase(double base) {
+    m_editor->DefineBase(base);
+    emit valorAlterado(Valor());
+}
+
+void ControleIcms::DefineAliquota(double aliquota) {
+    m_editor->DefineAliquota(aliquota);
+    emit valorAlterado(Valor());
+}
+
+void ControleIcms::Salvar() {
+    m_editor->Salvar();
+    m_entrada.ItemAlterado(m_item);
+}
+
+} // namespace tarvix::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace tarvix::editors {
+class EditorIcms;
+}
+
+namespace tarvix::app {
+
+class ControladorEntrada;
+
+// The ICMS window of one entry item, on its ICMS or its ICMS-ST: base and rate edited, the value
+// recomputed; saving carries the change into the invoice's totals, cancelling leaves everything.
+class ControleIcms : public QObject {
+    Q_OBJECT
+public:
+    ControleIcms(ControladorEntrada& entrada, int item, bool substituicao, QObject* pai = nullptr);
+    ~ControleIcms() override;
+
+    QString Titulo() const; // "ICMS" or "ICMS Substituição Tributária"
+    double Base() const;
+    double Aliquota() const;
+    double Valor() const;
+    static constexpr int Casas = 2;
+
+    // Leaving the base or rate box.
+    void DefineBase(double base);
+    void DefineAliquota(double aliquota);
+    // "Salvar": the item and the header totals; the entry window shows them.
+    void Salvar();
+
+signals:
+    void valorAlterado(double valor);
+
+private:
+    ControladorEntrada& m_entrada;
+    int m_item;
+    std::unique_ptr<editors::EditorIcms> m_editor;
+};
+
+} // namespace tarvix::app

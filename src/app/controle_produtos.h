@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/modelo_produtos.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace tarvix::editors {
+class ConsultaProdutos;
+}
+
+namespace tarvix::app {
+
+class ControladorEntrada;
+class Sessao;
+
+// The entry item the search links (the header panel): read-only texts.
+struct ItemVinculo {
+    QString CODIGO_BARRAS;
+    QString DESCRICAO_NOTA;
+    QString CustoTotal; // VLR_TOTAL
+    QString Qtde;       // QUANTIDADE
+};
+
+// The product window's logic: the in-memory product search of the session's store, its grid model, and
+// the link of the entry window's current item. One for the program's life, as the list it holds is read
+// once; opened to link an item or to browse. Commands that read the database throw common::Erro.
+class ControleProdutos : public QObject {
+    Q_OBJECT
+public:
+    explicit ControleProdutos(Sessao& sessao, QObject* pai = nullptr);
+    ~ControleProdutos() override;
+
+    ModeloProdutos& Modelo() { return *m_modelo; }
+
+    // -- Opening: the search text cleared; the list read on the first opening and, with several stores,
+    // when another store is connected since.
+    void AbreVinculo(ControladorEntrada& entrada, int item);
+    void AbreNavegacao();
+    // Linking mode: the item's panel and "Vincular" are shown.
+    bool Vinculo() const;
+    ItemVinculo Item() const;
+    static QString TextoStatus();
+
+    // -- State
+    const QString& Texto() const;
+    bool QualquerParte() const; // rgPesq: "Qualquer Parte" (1) or "Início" (0)
+    bool Inativos() const;
+    int Atual() const; // row of the model highlighted; -1 without rows
+
+    // -- Commands
+    void DefineTexto(const QString& texto);
+    void AlternaModo(); // F3
+    void DefineQualquerParte(bool qualquerParte);
+    void AtualizaConsulta();  // F5
+    void RecarregaProdutos(); // "Recarregar Produtos"
+    void MostraInativos(bool mostra);
+    void Move(int linhas); // Up, Down, Page Up, Page Down
+    // A wheel notch: a page up when `delta` is positive, a page down otherwise.
+    void Roda(int delta, int linhasPorPagina);
+    void DefineAtual(int linha);
+    // Enter in the search box (links only on the exact code or barcode typed), Enter or double-click in the
+    // grid and "Vincular". True when the item was linked: the window closes.
+    bool EnterPesquisa();
+    bool Vincular();
+
+signals:
+    void listaAlterada();          // the model was reset
+    void atualAlterado(int linha); // the highlighted row
+    void modoAlterado(bool qualquerParte);
+    void aguarde(const QString& texto);
+    void aguardeFim();
+    void fecha(); // an item linked
+
+private:
+    // Runs a command on the search and brings the model and the highlight up to it.
+    template <typename F> auto Comando(F&& f, bool le = false);
+    void Sincroniza();
+
+    Sessao& m_sessao;
+    std::unique_ptr<editors::ConsultaProdutos> m_consulta;
+    ModeloProdutos* m_modelo;
+    QPointer<ControladorEntrada> m_entrada;
+    int m_item = -1;
+    quint64 m_geracao = 0;
+};
+
+} // namespace tarvix::app
