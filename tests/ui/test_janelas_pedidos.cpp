@@ -143,12 +143,13 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
             EXPECT_EQ(Filho<QComboBox>(j, "cbLojas")->currentText(), alvo->banco);
             EXPECT_EQ(Filho<QComboBox>(j, "cbTipo")->currentText(), QStringLiteral("Notas Sem Vínculo"));
             EXPECT_TRUE(Filho<QCheckBox>(j, "chkFiltro")->isChecked());
-            // Enter walks the header: store, dates, kind, search button.
+            // Enter walks the header: store, dates, kind, search button (the window's own focus: under the
+            // offscreen platform the window may not be the active one yet).
             QWidget* caixa = Filho<QComboBox>(j, "cbLojas");
-            EXPECT_EQ(QApplication::focusWidget(), caixa);
+            ASSERT_EQ(j.focusWidget(), caixa);
             for (const char* proxima : {"dataIni", "dataFin", "cbTipo", "btPesquisar"}) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                EXPECT_EQ(QApplication::focusWidget(), Filho<QWidget>(j, proxima)) << proxima;
+                QTest::keyClick(j.focusWidget(), Qt::Key_Return);
+                ASSERT_EQ(j.focusWidget(), Filho<QWidget>(j, proxima)) << proxima;
             }
             QPushButton* salvar = Filho<QPushButton>(j, "btSalvar");
             EXPECT_TRUE(salvar->isEnabled());
