@@ -11,10 +11,10 @@
 // The desk program started on a new demo installation (no simulator): the main window up with its first
 // list. `ok` is false when it did not come up.
 struct ProgramaDemo {
-    explicit ProgramaDemo(int lojas, int notas = 20) {
+    explicit ProgramaDemo(int lojas, int notas = 20, int produtos = 100) {
         tarvix::demo::OpcoesDemo d;
         d.lojas = lojas;
-        d.produtos = 100;
+        d.produtos = produtos;
         d.notas = notas;
         d.gravaArquivos = false;
         tarvix::demo::CriaDemo(pasta.caminho(), d);

@@ -15,6 +15,7 @@
 #include "entry/ui/janela_entrada.h"
 
 #include "captura.h"
+#include "programa_demo.h"
 #include "support/entrada_demo.h"
 #include "support/principal_teste.h"
 
@@ -300,19 +301,9 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
 }
 
 TEST(EditoresNoPrograma, ProdutosDoMenuAbreAPesquisaSemVincular) {
-    teste::PastaPrograma pasta;
-    demo::OpcoesDemo d;
-    d.lojas = 2;
-    d.produtos = 150;
-    d.notas = 10;
-    d.gravaArquivos = false;
-    demo::CriaDemo(pasta.caminho(), d);
-    app::ui::OpcoesPrograma o;
-    o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
-    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
-    ASSERT_TRUE(programa.Inicia());
-    ASSERT_TRUE(teste::Espera([&] { return pronto.count() == 1; }));
+    ProgramaDemo demo(2, 10, 150);
+    ASSERT_TRUE(demo.ok);
+    app::ui::ProgramaDesk& programa = *demo.programa;
 
     programa.Janela()->findChild<QPushButton*>(QStringLiteral("btProdutos"))->click();
     JanelaProdutos* produtos = programa.Produtos();

@@ -10,6 +10,7 @@
 #include "entry/ui/janela_entrada.h"
 
 #include "captura.h"
+#include "programa_demo.h"
 #include "support/entrada_demo.h"
 #include "support/principal_teste.h"
 
@@ -302,19 +303,9 @@ TEST_F(Janela, NotaDeOutraEmpresaFechaAJanela) {
 }
 
 TEST(JanelaEntradaNoPrograma, DuploCliqueNaListaAbreANotaNaJanelaDeEntrada) {
-    teste::PastaPrograma pasta;
-    demo::OpcoesDemo d;
-    d.lojas = 2;
-    d.produtos = 100;
-    d.notas = 20;
-    d.gravaArquivos = false;
-    demo::CriaDemo(pasta.caminho(), d);
-    app::ui::OpcoesPrograma o;
-    o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
-    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
-    ASSERT_TRUE(programa.Inicia());
-    ASSERT_TRUE(teste::Espera([&] { return pronto.count() == 1; }));
+    ProgramaDemo demo(2);
+    ASSERT_TRUE(demo.ok);
+    app::ui::ProgramaDesk& programa = *demo.programa;
     app::ControlePrincipal& controle = *programa.Controle();
     controle.EscolhePeriodo(4);
     ASSERT_TRUE(teste::Espera([&] { return controle.Pendentes().Notas() > 0; }));
