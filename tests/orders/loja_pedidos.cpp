@@ -20,18 +20,8 @@ QString LojaPedidos::guardaNota(int numero, const std::vector<ItemNota>& itens, 
     n.dhEmi = QDateTime(hoje.addDays(-diasAntes), QTime(9, 0));
     n.nNF = numero;
     n.cNF = 10000000 + numero;
-    n.emitente = {CnpjFornecedor,
-                  QStringLiteral("DISTRIBUIDORA DE BEBIDAS EXEMPLO LTDA"),
-                  QStringLiteral("BEBIDAS EXEMPLO"),
-                  QStringLiteral("0620012340099"),
-                  QStringLiteral("RUA DAS INDUSTRIAS"),
-                  QStringLiteral("100"),
-                  QStringLiteral("CENTRO"),
-                  QStringLiteral("3106200"),
-                  QStringLiteral("BELO HORIZONTE"),
-                  QStringLiteral("MG"),
-                  QStringLiteral("30110000"),
-                  QStringLiteral("3133334444")};
+    n.emitente = demo::FornecedorExemplo();
+    n.emitente.CNPJ = CnpjFornecedor;
     n.destinatario = {CnpjLoja,
                       QStringLiteral("LOJA TESTE LTDA"),
                       QString(),
