@@ -78,6 +78,11 @@ bool InstalacaoPrincipal::temXml(const QString& chave) const {
         .isValid();
 }
 
+void ApagaXmlGuardado(app::Sessao& sessao, const QString& chave) {
+    sessao.dm->ConexaoNFE.executa(QStringLiteral("delete from xml_documento where chave_nfe = ?"),
+                                  data::Valores{chave});
+}
+
 QString InstalacaoPrincipal::contaConferencia(const QString& banco, const QString& chave, bool diferenca) {
     return service::TRestPadrao::GetResult(sessao->rest->ExecutaComandoRest(
         QStringLiteral("http://127.0.0.1:%1/sim").arg(sim->porta()), QStringLiteral("contar"),

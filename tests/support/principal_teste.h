@@ -58,6 +58,10 @@ public:
     OpcoesPrincipal opcoes;
 };
 
+// Removes the invoice's stored XML from the NF-e database of `sessao`, as a distribution that listed the
+// invoice without its document leaves it.
+void ApagaXmlGuardado(app::Sessao& sessao, const QString& chave);
+
 // Runs this thread's events until `pronto` holds or `ms` pass; returns `pronto()`.
 bool Espera(const std::function<bool()>& pronto, int ms = 20000);
 

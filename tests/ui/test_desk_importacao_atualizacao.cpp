@@ -1,4 +1,5 @@
 #include "app/controle_principal.h"
+#include "app/resumo_notas.h"
 #include "app/sessao.h"
 #include "app/ui/janela_atualizacao.h"
 #include "app/ui/janela_importa_documento.h"
@@ -6,9 +7,6 @@
 #include "app/ui/janela_principal.h"
 #include "app/ui/programa_desk.h"
 #include "common/ini.h"
-#include "data/consultas.h"
-#include "data/database.h"
-#include "data/dm_dados.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "entry/ui/janela_entrada.h"
@@ -106,21 +104,19 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     ASSERT_TRUE(Espera([&] { return pronto.count() == 1; }));
     app::ControlePrincipal& controle = *programa.Controle();
     auto situacao = [&](const QString& chave) {
-        for (const data::TNotaLista& n : controle.Resumo().notas)
-            if (n.chnfe == chave) return n.xml_status;
-        return QString();
+        for (const auto& n : controle.Resumo().notas)
+            if (n.chnfe == chave) return app::ClassificaSituacao(n.xml_status);
+        return app::SituacaoXml::Aguardando;
     };
     // An invoice the distribution listed without its XML; the file is at hand in the XML folder.
     QString chave;
-    for (const data::TNotaLista& n : controle.Resumo().notas)
-        if (n.xml_status == data::StatusIndisponivel || n.xml_status == data::StatusDisponivel)
-            chave = n.chnfe;
+    for (const auto& n : controle.Resumo().notas)
+        if (app::ClassificaSituacao(n.xml_status) != app::SituacaoXml::Aguardando) chave = n.chnfe;
     ASSERT_FALSE(chave.isEmpty());
-    programa.sessao().dm->ConexaoNFE.executa(QStringLiteral("delete from xml_documento where chave_nfe = ?"),
-                                             data::Valores{chave});
+    teste::ApagaXmlGuardado(programa.sessao(), chave);
     controle.Recarrega();
     ASSERT_TRUE(
-        Espera([&] { return !controle.Carregando() && situacao(chave) == data::StatusIndisponivel; }));
+        Espera([&] { return !controle.Carregando() && situacao(chave) == app::SituacaoXml::Indisponivel; }));
     ASSERT_TRUE(QFile::exists(pasta.arquivo(QStringLiteral("XMLs/") + nomeChave(chave))));
 
     // "Importar XML" -> "Arquivo XML" -> the key typed, Enter.
@@ -143,8 +139,8 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
               pasta.arquivo(QStringLiteral("XMLs/") + nomeChave(chave)));
     EXPECT_EQ(entrada->Controlador().Documento().cdsNota.CHAVE_ACESSO, chave);
     EXPECT_TRUE(entrada->Controlador().Carregada());
-    EXPECT_TRUE(Espera([&] { return !controle.Carregando() && situacao(chave) == data::StatusDisponivel; }))
-        << situacao(chave).toStdString();
+    EXPECT_TRUE(
+        Espera([&] { return !controle.Carregando() && situacao(chave) == app::SituacaoXml::Disponivel; }));
     entrada->close();
 
     // "Atualizações" opens the updater window over the main one.

@@ -3,7 +3,6 @@
 #include "app/resumo_notas.h"
 #include "app/sessao.h"
 #include "app/ui/programa_desk.h"
-#include "data/consultas.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "entry/ui/delegado_item_entrada.h"

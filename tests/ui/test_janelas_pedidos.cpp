@@ -3,8 +3,6 @@
 #include "app/sessao.h"
 #include "app/ui/janela_principal.h"
 #include "app/ui/programa_desk.h"
-#include "data/database.h"
-#include "data/dm_dados.h"
 #include "demo/demo.h"
 #include "entry/ui/janela_entrada.h"
 #include "orders/ui/entrada_pedidos.h"
