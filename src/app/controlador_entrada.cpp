@@ -117,7 +117,7 @@ bool ControladorEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& 
         emit fechaJanela();
         return false;
     }
-    m_textoXml = nota.TextoXml.isEmpty() ? m_sessao.ctx.NotaAtual.TextXml : nota.TextoXml;
+    m_textoXml = nota.TextoXml; // a model read from a file or a text carries it
     m_carregada = true;
     emit documentoCarregado();
     emit estadoAlterado();
