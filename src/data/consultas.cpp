@@ -141,6 +141,29 @@ std::vector<TNotaLoja> qrNotasConf(Database& nfe, const QDateTime& p1, const QDa
                      true);
 }
 
+std::vector<TEntradaCancelada> qrEntradasCanceladas(Database& nfe, const QString& banco) {
+    const QString sql = nfe.dialect()
+                            .escolhe(SqlEntradasCanceladas)
+                            .arg(nfe.tabelaDe(banco, QStringLiteral("ENTRADA_ESTOQUE")),
+                                 nfe.tabelaDe(banco, QStringLiteral("FORNECEDOR")));
+    std::vector<TEntradaCancelada> r;
+    Query q = nfe.consulta(sql);
+    while (q.next()) {
+        TEntradaCancelada e;
+        e.COD_ENTRADA = q.inteiro(QStringLiteral("COD_ENTRADA"));
+        e.DATA_ENTRADA = q.dataHora(QStringLiteral("DATA_ENTRADA"));
+        e.DATA_LANCAMENTO = q.dataHora(QStringLiteral("DATA_LANCAMENTO"));
+        e.COD_FORN = q.inteiro(QStringLiteral("COD_FORN"));
+        e.RAZAO_SOCIAL = q.texto(QStringLiteral("RAZAO_SOCIAL"));
+        e.VLR_TOTAL = q.real(QStringLiteral("VLR_TOTAL"));
+        e.CHAVE_NFE = q.texto(QStringLiteral("CHAVE_NFE"));
+        e.data_evento = q.dataHora(QStringLiteral("data_evento"));
+        e.antesDoEvento = q.texto(QStringLiteral("flg_antes_evento")) == QLatin1String("T");
+        r.push_back(std::move(e));
+    }
+    return r;
+}
+
 std::vector<TPedidoLista> qrPedidos(Database& aux, const QDateTime& p1, const QDateTime& p2,
                                     const QString& p3, const QString& p4) {
     std::vector<TPedidoLista> r;

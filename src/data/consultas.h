@@ -114,6 +114,21 @@ struct TNotaLoja {
     QString avaliacao;  // qrNotasConf only; "dif" when a counted quantity differs
 };
 
+// A posted entry (ENTRADA_ESTOQUE) whose invoice key has a cancellation event in the NF-e database.
+struct TEntradaCancelada {
+    int COD_ENTRADA = 0;
+    QDateTime DATA_ENTRADA;
+    QDateTime DATA_LANCAMENTO; // invalid when the ERP left it empty
+    int COD_FORN = 0;
+    QString RAZAO_SOCIAL; // the supplier's, empty when the store does not know it
+    double VLR_TOTAL = 0;
+    QString CHAVE_NFE;
+    QDateTime data_evento; // the first cancellation event
+    // Posted on or before the event's day: the goods came in, then the invoice went away. Otherwise the
+    // entry was made on an invoice already cancelled.
+    bool antesDoEvento = true;
+};
+
 // The list queries. Values are always bound; a store database name is validated and quoted.
 // On the NF-e database (ConexaoNFE):
 std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateTime& p2);
@@ -129,6 +144,8 @@ std::vector<TNotaLoja> qrNotasVinc(Database& nfe, const QDateTime& p1, const QDa
 // p6: "Z" every invoice, otherwise the conference status to keep ("A" also takes invoices without rows).
 std::vector<TNotaLoja> qrNotasConf(Database& nfe, const QDateTime& p1, const QDateTime& p2, int p3,
                                    const QString& p4, const QString& p5, const QString& p6);
+// The posted entries of the store database `banco` whose key was cancelled, latest event first.
+std::vector<TEntradaCancelada> qrEntradasCanceladas(Database& nfe, const QString& banco);
 // On a store database (ConexaoAux):
 // p3 "T" by expected delivery date, "F" by order date; p4 empty: orders linked to no invoice; a key: its
 // orders.

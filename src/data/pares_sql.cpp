@@ -227,6 +227,28 @@ where chave_nfe = @chave_nfe)"),
 from NFE_CONFERENCIA_CEGA
 where chave_nfe = :p1)")};
 
+// Posted entries of one store whose invoice has a cancellation event (the ERP's lists leave such keys out,
+// so the entry would otherwise vanish from sight). The earliest event decides its date.
+const SqlPar SqlEntradasCanceladas{.nome = "entradas_canceladas",
+                                   .sqlServer = QStringLiteral(R"(select
+e.COD_ENTRADA, e.DATA_ENTRADA, e.DATA_LANCAMENTO, e.COD_FORN, f.RAZAO_SOCIAL, e.VLR_TOTAL, e.CHAVE_NFE,
+c.data_evento,
+case when isnull(e.DATA_LANCAMENTO, e.DATA_ENTRADA) <= c.data_evento then 'T' else 'F' end as flg_antes_evento
+from %1 e
+inner join (select chnfe, min(data) as data_evento from xml_nfedistribuicao where schema_str = 'procEventoNFe' and tipo_operacao = 'Cancelamento' group by chnfe) c
+on e.CHAVE_NFE Collate Latin1_General_CI_AI = c.chnfe Collate Latin1_General_CI_AI
+left join %2 f on f.COD_FORN = e.COD_FORN
+order by c.data_evento desc, e.COD_ENTRADA desc)"),
+                                   .sqlite = QStringLiteral(R"(select
+e.COD_ENTRADA, e.DATA_ENTRADA, e.DATA_LANCAMENTO, e.COD_FORN, f.RAZAO_SOCIAL, e.VLR_TOTAL, e.CHAVE_NFE,
+c.data_evento,
+case when ifnull(e.DATA_LANCAMENTO, e.DATA_ENTRADA) <= c.data_evento then 'T' else 'F' end as flg_antes_evento
+from %1 e
+inner join (select chnfe, min(data) as data_evento from xml_nfedistribuicao where schema_str = 'procEventoNFe' and tipo_operacao = 'Cancelamento' group by chnfe) c
+on e.CHAVE_NFE = c.chnfe COLLATE NOCASE
+left join %2 f on f.COD_FORN = e.COD_FORN
+order by c.data_evento desc, e.COD_ENTRADA desc)")};
+
 // ---------------------------------------------------------------- data module
 
 const SqlPar SqlDataDiaPrimeiro{
@@ -447,6 +469,7 @@ const std::vector<const SqlPar*>& ParesSql() {
         &SqlPedidos,
         &SqlPedidosItens,
         &SqlItensConf,
+        &SqlEntradasCanceladas,
         &SqlDataDiaPrimeiro,
         &SqlLojas,
         &SqlRetornaIdEstoque,

@@ -23,6 +23,8 @@ extern const SqlPar SqlNotasConf;
 extern const SqlPar SqlPedidos;      // :p1, :p2 the period, :p3 "T"/"F" by delivery date, :p4 key or ""
 extern const SqlPar SqlPedidosItens; // :p1 the order
 extern const SqlPar SqlItensConf;    // :p1 the key
+// %1 the store's ENTRADA_ESTOQUE, %2 its FORNECEDOR (on the NF-e database)
+extern const SqlPar SqlEntradasCanceladas;
 
 // -- Data module (store database)
 extern const SqlPar SqlDataDiaPrimeiro;      // day-first date literals on this connection (SQL Server only)

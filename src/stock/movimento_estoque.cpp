@@ -68,6 +68,12 @@ QString TextoDe(const std::exception& e) {
 
 } // namespace
 
+QString ColunaEstoque(data::Database& Conexao) {
+    data::Query q = Conexao.consulta(QStringLiteral("select estoque from configuracao"));
+    return q.next() && q.texto(0) == QLatin1String("T") ? QStringLiteral("QTDE_DEPOSITO")
+                                                        : QStringLiteral("QTDE_ESTOQUE_LOJA");
+}
+
 bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabela, const QString& OrigemTela,
                        int AtualizaEstoque, const QString& Filtro, data::Database& Conexao, QString* erro) {
     if (erro) erro->clear();
@@ -165,10 +171,7 @@ bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabel
         // cannot take its quantity leaves every product and every item as it was.
         try {
             if (AtualizaEstoque == 1) {
-                data::Query q = Conexao.consulta(QStringLiteral("select estoque from configuracao"));
-                const QString coluna = q.next() && q.texto(0) == QLatin1String("T")
-                                           ? QStringLiteral("QTDE_DEPOSITO")
-                                           : QStringLiteral("QTDE_ESTOQUE_LOJA");
+                const QString coluna = ColunaEstoque(Conexao);
                 std::vector<std::pair<int, QVariant>> somas;
                 {
                     data::Query s = Conexao.consulta(SomaPendente);

@@ -147,6 +147,47 @@ TEST_F(Lista, StatusLojaEEntradaDeCadaNota) {
     EXPECT_EQ(dm->qrNotas(dia(1, 0), dia(11, 0))[0].cod_entrada, 0);
 }
 
+TEST_F(Lista, EntradasLancadasComEventoDeCancelamento) {
+    // Store 2: entry 41 posted on day 5, cancelled on day 6 (the goods came in first); entry 42 posted on
+    // day 7 on an invoice already cancelled; entry 43 without any event. Invoice 9 was cancelled but
+    // never posted; invoice 5 is posted in store 1 only.
+    for (int n : {5, 6, 7, 9})
+        cancela(n);
+    {
+        auto l2 = inst.abre(QStringLiteral("Loja2"));
+        l2->executa(
+            QStringLiteral("INSERT INTO FORNECEDOR (COD_FORN, RAZAO_SOCIAL) VALUES (9, 'DISTRIB SUL')"));
+        const char* ins =
+            "INSERT INTO ENTRADA_ESTOQUE (COD_ENTRADA, CHAVE_NFE, DATA_ENTRADA, DATA_LANCAMENTO, "
+            "COD_FORN, VLR_TOTAL) VALUES (?, ?, ?, ?, 9, ?)";
+        l2->executa(QString::fromLatin1(ins), Valores{41, chave(6), dia(5, 0), QDate(2024, 6, 5), 150.5});
+        l2->executa(QString::fromLatin1(ins), Valores{42, chave(7), dia(7, 0), QDate(2024, 6, 7), 20.0});
+        l2->executa(QString::fromLatin1(ins), Valores{43, chave(8), dia(7, 0), QDate(2024, 6, 7), 30.0});
+        auto l1 = inst.abre(QStringLiteral("Loja1"));
+        l1->executa(QStringLiteral("INSERT INTO ENTRADA_ESTOQUE (COD_ENTRADA, CHAVE_NFE, DATA_ENTRADA, "
+                                   "DATA_LANCAMENTO, COD_FORN, VLR_TOTAL) VALUES (3, ?, ?, ?, 1, 10)"),
+                    Valores{chave(5), dia(6, 0), QDate(2024, 6, 6)});
+    }
+    const std::vector<TEntradaCancelada> l2 = qrEntradasCanceladas(dm->ConexaoNFE, QStringLiteral("Loja2"));
+    ASSERT_EQ(l2.size(), 2u);
+    EXPECT_EQ(l2[0].COD_ENTRADA, 42);
+    EXPECT_FALSE(l2[0].antesDoEvento);
+    EXPECT_EQ(l2[1].COD_ENTRADA, 41);
+    EXPECT_TRUE(l2[1].antesDoEvento);
+    EXPECT_EQ(l2[1].CHAVE_NFE, chave(6));
+    EXPECT_EQ(l2[1].COD_FORN, 9);
+    EXPECT_EQ(l2[1].RAZAO_SOCIAL, QStringLiteral("DISTRIB SUL"));
+    EXPECT_DOUBLE_EQ(l2[1].VLR_TOTAL, 150.5);
+    EXPECT_EQ(l2[1].DATA_ENTRADA.date(), QDate(2024, 6, 5));
+    EXPECT_EQ(l2[1].data_evento, dia(6));
+    // Posted on the event's own day: the day is all the posting records, so it counts as before.
+    const std::vector<TEntradaCancelada> l1 = qrEntradasCanceladas(dm->ConexaoNFE, QStringLiteral("Loja1"));
+    ASSERT_EQ(l1.size(), 1u);
+    EXPECT_EQ(l1[0].COD_ENTRADA, 3);
+    EXPECT_TRUE(l1[0].antesDoEvento);
+    EXPECT_EQ(l1[0].RAZAO_SOCIAL, QString()); // a supplier the store does not have
+}
+
 TEST_F(Lista, CamposCalculadosIgnoramLojaSemBanco) {
     resumo(1, dia(3), Loja2, 0);
     resumo(2, dia(3), QStringLiteral("55555555000155"), 0);
