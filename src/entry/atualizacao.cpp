@@ -1,5 +1,6 @@
 #include "common/erro.h"
 #include "data/dm_dados.h"
+#include "entry/conferencia_nota.h"
 #include "entry/consultas_entrada.h"
 #include "entry/documento_entrada.h"
 
@@ -10,7 +11,7 @@ using data::Query;
 using data::Valores;
 
 bool DocumentoEntrada::btAtualizaNotaClick() {
-    if (!ConfiancaPermite()) return false;
+    if (NotaCancelada() || !ConfiancaPermite()) return false;
     if (!m_interacao.Pergunta(common::IdPergunta::AtualizarNota,
                               QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
                               QStringLiteral("NFE")))
@@ -25,6 +26,17 @@ bool DocumentoEntrada::btAtualizaNotaClick() {
     } catch (const std::exception&) {
     }
     return ok;
+}
+
+bool DocumentoEntrada::NotaCancelada() {
+    if (!Estado.Confianca.tem(nfe::codigo::Cancelada)) {
+        const nfe::OpcoesConfianca opcoes = OpcoesDeConfianca(m_dm.ConfigSistema, &m_dm.ConexaoNFE);
+        if (cdsNota.CHAVE_ACESSO.isEmpty() || !opcoes.cancelada(cdsNota.CHAVE_ACESSO)) return false;
+        Estado.Confianca.adiciona(nfe::codigo::Cancelada, nfe::MotivoCancelada, nfe::NivelAchado::Recusa);
+    }
+    Estado.PodeGravar = Estado.PodeAtualizar = false;
+    ExibeMensagem(nfe::MotivoCancelada);
+    return true;
 }
 
 void DocumentoEntrada::CarregaDadosLancados(const data::Query& q) {

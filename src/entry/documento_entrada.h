@@ -195,6 +195,9 @@ private:
     using Colunas = std::vector<std::pair<QString, QVariant>>;
     // Posting and updating stop here for a document the trust check refused (or never checked).
     bool ConfiancaPermite();
+    // The key has a cancellation event, asked of the NF-e database again (it may have arrived since the
+    // document was loaded): the cancellation's reason is shown and nothing may be written.
+    bool NotaCancelada();
     // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
     PendenciaItens ChecaItens();
     Colunas MoveDadosNota() const;

@@ -216,10 +216,7 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
                        N::Recusa);
     }
     if (chaveOk && m_opcoes.cancelada && m_opcoes.cancelada(chave))
-        r.adiciona(
-            codigo::Cancelada,
-            QStringLiteral("A nota foi cancelada pelo emitente (há evento de cancelamento registrado)."),
-            N::Recusa);
+        r.adiciona(codigo::Cancelada, MotivoCancelada, N::Recusa);
 
     // The key describes the document; every part of it must be the document's.
     const QString mod = campo(ide, "mod");

@@ -45,6 +45,10 @@ inline const QString OutraEmpresa = QStringLiteral("outra-empresa");
 inline const QString Estrutura = QStringLiteral("estrutura");
 } // namespace codigo
 
+// The reason given for a key with a cancellation event (the posting, the update and the lists say the same).
+inline const QString MotivoCancelada =
+    QStringLiteral("A nota foi cancelada pelo emitente (há evento de cancelamento registrado).");
+
 // The outcome for one document. An unreadable document has no findings and `legivel` off.
 struct ResultadoConfianca {
     bool conferida = false; // the check ran (a document never checked is not trusted)

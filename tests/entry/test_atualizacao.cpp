@@ -123,6 +123,35 @@ TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
     EXPECT_EQ(fotografia(), antes);
 }
 
+TEST_F(Atualizacao, NotaCanceladaDepoisDaCargaRecusaComOMotivoDoCancelamento) {
+    const QString antes = fotografia();
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    ASSERT_TRUE(doc->Estado.PodeAtualizar);
+    editors::EscolhaCfop(*doc).EscolheCfopItem(0, 2);
+    // The issuer cancels while the window is open: the update asks the NF-e database again.
+    inst.dm->ConexaoNFE.executa(
+        QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, chnfe, schema_str, tipo_operacao) VALUES "
+                       "(1, ?, 'procEventoNFe', 'Cancelamento')"),
+        data::Valores{n.Chave});
+    inst.interacao.respostas = {true};
+    inst.interacao.mensagens.clear();
+    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    EXPECT_EQ(inst.interacao.mensagens, QStringList{nfe::MotivoCancelada});
+    EXPECT_TRUE(inst.interacao.perguntas.isEmpty());
+    EXPECT_FALSE(doc->Estado.PodeAtualizar);
+    EXPECT_TRUE(doc->Estado.Confianca.tem(nfe::codigo::Cancelada));
+    EXPECT_EQ(fotografia(), antes);
+    EXPECT_EQ(
+        inst.db().escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CFOP = '2556'")).toInt(),
+        0);
+    // Loaded again, the trust check refuses it with the same reason.
+    inst.interacao.mensagens.clear();
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_FALSE(doc->Estado.PodeAtualizar);
+    EXPECT_TRUE(inst.interacao.mensagens.join(QLatin1Char('\n')).contains(nfe::MotivoCancelada));
+}
+
 TEST_F(Atualizacao, MantemDataHoraEPendenciasDaEntradaLancada) {
     // The ERP has since made the payables and cleared its pending flags; the desk updates days later.
     inst.db().executa(QStringLiteral("UPDATE ENTRADA_ESTOQUE SET DATA_ENTRADA = '2026-01-05', HORA = "
