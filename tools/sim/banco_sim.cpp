@@ -145,6 +145,36 @@ void BancoSim::insereXml(const QString& chave, const QString& xml) {
     t.commit();
 }
 
+bool BancoSim::insereCancelamento(const QString& chave, const QDateTime& quando) {
+    std::lock_guard l(m_mutex);
+    data::Database db(parametros(data::BancoNFe, false));
+    data::Transaction t(db, data::Transaction::Modo::Imediato);
+    if (db.escalar(QStringLiteral(R"(
+            select 1
+              from xml_nfedistribuicao
+             where chnfe = ? and schema_str = 'procEventoNFe' and tipo_operacao = 'Cancelamento')"),
+                   {chave})
+            .isValid())
+        return false;
+    const qint64 nsu =
+        db.escalar(QStringLiteral("select coalesce(max(nsu), 0) + 1 from xml_nfedistribuicao")).toLongLong();
+    // Without a summary (an invoice posted from its file) the event still names the key.
+    data::Valores v{nsu, quando, QVariant(), chave, QVariant(), QVariant(), QVariant(), QVariant()};
+    data::Query q = db.consulta(QStringLiteral(R"(
+        select descricao, valor_nf, cnpj, cnpj_loja, multilojas_id
+          from xml_nfedistribuicao
+         where chnfe = ? and schema_str = 'resNFe')"),
+                                {chave});
+    if (q.next()) v = {nsu, quando, q.valor(0), chave, q.valor(1), q.valor(2), q.valor(3), q.valor(4)};
+    db.executa(QStringLiteral(R"(
+        insert into xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, cnpj_loja,
+                                         multilojas_id, tipo_operacao, schema_str, flg_manifestacao)
+        values (?, ?, ?, ?, ?, ?, ?, ?, 'Cancelamento', 'procEventoNFe', 'F'))"),
+               v);
+    t.commit();
+    return true;
+}
+
 int BancoSim::manifesta(const QStringList& cnpjsLoja) {
     std::lock_guard l(m_mutex);
     data::Database db(parametros(data::BancoNFe, false));

@@ -3,6 +3,7 @@
 #include "data/conexao_adm.h"
 #include "sim/documentos_sim.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ public:
     // Returns the NSU the summary got.
     qint64 insereResumo(const DocumentoSim& d);
     void insereXml(const QString& chave, const QString& xml);
+    // The issuer's cancellation of `chave` as the distribution stores it (an event row with the store and
+    // issuer of the key's summary, when there is one). False when the key has such an event already.
+    bool insereCancelamento(const QString& chave, const QDateTime& quando);
     // Marks the received summaries of the stores as acknowledged; returns how many changed.
     int manifesta(const QStringList& cnpjsLoja);
     QString xmlDaChave(const QString& chave);

@@ -1,6 +1,7 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
+#include "nfe/chave_acesso.h"
 #include "service/assinatura.h"
 #include "service/config_servico.h"
 #include "sim/simulador.h"
@@ -39,6 +40,7 @@ const char* Ajuda =
     "  --erro500 N          as próximas N respostas são HTTP 500\n"
     "  --nao-json N         as próximas N respostas são uma página HTML (não JSON)\n"
     "  --quedas N           as próximas N conexões caem sem resposta\n"
+    "  --cancelar CHAVE     a distribuição entrega o evento de cancelamento da nota CHAVE (repetível)\n"
     "  --sempre-138         a distribuição responde \"138 -\" sem fim, sem entregar documentos\n"
     "  --falha-funcao NOME  as falhas acima só valem para esta função\n"
     "  --atualizacao DIR    publica em /upd/ os arquivos de DIR (Trindel.ex, Pelunor.pak), cada um com a\n"
@@ -109,7 +111,14 @@ int main(int argc, char** argv) {
             falhas.naoJson = inteiro(args, i, ok);
         else if (a == QLatin1String("--quedas"))
             falhas.quedas = inteiro(args, i, ok);
-        else if (a == QLatin1String("--sempre-138"))
+        else if (a == QLatin1String("--cancelar")) {
+            const QString chave = texto();
+            if (ok && !nfe::ChaveValida(chave)) {
+                std::fprintf(stderr, "Chave de acesso inválida: %s\n", qPrintable(chave));
+                return 1;
+            }
+            cfg.cancelar << chave;
+        } else if (a == QLatin1String("--sempre-138"))
             cfg.sempre138 = true;
         else if (a == QLatin1String("--falha-funcao"))
             falhas.funcao = texto();

@@ -473,6 +473,12 @@ Simulador::Resposta Simulador::distribuicao(const QString& cnpjPedido) {
         std::map<QString, qint64> ultimoNsu; // per store CNPJ
         for (const LojaSim& l : m_banco->lojas(cnpj))
             ultimoNsu[l.cnpj] = 0;
+        // Cancellation events go out with the first answer, whatever the store: the fiscal server hands the
+        // business every event of its invoices.
+        const QDateTime agora =
+            cfg.hoje.isValid() ? QDateTime(cfg.hoje, QTime::currentTime()) : QDateTime::currentDateTime();
+        for (const QString& chave : cfg.cancelar)
+            if (m_banco->insereCancelamento(chave, agora)) ++entregues;
         for (const DocumentoSim& d : docs) {
             if (entregues >= qMax(cfg.lote, 1)) break;
             const BancoSim::Situacao s = m_banco->situacao(d.chave);

@@ -77,6 +77,8 @@ struct ConfiguracaoSim {
     QDate hoje; // invalid: today
     // Answers given to the distribution calls before the documents (tests script the loop with it).
     QStringList roteiroDistribuicao;
+    // Keys whose cancellation by the issuer the next distribution hands out (each once).
+    QStringList cancelar;
     // Distribution answers "138 -" for ever without handing anything out (a server stuck in its loop).
     bool sempre138 = false;
 };
