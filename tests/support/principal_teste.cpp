@@ -110,6 +110,29 @@ QString InstalacaoPrincipal::estadosConferencia(const QString& banco, const QStr
     return r;
 }
 
+InstalacaoPrincipal::EntradaLancada InstalacaoPrincipal::entradaLancada(const QString& banco) {
+    data::TDMDados& dm = *sessao->dm;
+    dm.TrocaCatalogo(dm.ConexaoAux, banco);
+    data::Query q = dm.ConexaoAux.consulta(QStringLiteral(R"(
+        SELECT e.COD_ENTRADA, e.CHAVE_NFE
+          FROM ENTRADA_ESTOQUE e
+          JOIN PRODUTO_MOVIMENTACAO m ON m.DOCUMENTO_NOTA = e.COD_ENTRADA
+         WHERE e.CHAVE_NFE <> ''
+         GROUP BY e.COD_ENTRADA, e.CHAVE_NFE
+         ORDER BY COUNT(*) DESC, e.COD_ENTRADA
+         LIMIT 1)"));
+    if (!q.next()) return {};
+    return {banco, q.inteiro(0), q.texto(1)};
+}
+
+void InstalacaoPrincipal::cancela(const QString& chave, const QDateTime& quando) {
+    sessao->dm->ConexaoNFE.executa(
+        QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, chnfe, tipo_operacao, schema_str) "
+                       "VALUES ((SELECT COALESCE(MAX(nsu), 0) + 1 FROM xml_nfedistribuicao), ?, ?, "
+                       "'Cancelamento', 'procEventoNFe')"),
+        data::Valores{quando, chave});
+}
+
 bool Espera(const std::function<bool()>& pronto, int ms) {
     QElapsedTimer t;
     t.start();

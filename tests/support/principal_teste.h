@@ -49,6 +49,15 @@ public:
     bool temXml(const QString& chave) const; // the NF-e database holds the invoice's XML
     int contaNaLoja(const QString& banco, const QString& sql, const QString& chave);
     QString estadosConferencia(const QString& banco, const QString& chave);
+    // After inicia: the posted entry of store `banco` with the most stock-ledger rows, and its key.
+    struct EntradaLancada {
+        QString banco;
+        int codEntrada = 0;
+        QString chave;
+    };
+    EntradaLancada entradaLancada(const QString& banco);
+    // The issuer's cancellation of `chave` as the distribution stores it.
+    void cancela(const QString& chave, const QDateTime& quando);
 
     PastaPrograma pasta;
     demo::ResumoDemo resumo;
