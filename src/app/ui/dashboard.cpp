@@ -1,6 +1,7 @@
 #include "app/ui/dashboard.h"
 
 #include "app/controle_principal.h"
+#include "app/ui/aviso_canceladas.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -98,6 +99,7 @@ Dashboard::Dashboard(ControlePrincipal& controle, QWidget* parent) : QWidget(par
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(10, 10, 10, 10);
     l->addWidget(painel);
+    l->addWidget(new AvisoCanceladas(controle, this));
     l->addLayout(graficos, 1);
 
     MostraPainel(controle.Painel());
