@@ -2,11 +2,11 @@
 #include "app/controle_principal.h"
 #include "app/modelo_tabela.h"
 #include "app/sessao.h"
-#include "app/ui/aviso_canceladas.h"
-#include "app/ui/janela_canceladas.h"
-#include "app/ui/janela_principal.h"
 #include "support/principal_teste.h"
 #include "ui/captura.h"
+#include "ui/principal/aviso_canceladas.h"
+#include "ui/principal/janela_canceladas.h"
+#include "ui/principal/janela_principal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,11 +31,11 @@ struct Canceladas : ::testing::Test {
         lancada = inst.entradaLancada(demo::NomeBancoDemo(2));
         ASSERT_GT(lancada.codEntrada, 0);
         controle = std::make_unique<app::ControlePrincipal>(*inst.sessao);
-        janela = std::make_unique<app::ui::JanelaPrincipal>(*controle);
+        janela = std::make_unique<ui::JanelaPrincipal>(*controle);
         janela->resize(1280, 800);
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
-        aviso = janela->findChild<app::ui::AvisoCanceladas*>(QStringLiteral("avisoCanceladas"));
+        aviso = janela->findChild<ui::AvisoCanceladas*>(QStringLiteral("avisoCanceladas"));
         ASSERT_TRUE(aviso);
         QSignalSpy mudou(&aviso->Controle(), &app::ControleCanceladas::avisoMudou);
         controle->Inicia();
@@ -55,8 +55,8 @@ struct Canceladas : ::testing::Test {
     teste::InstalacaoPrincipal inst;
     teste::InstalacaoPrincipal::EntradaLancada lancada;
     std::unique_ptr<app::ControlePrincipal> controle;
-    std::unique_ptr<app::ui::JanelaPrincipal> janela;
-    app::ui::AvisoCanceladas* aviso = nullptr;
+    std::unique_ptr<ui::JanelaPrincipal> janela;
+    ui::AvisoCanceladas* aviso = nullptr;
 };
 
 } // namespace
@@ -75,7 +75,7 @@ TEST_F(Canceladas, AvisoComAContagemAbreAListaEAPrevia) {
     // The notice opens the list; from its row the preview, and the key to the clipboard.
     bool viuLista = false, viuPrevia = false;
     QTimer::singleShot(0, [&] {
-        auto* lista = qobject_cast<app::ui::JanelaCanceladas*>(QApplication::activeModalWidget());
+        auto* lista = qobject_cast<ui::JanelaCanceladas*>(QApplication::activeModalWidget());
         if (!lista) return;
         viuLista = true;
         QTableView* g = lista->Grade();
