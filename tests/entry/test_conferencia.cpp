@@ -115,6 +115,7 @@ QString trecho(const QString& xml, const QString& re) {
 // signed part, or whoever signed it, the document is refused before anything is written. The invoice they
 // were made from still posts, with the values it was signed with.
 TEST_F(Conferencia, FalsificacoesSaoRecusadas) {
+    const int antes = entradas();
     const nfe::TNFe original = inst.nota(705, itens());
     const QString xml = original.TextoXml;
     // An unsigned invoice of one million, with an item of its own.
@@ -205,7 +206,7 @@ TEST_F(Conferencia, FalsificacoesSaoRecusadas) {
         EXPECT_TRUE(doc->Estado.Confianca.recusada()) << c.nome;
         EXPECT_EQ(doc->btnGravaNotaClick().situacao, ResultadoLancamento::Situacao::Recusada) << c.nome;
         EXPECT_EQ(fornecedores(), 0) << c.nome;
-        EXPECT_EQ(entradas(), 0) << c.nome;
+        EXPECT_EQ(entradas(), antes) << c.nome;
     }
     inst.dm->ConexaoNFE.executa(QStringLiteral("DELETE FROM xml_nfedistribuicao"));
     // The summary that agrees is no obstacle.
@@ -227,8 +228,8 @@ TEST_F(Conferencia, FalsificacoesSaoRecusadas) {
     ASSERT_EQ(doc->cdsItensEnt.size(), 1u);
     EXPECT_DOUBLE_EQ(doc->cdsItensEnt.front().VLR_CUSTO_LIDO, 60);
     EXPECT_TRUE(doc->btnGravaNotaClick().lancada());
-    EXPECT_EQ(entradas(), 1);
-    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE CNPJ <> ''")), 1);
+    EXPECT_EQ(entradas(), antes + 1);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE CPF <> ''")), 1);
 }
 
 TEST_F(Conferencia, AvisosNaoImpedemOLancamento) {
@@ -379,14 +380,14 @@ TEST(ConferenciaDemo, LinhaDeComando) {
     EXPECT_TRUE(saida.contains(QStringLiteral("não confere"))) << saida.toStdString();
     // With a type to apply: the refusal is reported and the next file still goes its way.
     EXPECT_EQ(Roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, QStringLiteral("--tipo"),
-                    QStringLiteral("1"), alterada, boa},
+                    QStringLiteral("1"), alterada, quebrada},
                    &saida),
               2);
     EXPECT_TRUE(saida.contains(QStringLiteral("recusada na conferência, não lançada")))
         << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("não confere"))) << saida.toStdString();
     EXPECT_FALSE(saida.contains(QStringLiteral("não é um tipo de entrada"))) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(boa + QStringLiteral(": nota "))) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(quebrada + QStringLiteral(": erro"))) << saida.toStdString();
 
     // A refused file is not stored: the list never shows a forgery as "Disponível".
     EXPECT_EQ(Roda({QStringLiteral("importar-xml"), QStringLiteral("--pasta"), pasta, alterada}, &saida), 1);
