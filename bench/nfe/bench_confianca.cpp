@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::ColetorTempos c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    std::printf("\nconferência (com a assinatura) / leitura do documento (alvo < 1,0):\n");
+    std::printf("\nconferência (com a assinatura) / leitura do documento (alvo < 1,5):\n");
     c.ImprimeRazoes("BM_Conferencia", "BM_Leitura", {1, 30, 500});
     benchmark::Shutdown();
     return 0;

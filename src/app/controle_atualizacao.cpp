@@ -48,6 +48,7 @@ void ControleAtualizacao::IniciaDownload() {
     m_baixa = std::make_unique<service::BaixaAtualizacao>(
         Pasta(), Enderecos(), service::ChavePublicaAtualizacao(configuracao(m_sessao)));
     m_baixa->DefineAgente(m_sessao.ctx.Aplicacao.AgentUser);
+    m_baixa->DefineVersoes(VersaoDisponivel(), Instrucoes.VersaoAtual);
     connect(m_baixa.get(), &service::BaixaAtualizacao::arquivoIniciado, this, [this](const QString& nome) {
         emit arquivoMudou(nome);
         emit progresso(0, 0);
@@ -89,7 +90,9 @@ void ControleAtualizacao::concluido() {
         Titulo, common::Interacao::Tipo::Informacao);
     bool iniciou = false;
     try {
-        service::GravaInstrucoes(Pasta(), Instrucoes);
+        service::InstrucoesAtualizacao i = Instrucoes;
+        i.VersaoAnunciada = VersaoDisponivel();
+        service::GravaInstrucoes(Pasta(), i);
         iniciou = service::IniciaAtualizador(Pasta());
     } catch (const common::Erro&) {
         iniciou = false;

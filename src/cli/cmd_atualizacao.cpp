@@ -22,7 +22,8 @@ const QString Ajuda = QStringLiteral(
     "  --pasta P   pasta do programa (VortaCon.ini, destino dos arquivos)\n"
     "  --baixar    baixa e verifica os arquivos da atualização\n\n"
     "Status: 0 consulta feita (e arquivos baixados e verificados); 1 versão não obtida ou falha ao baixar;\n"
-    "2 atualização recusada (assinatura ausente ou que não confere).\n");
+    "2 atualização recusada (assinatura ausente ou que não confere, ou versão que não é a anunciada ou\n"
+    "não é mais nova que a deste programa).\n");
 
 int executa(const QStringList& args) {
     Argumentos a(args, {QStringLiteral("--pasta")}, {QStringLiteral("--baixar")});
@@ -53,6 +54,7 @@ int executa(const QStringList& args) {
     service::BaixaAtualizacao baixa(pasta, service::EnderecosDe(app.PakURL, cfg.UrlAtualizacao),
                                     service::ChavePublicaAtualizacao(cfg));
     baixa.DefineAgente(app.AgentUser);
+    baixa.DefineVersoes(disponivel, common::VersaoAppNumero());
     QObject::connect(&baixa, &service::BaixaAtualizacao::arquivoIniciado,
                      [](const QString& nome) { SaidaErro(QStringLiteral("Baixando %1...\n").arg(nome)); });
     const service::ResultadoDownload r = baixa.Executa();

@@ -87,7 +87,8 @@ int executa(const QStringList& args) {
             const bool carregada = doc.GravaXml(nota, arquivo);
             const QString titulo = QStringLiteral("%1: nota %2 série %3 de %4")
                                        .arg(alvo, nota.NumeroNF, nota.SerieNF, nota.Emitente.Razao);
-            if (carregada && tipo > 0) {
+            // A refused invoice has no types to choose from: its refusal is what is reported.
+            if (carregada && tipo > 0 && !doc.Estado.Confianca.recusada()) {
                 if (doc.Tipos().AchaIndiceCfop(tipo) == 0) {
                     SaidaErro(QStringLiteral("O tipo %1 não é um tipo de entrada desta loja.\n").arg(tipo));
                     return 1;

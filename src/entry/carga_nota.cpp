@@ -3,6 +3,7 @@
 #include "data/dm_dados.h"
 #include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
+#include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 #include "orders/situacao_nota.h"
 
@@ -38,7 +39,7 @@ bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& l
     return false;
 }
 
-bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
+bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
     bRecarregaNotas = false;
     Fechada = false;
@@ -48,11 +49,17 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& Nfe, const QString& arquivo) {
     // 0. Is this XML the authorised invoice it claims to be? Before anything is written (the supplier's
     // registration included).
     Estado.Confianca =
-        nfe::ConferenciaConfianca(OpcoesDeConfianca(cfg, &m_dm.ConexaoNFE)).ConfereTexto(Nfe.TextoXml);
-    if (Estado.Confianca.recusada()) {
-        MostraRecusada(Nfe);
+        nfe::ConferenciaConfianca(OpcoesDeConfianca(cfg, &m_dm.ConexaoNFE)).ConfereTexto(lida.TextoXml);
+    if (Estado.Confianca.recusada() || !Estado.Confianca.documento) {
+        MostraRecusada(lida);
         return true;
     }
+    // What is written comes from the very elements the check verified, not from the caller's reading of
+    // the whole file.
+    nfe::TNFe Nfe;
+    Nfe.TextoXml = lida.TextoXml;
+    nfe::CarregaNotaConferida(*Estado.Confianca.documento, Nfe);
+    Estado.Confianca.documento.reset();
 
     // 1. The store database the entry goes to.
     if (cfg.MultiEmpresa && cfg.ReplicaForn && cfg.Empresas) {
@@ -290,14 +297,8 @@ void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
     m_tipos->cdsCstCfop.clear();
     ItemAtual = 0;
     PaginaProdutos = false;
-    const nfe::ResultadoConfianca& r = Estado.Confianca;
-    QStringList motivos =
-        r.legivel ? r.motivos(nfe::NivelAchado::Recusa)
-                  : QStringList{QStringLiteral("O XML da nota não pôde ser conferido: ") + r.erroLeitura};
-    for (QString& m : motivos)
-        m.prepend(QStringLiteral("- "));
     ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
-                  motivos.join(QLatin1Char('\r')));
+                  MotivosRecusa(Estado.Confianca, QLatin1Char('\r')));
 }
 
 void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {

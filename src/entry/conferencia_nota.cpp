@@ -22,7 +22,27 @@ nfe::OpcoesConfianca OpcoesDeConfianca(const common::TConfigSistema& cfg, data::
                            data::Valores{chave})
                        .toInt() > 0;
         };
+    if (bancoNFe)
+        o.resumo = [bancoNFe](const QString& chave) -> std::optional<nfe::ResumoDistribuicao> {
+            data::Query q = bancoNFe->consulta(QStringLiteral(R"(
+                SELECT cnpj, valor_nf, data
+                  FROM xml_nfedistribuicao
+                 WHERE chnfe = ? AND schema_str = 'resNFe')"),
+                                               data::Valores{chave});
+            if (!q.next()) return std::nullopt;
+            return nfe::ResumoDistribuicao{q.texto(0).trimmed(), q.real(1),
+                                           q.dataHora(QStringLiteral("data")).date()};
+        };
     return o;
+}
+
+QString MotivosRecusa(const nfe::ResultadoConfianca& r, QChar quebra) {
+    QStringList motivos =
+        r.legivel ? r.motivos(nfe::NivelAchado::Recusa)
+                  : QStringList{QStringLiteral("O XML da nota não pôde ser conferido: ") + r.erroLeitura};
+    for (QString& m : motivos)
+        m.prepend(QStringLiteral("- "));
+    return motivos.join(quebra);
 }
 
 std::shared_ptr<data::TBancoEmpresa> LojaDaNota(const common::TConfigSistema& cfg, const nfe::TNFe& Nfe,

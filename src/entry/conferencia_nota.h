@@ -22,6 +22,9 @@ namespace tarvix::entry {
 // cancellation events stored there.
 nfe::OpcoesConfianca OpcoesDeConfianca(const common::TConfigSistema& cfg, data::Database* bancoNFe);
 
+// The reasons a refused document was refused, one "- " line each (or why it could not be read).
+QString MotivosRecusa(const nfe::ResultadoConfianca& r, QChar quebra = QLatin1Char('\n'));
+
 // The store the document goes to: by the business's CNPJ (the recipient, or the issuer of an entry note)
 // among the stores, or the single store. None: `mensagem` says why, in the entry window's words.
 std::shared_ptr<data::TBancoEmpresa> LojaDaNota(const common::TConfigSistema& cfg, const nfe::TNFe& Nfe,

@@ -109,6 +109,31 @@ X509Ptr certificadoDer(const QByteArray& der) {
     return X509Ptr(d2i_X509(nullptr, &p, long(der.size())));
 }
 
+// Decoding a certificate (its key above all) costs more than checking a whole small invoice, and a supplier
+// signs every invoice with the same one: the last certificates read are kept, by their bytes.
+struct CertificadoLido {
+    std::shared_ptr<X509> x509;
+    CertificadoAssinante dados;
+};
+
+std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
+    static std::mutex trava;
+    static std::map<QByteArray, std::shared_ptr<const CertificadoLido>> lidos;
+    {
+        std::lock_guard<std::mutex> g(trava);
+        if (auto it = lidos.find(der); it != lidos.end()) return it->second;
+    }
+    X509Ptr x = certificadoDer(der);
+    if (!x) return nullptr;
+    auto lido = std::make_shared<CertificadoLido>();
+    lido->dados = leCertificado(x.get(), der);
+    lido->x509 = std::shared_ptr<X509>(x.release(), X509_free);
+    std::lock_guard<std::mutex> g(trava);
+    if (lidos.size() >= 64) lidos.clear();
+    lidos.emplace(der, lido);
+    return lido;
+}
+
 } // namespace
 
 void IniciaXmlSec() {
@@ -150,12 +175,13 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
         return r;
     }
     const QByteArray der = QByteArray::fromBase64(texto(certificados.front()).toLatin1());
-    X509Ptr x509 = certificadoDer(der);
-    if (!x509) {
+    const std::shared_ptr<const CertificadoLido> lido = certificadoLido(der);
+    if (!lido) {
         r.motivo = QStringLiteral("o certificado da assinatura não pode ser lido.");
         return r;
     }
-    r.certificado = leCertificado(x509.get(), der);
+    X509* x509 = lido->x509.get();
+    r.certificado = lido->dados;
 
     // The reference must reach this infNFe and nothing else: only its Id is made an ID, so that an Id
     // repeated elsewhere can never make the signature cover another element than the one posted.
@@ -174,7 +200,7 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
     // system's certificate bundle on every document).
     std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtxPtr)> ctx(xmlSecDSigCtxCreate(nullptr),
                                                                    xmlSecDSigCtxDestroy);
-    EVP_PKEY* chavePublica = X509_get_pubkey(x509.get());
+    EVP_PKEY* chavePublica = X509_get_pubkey(x509);
     xmlSecKeyDataPtr dados = chavePublica ? xmlSecOpenSSLEvpKeyAdopt(chavePublica) : nullptr;
     if (!dados && chavePublica) EVP_PKEY_free(chavePublica);
     xmlSecKeyPtr chave = dados ? xmlSecKeyCreate() : nullptr;
@@ -221,6 +247,9 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
         r.motivo = QStringLiteral("a assinatura não confere com o certificado do emitente.");
         return r;
     }
+    std::vector<xmlNodePtr> resumos;
+    junta(assinatura, "DigestValue", resumos);
+    if (resumos.size() == 1) r.digestValue = texto(resumos.front()).trimmed();
     r.situacao = ResultadoAssinatura::Situacao::Valida;
     return r;
 }

@@ -24,7 +24,8 @@ struct CertificadoAssinante {
 struct ResultadoAssinatura {
     enum class Situacao { Ausente, Valida, Invalida };
     Situacao situacao = Situacao::Ausente;
-    QString motivo; // why it is invalid, for the clerk
+    QString motivo;      // why it is invalid, for the clerk
+    QString digestValue; // of the one reference, as written (what the protocol's digVal repeats)
     std::optional<CertificadoAssinante> certificado;
 };
 

@@ -4,9 +4,11 @@
 #include "nfe/assinatura_xml.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/digitos.h"
+#include "nfe/xml_plano.h"
 
 #include <QStringList>
 #include <libxml/parser.h>
+#include <map>
 #include <memory>
 
 namespace tarvix::nfe {
@@ -118,6 +120,140 @@ struct LiberaDoc {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
 
+bool soBrancos(const xmlChar* t) {
+    for (; t && *t; ++t)
+        if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return false;
+    return true;
+}
+
+bool assinaturaXml(xmlNodePtr n) {
+    return nome(n, "Signature") && n->ns &&
+           xmlStrcmp(n->ns->href, BAD_CAST "http://www.w3.org/2000/09/xmldsig#") == 0;
+}
+
+// The layout's shape, element by element: nfeProc holds one NFe and one protNFe; NFe one infNFe, at most one
+// infNFeSupl and one Signature; protNFe one infProt (and the authority's own Signature); infProt only its
+// plain fields, once each. Inside infNFe every item sits directly under it, no group but an item, an
+// authorised-XML entry or (in the older layout) a payment repeats, no NF-e wrapper nests, and no comment,
+// processing instruction or CDATA hides in a value. Empty when the shape holds; otherwise what breaks it.
+class Estrutura {
+public:
+    QString problema;
+    xmlNodePtr nfe = nullptr, inf = nullptr, protNFe = nullptr, prot = nullptr;
+
+    void confere(xmlDocPtr doc, xmlNodePtr raiz) {
+        for (xmlNodePtr c = doc->children; c && problema.isEmpty(); c = c->next)
+            if (c != raiz && c->type != XML_TEXT_NODE) falha(QStringLiteral("há conteúdo fora da NF-e"));
+        if (nome(raiz, "nfeProc")) {
+            std::map<QByteArray, int> vistos;
+            filhosUnicos(raiz, {"NFe", "protNFe"}, vistos);
+            nfe = filho(raiz, "NFe");
+            protNFe = filho(raiz, "protNFe");
+        } else {
+            nfe = raiz;
+        }
+        if (nfe) {
+            std::map<QByteArray, int> vistos;
+            filhosUnicos(nfe, {"infNFe", "infNFeSupl", "Signature"}, vistos);
+            inf = filho(nfe, "infNFe");
+            for (xmlNodePtr c = nfe->children; c; c = c->next)
+                if (nome(c, "Signature") && !assinaturaXml(c))
+                    falha(QStringLiteral("assinatura fora do padrão"));
+        }
+        if (protNFe) {
+            std::map<QByteArray, int> vistos;
+            filhosUnicos(protNFe, {"infProt", "Signature"}, vistos);
+            prot = filho(protNFe, "infProt");
+            if (!prot) falha(QStringLiteral("o protocolo não traz infProt"));
+        }
+        if (prot) {
+            std::map<QByteArray, int> vistos;
+            filhosUnicos(prot,
+                         {"tpAmb", "verAplic", "chNFe", "dhRecbto", "nProt", "digVal", "cStat", "xMotivo",
+                          "cMsg", "xMsg"},
+                         vistos);
+            for (xmlNodePtr c = prot->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) dentroDoValor(c, 0);
+        }
+        if (inf) dentroDeInfNFe();
+    }
+
+private:
+    void falha(const QString& motivo) {
+        if (problema.isEmpty()) problema = motivo;
+    }
+
+    // Only the named elements, each once, and nothing but blanks between them.
+    void filhosUnicos(xmlNodePtr pai, std::initializer_list<const char*> permitidos,
+                      std::map<QByteArray, int>& vistos) {
+        for (xmlNodePtr c = pai->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) {
+                if (c->type != XML_TEXT_NODE || !soBrancos(c->content))
+                    falha(QStringLiteral("%1 tem conteúdo fora do padrão (%2)")
+                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(pai->name)), tipoNo(c)));
+                continue;
+            }
+            const QByteArray n(reinterpret_cast<const char*>(c->name));
+            bool ok = false;
+            for (const char* p : permitidos)
+                ok = ok || n == p;
+            if (!ok)
+                falha(QStringLiteral("%1 traz o elemento %2, que não é do leiaute")
+                          .arg(QString::fromUtf8(reinterpret_cast<const char*>(pai->name)),
+                               QString::fromUtf8(n)));
+            else if (++vistos[n] > 1)
+                falha(QStringLiteral("%1 traz mais de um %2")
+                          .arg(QString::fromUtf8(reinterpret_cast<const char*>(pai->name)),
+                               QString::fromUtf8(n)));
+        }
+    }
+
+    static QString tipoNo(xmlNodePtr c) {
+        switch (c->type) {
+        case XML_COMMENT_NODE:
+            return QStringLiteral("comentário");
+        case XML_PI_NODE:
+            return QStringLiteral("instrução de processamento");
+        case XML_CDATA_SECTION_NODE:
+            return QStringLiteral("seção CDATA");
+        default:
+            return QStringLiteral("texto solto");
+        }
+    }
+
+    void dentroDeInfNFe() {
+        std::map<QByteArray, int> vistos;
+        for (xmlNodePtr c = inf->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) {
+                if (c->type != XML_TEXT_NODE || !soBrancos(c->content))
+                    falha(QStringLiteral("infNFe tem conteúdo fora do padrão (%1)").arg(tipoNo(c)));
+                continue;
+            }
+            const QByteArray n(reinterpret_cast<const char*>(c->name));
+            if (n != "det" && n != "autXML" && n != "pag" && ++vistos[n] > 1)
+                falha(QStringLiteral("infNFe traz mais de um grupo %1").arg(QString::fromUtf8(n)));
+            dentroDoValor(c, 1);
+        }
+    }
+
+    // Below a group of infNFe (or a field of infProt): nothing that could change what is read.
+    void dentroDoValor(xmlNodePtr n, int nivel) {
+        if (nivel > 1 && nome(n, "det")) falha(QStringLiteral("há um item (det) fora do lugar"));
+        for (const char* proibido : {"nfeProc", "NFe", "infNFe", "protNFe", "infProt", "Signature"})
+            if (nome(n, proibido))
+                falha(QStringLiteral("há um elemento %1 dentro dos dados da nota")
+                          .arg(QString::fromLatin1(proibido)));
+        if (nivel > NiveisMaximosXml) return falha(QStringLiteral("há elementos aninhados demais"));
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE)
+                dentroDoValor(c, nivel + 1);
+            else if (c->type != XML_TEXT_NODE)
+                falha(QStringLiteral("há %1 dentro do valor de %2")
+                          .arg(tipoNo(c), QString::fromUtf8(reinterpret_cast<const char*>(n->name))));
+        }
+    }
+};
+
 } // namespace
 
 ResultadoConfianca ConferenciaConfianca::Confere(const QByteArray& xml) const {
@@ -150,25 +286,28 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
         return r;
     }
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
-    std::vector<xmlNodePtr> nfes;
-    if (nome(raiz, "nfeProc"))
-        nfes = filhos(raiz, "NFe");
-    else if (nome(raiz, "NFe"))
-        nfes = {raiz};
-    const std::vector<xmlNodePtr> infs =
-        nfes.empty() ? std::vector<xmlNodePtr>{} : filhos(nfes.front(), "infNFe");
-    if (nfes.empty() || infs.empty()) {
+    if (!nome(raiz, "nfeProc") && !nome(raiz, "NFe")) {
+        r.erroLeitura = QStringLiteral("o documento não é uma NF-e.");
+        return r;
+    }
+    Estrutura e;
+    e.confere(doc.get(), raiz);
+    if (!e.inf) {
         r.erroLeitura = QStringLiteral("o documento não é uma NF-e.");
         return r;
     }
     r.legivel = true;
-    if (nfes.size() > 1 || infs.size() > 1) {
+    // What is posted is read from infNFe alone; anything beside it could be read instead.
+    if (!e.problema.isEmpty()) {
         r.adiciona(codigo::Estrutura,
-                   QStringLiteral("O XML traz mais de uma nota; só se aceita uma NF-e por documento."),
+                   QStringLiteral("O XML não tem a forma de uma NF-e autorizada: %1. Só se aceita uma NF-e "
+                                  "por documento, sem nada além da nota assinada e do seu protocolo.")
+                       .arg(e.problema),
                    N::Recusa);
         return r;
     }
-    xmlNodePtr inf = infs.front();
+    xmlNodePtr inf = e.inf;
+    xmlNodePtr prot = e.prot;
     xmlNodePtr ide = filho(inf, "ide");
     xmlNodePtr emi = filho(inf, "emit");
     xmlNodePtr dest = filho(inf, "dest");
@@ -189,7 +328,6 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
                    N::Recusa);
 
     // Authorisation.
-    xmlNodePtr prot = nome(raiz, "nfeProc") ? filho(filho(raiz, "protNFe"), "infProt") : nullptr;
     const QString cStat = campo(prot, "cStat");
     if (!prot) {
         r.adiciona(
@@ -207,7 +345,14 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
         static const QStringList denegadas{QStringLiteral("110"), QStringLiteral("205"),
                                            QStringLiteral("301"), QStringLiteral("302"),
                                            QStringLiteral("303")};
-        if (denegadas.contains(cStat))
+        // A cancellation the authority recorded, whatever protocol carries it.
+        static const QStringList canceladas{QStringLiteral("101"), QStringLiteral("151"),
+                                            QStringLiteral("135"), QStringLiteral("155")};
+        if (canceladas.contains(cStat))
+            r.adiciona(codigo::Cancelada,
+                       QStringLiteral("O protocolo da nota registra o seu cancelamento (%1).").arg(situacao),
+                       N::Recusa);
+        else if (denegadas.contains(cStat))
             r.adiciona(codigo::Denegada,
                        QStringLiteral("A SEFAZ denegou o uso desta nota (%1).").arg(situacao), N::Recusa);
         else if (cStat != QLatin1String("100") && cStat != QLatin1String("150"))
@@ -322,11 +467,22 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
         const bool doEmitente = emitente.size() == 14
                                     ? !c.cnpj.isEmpty() && c.cnpj.left(8) == emitente.left(8)
                                     : !c.cpf.isEmpty() && c.cpf == emitente;
+        // Any certificate signs validly; only the issuer's own makes the document the issuer's.
         if (!doEmitente)
             r.adiciona(codigo::CertificadoOutroEmitente,
                        QStringLiteral("O certificado que assinou a nota (%1) não é do emitente (%2).")
                            .arg(c.titular, emitente),
-                       N::Aviso);
+                       N::Recusa);
+        // The protocol authorised the document whose digest it repeats, not just any with this key.
+        const QString digVal = campo(prot, "digVal");
+        if (prot && digVal != a.digestValue)
+            r.adiciona(
+                codigo::ProtocoloDivergente,
+                QStringLiteral("O protocolo de autorização não é o desta nota: o resumo que ele registra "
+                               "(digVal %1) não é o da assinatura (%2).")
+                    .arg(digVal.isEmpty() ? QStringLiteral("vazio") : digVal.left(60),
+                         a.digestValue.left(60)),
+                N::Recusa);
         QDateTime quando = QDateTime::fromString(emissao, Qt::ISODate);
         if (!quando.isValid())
             quando = QDateTime(QDate::fromString(emissao.left(10), Qt::ISODate), QTime(12, 0));
@@ -351,6 +507,31 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
                     *erro,
                 N::Recusa);
     }
+    // The distribution's summary of the key: the authority's own word on issuer, value and date.
+    if (chaveOk && m_opcoes.resumo)
+        if (const std::optional<ResumoDistribuicao> resumo = m_opcoes.resumo(chave)) {
+            QStringList divergem;
+            if (!resumo->cnpjEmitente.isEmpty() && resumo->cnpjEmitente != emitente)
+                divergem
+                    << QStringLiteral("emitente (resumo %1, nota %2)").arg(resumo->cnpjEmitente, emitente);
+            const qint64 valorResumo = qRound64(resumo->valor * 100);
+            if (valorResumo != t("vNF"))
+                divergem
+                    << QStringLiteral("valor (resumo %1, nota %2)").arg(reais(valorResumo), reais(t("vNF")));
+            const QDate dataNota = QDate::fromString(emissao.left(10), Qt::ISODate);
+            if (resumo->emissao.isValid() && resumo->emissao != dataNota)
+                divergem << QStringLiteral("emissão (resumo %1, nota %2)")
+                                .arg(common::FormatDate(QStringLiteral("dd/mm/yyyy"), resumo->emissao),
+                                     dataNota.isValid()
+                                         ? common::FormatDate(QStringLiteral("dd/mm/yyyy"), dataNota)
+                                         : emissao.left(40));
+            if (!divergem.isEmpty())
+                r.adiciona(codigo::ResumoDivergente,
+                           QStringLiteral("A nota não é a que a SEFAZ resumiu na distribuição: %1.")
+                               .arg(divergem.join(QStringLiteral("; "))),
+                           N::Recusa);
+        }
+    r.documento = std::make_shared<const DocumentoConferido>(doc.release(), inf, prot);
     return r;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <libxml/tree.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,11 +45,32 @@ inline const QString EmitenteDocumento = QStringLiteral("emitente-documento");
 inline const QString DestinatarioDocumento = QStringLiteral("destinatario-documento");
 inline const QString OutraEmpresa = QStringLiteral("outra-empresa");
 inline const QString Estrutura = QStringLiteral("estrutura");
+inline const QString ProtocoloDivergente = QStringLiteral("protocolo-divergente");
+inline const QString ResumoDivergente = QStringLiteral("resumo-divergente");
 } // namespace codigo
 
 // The reason given for a key with a cancellation event (the posting, the update and the lists say the same).
 inline const QString MotivoCancelada =
     QStringLiteral("A nota foi cancelada pelo emitente (há evento de cancelamento registrado).");
+
+// The parsed document the check verified, kept so that what is posted is read from the very elements
+// that were checked (AchataAssinado, CarregaNotaConferida) and never from the rest of the file.
+class DocumentoConferido {
+public:
+    DocumentoConferido(xmlDocPtr doc, const xmlNode* infNFe, const xmlNode* infProt)
+        : m_doc(doc), m_infNFe(infNFe), m_infProt(infProt) {}
+    ~DocumentoConferido() { xmlFreeDoc(m_doc); }
+    DocumentoConferido(const DocumentoConferido&) = delete;
+    DocumentoConferido& operator=(const DocumentoConferido&) = delete;
+
+    const xmlNode* infNFe() const { return m_infNFe; }
+    const xmlNode* infProt() const { return m_infProt; } // null for a document without protocol
+
+private:
+    xmlDocPtr m_doc;
+    const xmlNode* m_infNFe;
+    const xmlNode* m_infProt;
+};
 
 // The outcome for one document. An unreadable document has no findings and `legivel` off.
 struct ResultadoConfianca {
@@ -56,12 +79,21 @@ struct ResultadoConfianca {
     QString erroLeitura;
     QString chave; // from infNFe/@Id
     std::vector<Achado> achados;
+    // The checked elements, when the document has the layout's shape (no "estrutura" finding).
+    std::shared_ptr<const DocumentoConferido> documento;
 
     bool recusada() const;  // unreadable, never checked, or some finding refuses
     bool temAvisos() const; // some finding warns
     bool tem(const QString& codigo) const;
     QStringList motivos(NivelAchado nivel) const;
     void adiciona(const QString& codigo, const QString& motivo, NivelAchado nivel);
+};
+
+// What the tax authority's distribution summarised of an invoice (resNFe): a second witness.
+struct ResumoDistribuicao {
+    QString cnpjEmitente;
+    double valor = 0;
+    QDate emissao;
 };
 
 // What the installation says about the check.
@@ -74,6 +106,8 @@ struct OpcoesConfianca {
     QString pastaRaizes;
     // Whether the NF-e database holds a cancellation event for the key; empty: not asked.
     std::function<bool(const QString& chave)> cancelada;
+    // The fiscal distribution's summary of the key, when the NF-e database holds one; empty: not asked.
+    std::function<std::optional<ResumoDistribuicao>(const QString& chave)> resumo;
 };
 
 // The trust check of an invoice before anything of it is written: is this XML the authorised NF-e it

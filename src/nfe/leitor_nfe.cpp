@@ -2,6 +2,7 @@
 
 #include "common/arquivos.h"
 #include "common/erro.h"
+#include "nfe/conferencia_confianca.h"
 #include "nfe/xml_plano.h"
 
 #include <QFileInfo>
@@ -94,6 +95,15 @@ void CarregaTextXML(const QString& sXml, TNFe& Nfe, const OpcoesLeitura& opcoes)
     carregaIni(doc, ini);
     Nfe.TextoXml = sXml; // what the trust check and the DANFE read
     if (!opcoes.copiaIni.isEmpty()) ini.UpdateFile();
+    Nfe.CarregaXmlFromIni(ini, qtde);
+    completaChave(doc, Nfe);
+}
+
+void CarregaNotaConferida(const DocumentoConferido& documento, TNFe& Nfe) {
+    DocumentoPlano doc = AchataAssinado(documento.infNFe(), documento.infProt());
+    TMemIniFile ini{QString()};
+    const int qtde = doc.iQtdeProd;
+    carregaIni(doc, ini);
     Nfe.CarregaXmlFromIni(ini, qtde);
     completaChave(doc, Nfe);
 }

@@ -27,6 +27,11 @@ bool CarregaArquivoXML(const QString& sFile, TNFe& Nfe, const OpcoesLeitura& opc
 // Text pipeline.
 void CarregaTextXML(const QString& sXml, TNFe& Nfe, const OpcoesLeitura& opcoes = {});
 
+class DocumentoConferido;
+// The model of the elements the trust check verified (infNFe and its protocol), read as the signature
+// covers them; nothing else of the file reaches it. TextoXml is left as it is.
+void CarregaNotaConferida(const DocumentoConferido& documento, TNFe& Nfe);
+
 // Flattened lines of a file (for inspection, "tarvix ler --ini").
 QStringList LinhasPlanasArquivo(const QString& arquivo);
 

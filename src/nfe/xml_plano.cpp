@@ -3,6 +3,7 @@
 #include "common/erro.h"
 
 #include <QXmlStreamReader>
+#include <libxml/tree.h>
 #include <unordered_map>
 
 namespace tarvix::nfe {
@@ -43,21 +44,21 @@ class Achatador {
 public:
     Achatador(DocumentoPlano& doc, bool nfeAvulsaComoProc) : m_doc(doc), m_nfeAvulsa(nfeAvulsaComoProc) {}
 
-    void inicio(QXmlStreamReader& r) {
+    // `atributo(nome)` gives an attribute's value, or a null text when the element has none.
+    template <class Atributo> void inicio(QStringView nome, int prof, Atributo&& atributo) {
         if (!m_pilha.empty()) {
             fechaTexto();
             filhoNaoTexto();
         }
         Elemento e;
-        e.nome = nomeInterno(r.qualifiedName());
-        e.prof = m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0)
-                                 : m_pilha.back().prof + 1;
+        e.nome = nomeInterno(nome);
+        e.prof = prof >= 0         ? prof
+                 : m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0)
+                                   : m_pilha.back().prof + 1;
         if (e.nome == QLatin1String("det")) {
-            const auto attrs = r.attributes();
-            if (attrs.hasAttribute(QLatin1String("nItem")))
-                e.nItem = attrs.value(QLatin1String("nItem")).toString();
+            e.nItem = atributo(QLatin1String("nItem"));
         } else if (e.nome == QLatin1String("infNFe")) {
-            if (!m_doc.temInfNFe) m_doc.idInfNFe = r.attributes().value(QLatin1String("Id")).toString();
+            if (!m_doc.temInfNFe) m_doc.idInfNFe = atributo(QLatin1String("Id"));
             m_doc.temInfNFe = true;
         } else if (e.nome == QLatin1String("dup") && m_pilha.size() >= 1 &&
                    m_pilha.back().nome == QLatin1String("cobr")) {
@@ -68,19 +69,14 @@ public:
         m_pilha.push_back(std::move(e));
     }
 
-    void texto(QXmlStreamReader& r) {
+    void texto(QStringView t) {
         if (m_pilha.empty()) return;
-        if (r.isCDATA()) {
-            fechaTexto();
-            filhoNaoTexto();
-            return;
-        }
         Elemento& e = m_pilha.back();
         if (!e.abertoTexto) {
             e.abertoTexto = true;
-            e.acumulado = r.text().toString();
+            e.acumulado = t.toString();
         } else {
-            e.acumulado += r.text();
+            e.acumulado += t;
         }
     }
 
@@ -236,18 +232,26 @@ void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, b
     int niveis = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             if (++niveis > NiveisMaximosXml)
                 throw ErroLeitura(MensagemNiveisExcedidos(origem, r.lineNumber(), r.columnNumber()));
             algumElemento = true;
-            a.inicio(r);
+            a.inicio(r.qualifiedName(), -1, [&r](QLatin1String nome) {
+                const QXmlStreamAttributes atributos = r.attributes();
+                return atributos.hasAttribute(nome) ? atributos.value(nome).toString() : QString();
+            });
             break;
+        }
         case QXmlStreamReader::EndElement:
             --niveis;
             a.fim();
             break;
         case QXmlStreamReader::Characters:
-            a.texto(r);
+            // Here a CDATA section makes its element a container, as a DOM walk sees it.
+            if (r.isCDATA())
+                a.outroNo();
+            else
+                a.texto(r.text());
             break;
         case QXmlStreamReader::Comment:
         case QXmlStreamReader::ProcessingInstruction:
@@ -286,7 +290,57 @@ DocumentoPlano achata(const Texto& xml, const QString& origem, bool nfeAvulsa, c
     return doc;
 }
 
+// The walk of a parsed subtree, with the values the signature covers: text and CDATA joined, comments and
+// processing instructions left out (canonical XML drops them).
+class PercursoArvore {
+public:
+    explicit PercursoArvore(Achatador& a) : m_a(a) {}
+
+    void elemento(const xmlNode* n, int prof) {
+        m_a.inicio(nome(n->name), prof, [n](QLatin1String atributo) {
+            xmlChar* v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar*>(atributo.data()));
+            const QString r = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+            xmlFree(v);
+            return r;
+        });
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE)
+                elemento(c, prof + 1);
+            else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+                m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
+        }
+        m_a.fim();
+    }
+
+private:
+    // Names come from the parser's dictionary: one conversion per distinct pointer.
+    const QString& nome(const xmlChar* n) {
+        auto it = m_nomes.find(n);
+        if (it == m_nomes.end())
+            it = m_nomes.emplace(n, QString::fromUtf8(reinterpret_cast<const char*>(n))).first;
+        return it->second;
+    }
+
+    Achatador& m_a;
+    std::unordered_map<const xmlChar*, QString> m_nomes;
+};
+
 } // namespace
+
+DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt) {
+    DocumentoPlano doc;
+    doc.raiz = QStringLiteral("nfeProc");
+    Achatador a(doc, false);
+    PercursoArvore p(a);
+    // Depths as inside nfeProc/NFe, so that the groups land in the sections of an authorised document.
+    if (infNFe) p.elemento(infNFe, 2);
+    if (infProt) {
+        a.inicio(QStringLiteral("protNFe"), 1, [](QLatin1String) { return QString(); });
+        p.elemento(infProt, 2);
+        a.fim();
+    }
+    return doc;
+}
 
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
     return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <libxml/tree.h>
 #include <vector>
 
 namespace tarvix::nfe {
@@ -34,5 +35,10 @@ QString MensagemNiveisExcedidos(const QString& origem, qint64 linha, qint64 colu
 // nfeProc (depths start at 1), so that its groups land in the same sections as an authorised one.
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsaComoProc = false);
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsaComoProc = false);
+
+// Flattens the signed part of an authorised NF-e, already parsed: `infNFe` as it sits inside nfeProc/NFe,
+// then `infProt` (may be null) under "DadosNFE". Values are what the signature covers: text and CDATA
+// joined, comments and processing instructions left out. Nothing outside these two elements is read.
+DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt);
 
 } // namespace tarvix::nfe

@@ -1,6 +1,7 @@
 #include "service/atualizacao.h"
 
 #include "common/erro.h"
+#include "common/funcoes.h"
 #include "common/ini.h"
 #include "service/assinatura.h"
 
@@ -35,6 +36,34 @@ EnderecosAtualizacao EnderecosDe(const QString& pakUrl, const QString& urlAtuali
     return {base + NomeAtualizadorBaixado, base + NomePacote};
 }
 
+int VersaoDoPacote(const QString& arquivo, qint64* inicio) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray linha = f.readLine(64);
+    if (!linha.startsWith(CabecalhoPacote) || !linha.endsWith('\n')) return 0;
+    bool ok = false;
+    const int v = linha.mid(CabecalhoPacote.size()).trimmed().toInt(&ok);
+    if (!ok || v <= 0) return 0;
+    if (inicio) *inicio = linha.size();
+    return v;
+}
+
+QString RecusaVersaoPacote(int pacote, int anunciada, int atual) {
+    const QString fim = QStringLiteral(": o arquivo foi apagado e nada foi executado.");
+    if (pacote <= 0) return QStringLiteral("A atualização não informa a sua versão") + fim;
+    if (pacote <= atual)
+        return QStringLiteral("A atualização é de uma versão anterior (%1) ou igual à instalada (%2)")
+                   .arg(pacote)
+                   .arg(atual) +
+               fim;
+    if (anunciada > 0 && pacote != anunciada)
+        return QStringLiteral("A atualização não é a versão anunciada (pacote %1, anunciada %2)")
+                   .arg(pacote)
+                   .arg(anunciada) +
+               fim;
+    return {};
+}
+
 QString MensagemNaoVerificado(const QString& motivo) {
     return QStringLiteral(
                "A atualização não pôde ser verificada: %1.\rO arquivo foi apagado e nada foi executado.")
@@ -44,7 +73,7 @@ QString MensagemNaoVerificado(const QString& motivo) {
 BaixaAtualizacao::BaixaAtualizacao(const QString& pasta, EnderecosAtualizacao enderecos,
                                    QByteArray chavePublica, QObject* pai)
     : QObject(pai), m_pasta(common::ComBarraFinal(pasta)), m_enderecos(std::move(enderecos)),
-      m_chave(std::move(chavePublica)) {}
+      m_chave(std::move(chavePublica)), m_versaoAtual(common::VersaoAppNumero()) {}
 
 BaixaAtualizacao::~BaixaAtualizacao() {
     Cancela();
@@ -134,6 +163,13 @@ void BaixaAtualizacao::baixaPacote() {
               [this, sig](bool ok, int, const QByteArray&, const QString& erro) {
                   const QString parcial = caminho(NomePacoteParcial);
                   if (!confere(ok, erro, parcial, NomePacote, sig)) return;
+                  // The signature holds for any package ever published: an older one is no update.
+                  const QString recusa =
+                      RecusaVersaoPacote(VersaoDoPacote(parcial), m_versaoAnunciada, m_versaoAtual);
+                  if (!recusa.isEmpty()) {
+                      QFile::remove(parcial);
+                      return termina(SituacaoDownload::NaoVerificado, recusa);
+                  }
                   // The signature stays beside the package: the updater checks it again before applying.
                   const QString final = caminho(NomePacote);
                   const QString sigFinal = final + ExtensaoAssinatura;
@@ -269,6 +305,8 @@ void GravaInstrucoes(const QString& pasta, const InstrucoesAtualizacao& i) {
     grava(chave("Ativo"), i.Ativo ? QStringLiteral("Sim") : QStringLiteral("Nao"));
     grava(chave("Processo"), QString::number(i.Processo));
     grava(chave("Programa"), i.Programa);
+    grava(chave("Versao"), QString::number(i.VersaoAnunciada));
+    grava(chave("VersaoAtual"), QString::number(i.VersaoAtual));
     grava(chave("Argumentos"), QString::number(i.Argumentos.size()));
     for (int n = 0; n < i.Argumentos.size(); ++n)
         grava(QStringLiteral("Argumento%1").arg(n + 1), i.Argumentos[n]);
@@ -285,6 +323,8 @@ InstrucoesAtualizacao LeInstrucoes(const QString& pasta) {
     i.Ativo = common::FlagSim(le(chave("Ativo")));
     i.Processo = le(chave("Processo")).toLongLong();
     i.Programa = le(chave("Programa"));
+    i.VersaoAnunciada = le(chave("Versao")).toInt();
+    i.VersaoAtual = le(chave("VersaoAtual")).toInt();
     const int n = le(chave("Argumentos")).toInt();
     for (int k = 1; k <= n && k <= 64; ++k)
         i.Argumentos << le(QStringLiteral("Argumento%1").arg(k));
@@ -296,6 +336,7 @@ InstrucoesAtualizacao InstrucoesDesteProcesso() {
     i.Processo = QCoreApplication::applicationPid();
     i.Programa = QCoreApplication::applicationFilePath();
     i.Argumentos = QCoreApplication::arguments().mid(1);
+    i.VersaoAtual = common::VersaoAppNumero();
     return i;
 }
 

@@ -25,6 +25,16 @@ inline const QString NomeInstrucoes = QStringLiteral("Trindel.ini");
 inline const QString SecaoInstrucoes = QStringLiteral("Atualizacao");
 inline const QString ExtensaoAssinatura = QStringLiteral(".sig");
 
+// A package opens with one line naming its version, inside what the signature covers, then the tar.gz of
+// the files: "TARVIX-PACOTE <versao>\n".
+inline const QByteArray CabecalhoPacote = QByteArrayLiteral("TARVIX-PACOTE ");
+// The version a package names (0: none, as a file of the format before versions or no package at all);
+// `inicio` gets where the files begin.
+int VersaoDoPacote(const QString& arquivo, qint64* inicio = nullptr);
+// Empty when a package of version `pacote` may replace the running version `atual`, `anunciada` having
+// been announced (0: not known); otherwise the user's message.
+QString RecusaVersaoPacote(int pacote, int anunciada, int atual);
+
 struct EnderecosAtualizacao {
     QString atualizador;
     QString pacote;
@@ -61,6 +71,11 @@ public:
     ~BaixaAtualizacao() override;
 
     void DefineAgente(const QString& agente) { m_agente = agente; }
+    // The version announced (0: not known) and the running one; a package of another version is refused.
+    void DefineVersoes(int anunciada, int atual) {
+        m_versaoAnunciada = anunciada;
+        m_versaoAtual = atual;
+    }
     void Inicia();
     void Cancela();
     bool Ativo() const { return m_ativo; }
@@ -91,6 +106,8 @@ private:
     EnderecosAtualizacao m_enderecos;
     QByteArray m_chave;
     QString m_agente;
+    int m_versaoAnunciada = 0;
+    int m_versaoAtual;
     std::unique_ptr<QNetworkAccessManager> m_rede;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_destino;
@@ -104,9 +121,11 @@ struct InstrucoesAtualizacao {
     QString Classe = QStringLiteral("TfmSorvane");
     QString Pacote = NomePacote;
     bool Ativo = true;
-    qint64 Processo = 0;    // the program to wait for
-    QString Programa;       // started again when the update ends
-    QStringList Argumentos; // its arguments
+    qint64 Processo = 0;     // the program to wait for
+    QString Programa;        // started again when the update ends
+    QStringList Argumentos;  // its arguments
+    int VersaoAnunciada = 0; // the package must be this version (0: not known)
+    int VersaoAtual = 0;     // and newer than this one
 };
 // Writes a fresh instruction file into `pasta`; raises common::Erro when it cannot be written.
 void GravaInstrucoes(const QString& pasta, const InstrucoesAtualizacao& i);

@@ -22,7 +22,7 @@ namespace {
 const char* const Ajuda =
     "Uso: tarvix-atualizador [--pasta P] [--espera S]\n"
     "     tarvix-atualizador --recuperar [--pasta P]\n"
-    "     tarvix-atualizador --empacota PASTA PACOTE\n\n"
+    "     tarvix-atualizador --empacota PASTA PACOTE --versao N\n\n"
     "Aplica a atualização que o Tarvix NF-e baixou e verificou: lê Trindel.ini ([Atualizacao]) na pasta do\n"
     "programa P (padrão: a pasta deste executável), espera o programa terminar, confere de novo a "
     "assinatura\n"
@@ -33,10 +33,12 @@ const char* const Ajuda =
     "  --pasta P               pasta do programa\n"
     "  --espera S              segundos de espera pelo fim do programa (padrão 120)\n"
     "  --recuperar             só desfaz uma instalação interrompida\n"
-    "  --empacota PASTA PACOTE cria um pacote (tar.gz) com os arquivos de PASTA; assine-o com\n"
+    "  --empacota PASTA PACOTE cria o pacote da versão N (--versao N, obrigatório) com os arquivos de\n"
+    "                          PASTA; assine-o com\n"
     "                          openssl pkeyutl -sign -rawin -inkey CHAVE.pem -in PACOTE -out PACOTE.sig\n\n"
     "Status: 0 atualizado; 1 uso ou Trindel.ini inválido; 2 o programa não terminou; 3 pacote recusado\n"
-    "(assinatura); 4 falha ao instalar (instalação anterior mantida).\n";
+    "(assinatura, ou versão que não é a anunciada ou não é mais nova que a instalada); 4 falha ao instalar\n"
+    "(instalação anterior mantida).\n";
 
 void registra(const QString& texto) {
     std::fprintf(stderr, "tarvix-atualizador: %s\n", qPrintable(texto));
@@ -83,6 +85,16 @@ int atualiza(const QString& pasta, int espera) {
         iniciaPrograma(i, pasta);
         return 3;
     }
+    // The signature holds for every package ever published: only the announced, newer one is installed.
+    const QString recusa =
+        service::RecusaVersaoPacote(service::VersaoDoPacote(pacote), i.VersaoAnunciada, i.VersaoAtual);
+    if (!recusa.isEmpty()) {
+        registra(QStringLiteral("pacote recusado: %1").arg(recusa));
+        QFile::remove(pacote);
+        QFile::remove(pacote + service::ExtensaoAssinatura);
+        iniciaPrograma(i, pasta);
+        return 3;
+    }
     int status = 0;
     try {
         QStringList substituidos;
@@ -109,6 +121,8 @@ int main(int argc, char** argv) {
     QString pasta;
     int espera = 120;
     bool recuperar = false;
+    QStringList empacota; // folder, package
+    int versao = 0;
     for (int n = 0; n < args.size(); ++n) {
         const QString& a = args[n];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -126,15 +140,30 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--recuperar")) {
             recuperar = true;
         } else if (a == QLatin1String("--empacota") && n + 2 < args.size()) {
-            try {
-                atualizador::CriaPacote(args[n + 2], atualizador::ArquivosDaPasta(args[n + 1]));
-                return 0;
-            } catch (const common::Erro& e) {
-                std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
+            empacota = {args[n + 1], args[n + 2]};
+            n += 2;
+        } else if (a == QLatin1String("--versao") && n + 1 < args.size()) {
+            bool ok = false;
+            versao = args[++n].toInt(&ok);
+            if (!ok || versao <= 0) {
+                std::fprintf(stderr, "Versão inválida: %s\n", qPrintable(args[n]));
                 return 1;
             }
         } else {
             std::fprintf(stderr, "Argumento desconhecido: %s\n\n%s", qPrintable(a), Ajuda);
+            return 1;
+        }
+    }
+    if (!empacota.isEmpty()) {
+        if (versao <= 0) {
+            std::fprintf(stderr, "Informe a versão do pacote: --versao N.\n\n%s", Ajuda);
+            return 1;
+        }
+        try {
+            atualizador::CriaPacote(empacota[1], atualizador::ArquivosDaPasta(empacota[0]), versao);
+            return 0;
+        } catch (const common::Erro& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
             return 1;
         }
     }

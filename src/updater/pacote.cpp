@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "common/ini.h"
+#include "service/atualizacao.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,11 +72,18 @@ const QString Dono = QStringLiteral("processo");
 
 } // namespace
 
-void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& arquivos) {
+void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& arquivos, int versao) {
+    if (versao <= 0) throw Erro(QStringLiteral("Informe a versão do pacote (um número maior que zero)."));
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(QFile::encodeName(arquivoPacote).constData(), "wb"),
+                                            std::fclose);
+    const QByteArray cabecalho = service::CabecalhoPacote + QByteArray::number(versao) + '\n';
+    if (!f ||
+        std::fwrite(cabecalho.constData(), 1, size_t(cabecalho.size()), f.get()) != size_t(cabecalho.size()))
+        throw Erro(QStringLiteral("Não foi possível criar o pacote %1.").arg(arquivoPacote));
     std::unique_ptr<archive, LiberaEscrita> a(archive_write_new());
     archive_write_add_filter_gzip(a.get());
     archive_write_set_format_pax_restricted(a.get());
-    if (archive_write_open_filename(a.get(), QFile::encodeName(arquivoPacote).constData()) != ARCHIVE_OK)
+    if (archive_write_open_FILE(a.get(), f.get()) != ARCHIVE_OK)
         throw Erro(QStringLiteral("Não foi possível criar o pacote %1: %2")
                        .arg(arquivoPacote, erroArchive(a.get())));
     for (const ArquivoPacote& arq : arquivos) {
@@ -89,7 +98,7 @@ void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& 
             throw Erro(QStringLiteral("Não foi possível gravar %1 no pacote: %2")
                            .arg(arq.caminho, erroArchive(a.get())));
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
+    if (archive_write_close(a.get()) != ARCHIVE_OK || std::fflush(f.get()) != 0)
         throw Erro(QStringLiteral("Não foi possível fechar o pacote %1: %2")
                        .arg(arquivoPacote, erroArchive(a.get())));
 }
@@ -122,9 +131,14 @@ template <class F> void percorre(const QString& arquivoPacote, F&& arquivo) {
         return Erro(QStringLiteral("Pacote de atualização inválido (%1): %2")
                         .arg(QFileInfo(arquivoPacote).fileName(), motivo));
     };
-    if (archive_read_open_filename(a.get(), QFile::encodeName(arquivoPacote).constData(), 64 * 1024) !=
-        ARCHIVE_OK)
-        throw invalido(erroArchive(a.get()));
+    qint64 inicio = 0;
+    if (service::VersaoDoPacote(arquivoPacote, &inicio) <= 0)
+        throw invalido(QStringLiteral("o pacote não informa a sua versão"));
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(QFile::encodeName(arquivoPacote).constData(), "rb"),
+                                            std::fclose);
+    if (!f || std::fseek(f.get(), long(inicio), SEEK_SET) != 0)
+        throw invalido(QStringLiteral("o arquivo não pode ser lido"));
+    if (archive_read_open_FILE(a.get(), f.get()) != ARCHIVE_OK) throw invalido(erroArchive(a.get()));
     archive_entry* e = nullptr;
     int lidos = 0;
     for (;;) {
@@ -204,6 +218,18 @@ void desfaz(const QString& base, const QString& trabalho, const std::vector<Troc
     }
 }
 
+// The first part of `caminho` below `base` (the file included) that is a symbolic link; empty when none.
+QString ligacaoNoCaminho(const QString& base, const QString& caminho) {
+    QString parcial;
+    for (const QString& parte : caminho.split(QLatin1Char('/'))) {
+        parcial += (parcial.isEmpty() ? QString() : QStringLiteral("/")) + parte;
+        const QFileInfo i(base + parcial);
+        if (i.isSymLink()) return parcial;
+        if (!i.exists()) return {};
+    }
+    return {};
+}
+
 void removeTrabalho(const QString& trabalho) {
     std::error_code ec;
     fs::remove_all(caminhoFs(trabalho), ec);
@@ -240,6 +266,10 @@ bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const Opc
                    QStringList* substituidos) {
     const QString base = common::ComBarraFinal(pasta);
     const QString trabalho = base + PastaTrabalho + QLatin1Char('/');
+    if (QFileInfo(base + PastaTrabalho).isSymLink())
+        throw Erro(
+            QStringLiteral("Não foi possível instalar: a pasta de trabalho %1 é uma ligação simbólica.")
+                .arg(PastaTrabalho));
     RecuperaAtualizacaoInterrompida(base);
     const QString novo = trabalho + QStringLiteral("novo/");
     const QString antigo = trabalho + QStringLiteral("antigo/");
@@ -267,6 +297,18 @@ bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const Opc
     } catch (...) {
         removeTrabalho(trabalho);
         throw;
+    }
+
+    // A link inside the folder would make a rename write wherever it points.
+    for (const auto& [caminho, executavel] : arquivos) {
+        Q_UNUSED(executavel);
+        if (const QString link = ligacaoNoCaminho(base, caminho); !link.isEmpty()) {
+            removeTrabalho(trabalho);
+            throw Erro(
+                QStringLiteral("Não foi possível instalar %1: %2 é uma ligação simbólica. A instalação "
+                               "anterior foi mantida.")
+                    .arg(caminho, link));
+        }
     }
 
     // 2. Keep the old files (hard links: no copy, same disk) and write the journal.

@@ -7,17 +7,19 @@
 
 namespace tarvix::atualizador {
 
-// The update package "Pelunor.pak" is a gzip-compressed tar of the installation's files, paths relative to
+// The update package "Pelunor.pak" is one line naming its version ("TARVIX-PACOTE <versao>", so that the
+// signature covers it) followed by a gzip-compressed tar of the installation's files, paths relative to
 // the program folder; only regular files and folders, the execute bit kept. Anything that could land
-// outside the folder (absolute paths, "..", links, devices) makes the whole package invalid.
+// outside the folder (absolute paths, "..", links, devices) makes the whole package invalid, and so does a
+// package without its version line.
 struct ArquivoPacote {
     QString caminho; // relative, "/"-separated
     QByteArray conteudo;
     bool executavel = false;
 };
 
-// Writes a package of the given files; raises common::Erro.
-void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& arquivos);
+// Writes a package of version `versao` (> 0) with the given files; raises common::Erro.
+void CriaPacote(const QString& arquivoPacote, const std::vector<ArquivoPacote>& arquivos, int versao);
 // Every regular file under `pasta`, for CriaPacote.
 std::vector<ArquivoPacote> ArquivosDaPasta(const QString& pasta);
 // The files of a package; raises common::Erro for an unreadable or invalid one.
@@ -34,8 +36,9 @@ struct OpcoesInstalacao {
 // Installs a package into `pasta`: the files are unpacked into the work folder first, the old ones kept
 // there, and a journal written before the first file is replaced; each file is then replaced by a rename,
 // so at every moment every file is whole, old or new. A failure puts the old files back and raises
-// common::Erro; the installation is as it was. Returns the files replaced (false when interrupted by the
-// test option).
+// common::Erro; the installation is as it was. A path that would pass through a symbolic link inside the
+// folder (to anywhere) is refused before anything is replaced. Returns the files replaced (false when
+// interrupted by the test option).
 bool InstalaPacote(const QString& pasta, const QString& arquivoPacote, const OpcoesInstalacao& opcoes = {},
                    QStringList* substituidos = nullptr);
 

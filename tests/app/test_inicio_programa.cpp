@@ -43,9 +43,11 @@ TEST(InicioPrograma, AtualizacaoInterrompidaEDesfeitaAntesDeOProgramaSeguir) {
     pasta.escreve(QStringLiteral("tarvix-nfe"), "programa 1");
     pasta.escreve(QStringLiteral("lib/dados.txt"), "dados 1");
     const QString pacote = pasta.arquivo(QStringLiteral("Pelunor.pak"));
-    atualizador::CriaPacote(pacote, {{QStringLiteral("lib/dados.txt"), "dados 2", false},
-                                     {QStringLiteral("novo.txt"), "novo", false},
-                                     {QStringLiteral("tarvix-nfe"), "programa 2", true}});
+    atualizador::CriaPacote(pacote,
+                            {{QStringLiteral("lib/dados.txt"), "dados 2", false},
+                             {QStringLiteral("novo.txt"), "novo", false},
+                             {QStringLiteral("tarvix-nfe"), "programa 2", true}},
+                            2001);
     // Cut off after two files (as a power cut would leave it): new data beside the old program.
     atualizador::OpcoesInstalacao o;
     o.interrompeApos = 2;

@@ -86,6 +86,7 @@ TEST_F(Carga, ItensNaOrdemDoNumeroDoItem) {
     n.Produtos[0].NumItem = 3;
     n.Produtos[1].NumItem = 1;
     n.Produtos[2].NumItem = 2;
+    teste::Reassina(n);
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
     const auto& it = doc->cdsItensEnt;
@@ -128,19 +129,21 @@ TEST_F(Carga, ItensSemProdutoNoIndicador) {
 
 TEST_F(Carga, NotaDeOutraEmpresaNaoCarrega) {
     nfe::TNFe n = inst.nota(13, {item(QStringLiteral("7891000000011"))});
-    n.Destinatario.CNPJ = QStringLiteral("99888777000166");
+    n.Destinatario.CNPJ = QStringLiteral("99888777000100");
     n.Destinatario.Razao = QStringLiteral("OUTRA EMPRESA SA");
+    teste::Reassina(n);
     auto doc = inst.documento();
     EXPECT_FALSE(doc->GravaXml(n));
     EXPECT_TRUE(doc->Fechada);
     EXPECT_TRUE(doc->cdsItensEnt.empty());
     EXPECT_EQ(inst.interacao.mensagens,
               QStringList{QStringLiteral(
-                  "Este XML é referente a outra empresa:\rCNPJ: 99888777000166\rOUTRA EMPRESA SA")});
+                  "Este XML é referente a outra empresa:\rCNPJ: 99888777000100\rOUTRA EMPRESA SA")});
 
     // An entry note issued by the business itself is matched by its issuer.
     n.TipoNF = QStringLiteral("0");
     n.Emitente.CNPJ = teste::CnpjLoja;
+    teste::Reassina(n);
     EXPECT_TRUE(doc->GravaXml(n));
     EXPECT_EQ(doc->CNPJ_EMPRESA_NOTA, teste::CnpjLoja);
     EXPECT_EQ(entry::Legendas(doc->Estado).Loja, QStringLiteral("LOJA TESTE - 11222333000181"));
@@ -154,10 +157,11 @@ TEST_F(Carga, NotaDeOutraEmpresaNaoCarrega) {
     inst.ctx.ConfigSistema.Empresas->Empresas.push_back(loja);
     inst.interacao.mensagens.clear();
     n.TipoNF = QStringLiteral("1");
+    teste::Reassina(n);
     EXPECT_FALSE(doc->GravaXml(n));
     EXPECT_EQ(
         inst.interacao.mensagens,
-        QStringList{QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: 99888777000166\r"
+        QStringList{QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: 99888777000100\r"
                                    "OUTRA EMPRESA SA")});
 }
 
@@ -184,6 +188,7 @@ TEST_F(Carga, VinculoDePedidoEConferenciaNaSituacao) {
                        "VALUES ('2026-12-01', ?, 1, 'C')"),
         data::Valores{n.Chave});
     n.Pedido = QStringLiteral("321");
+    teste::Reassina(n);
     ASSERT_TRUE(doc->GravaXml(n));
     EXPECT_EQ(entry::Legendas(doc->Estado).VinculoPedido.Texto, QStringLiteral("Vinculado!"));
     EXPECT_EQ(entry::Legendas(doc->Estado).Conferencia.Texto, QStringLiteral("Conferido!"));
@@ -231,6 +236,7 @@ TEST_F(Carga, ChecagensAntesDeGravar) {
     nfe::TNFe n = inst.nota(17, {item(QStringLiteral("7891000000011"), 1, 100)});
     n.ValorNF = 105.04;
     n.ValorICMSDeson = 5;
+    teste::Reassina(n);
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
     EXPECT_EQ(entry::Legendas(doc->Estado).Diferenca, QStringLiteral("R$0,04"));

@@ -2,17 +2,21 @@
 
 #include "common/ini.h"
 #include "data/dm_dados.h"
+#include "demo/assinatura_demo.h"
 #include "demo/demo.h"
 #include "demo/gerador_nfe.h"
+#include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
 #include "nfe/conferencia_confianca.h"
+#include "nfe/digitos.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -89,6 +93,143 @@ TEST_F(Conferencia, NotaRecusadaNaoGravaNada) {
     }
     // PRODUTO is still there.
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")), 1);
+}
+
+namespace {
+
+// The text with the first match of `de` (dot matches newlines) replaced; unchanged when nothing matched.
+QString troca(QString xml, const QString& de, const QString& para) {
+    const auto m = QRegularExpression(de, QRegularExpression::DotMatchesEverythingOption).match(xml);
+    EXPECT_TRUE(m.hasMatch()) << de.toStdString();
+    if (m.hasMatch()) xml.replace(m.capturedStart(), m.capturedLength(), para);
+    return xml;
+}
+
+QString trecho(const QString& xml, const QString& re) {
+    return QRegularExpression(re, QRegularExpression::DotMatchesEverythingOption).match(xml).captured(0);
+}
+
+} // namespace
+
+// Forgeries built around a signed invoice, as a forger would: whatever is beside, inside or around the
+// signed part, or whoever signed it, the document is refused before anything is written. The invoice they
+// were made from still posts, with the values it was signed with.
+TEST_F(Conferencia, FalsificacoesSaoRecusadas) {
+    const int antes = entradas();
+    const nfe::TNFe original = inst.nota(705, itens());
+    const QString xml = original.TextoXml;
+    // An unsigned invoice of one million, with an item of its own.
+    const QString falsa = troca(
+        troca(trecho(xml, QStringLiteral("<infNFe .*</infNFe>")), QStringLiteral("<vNF>[0-9.]+</vNF>"),
+              QStringLiteral("<vNF>1000000.00</vNF>")),
+        QStringLiteral("<vProd>60.00</vProd><indTot>"), QStringLiteral("<vProd>1000000.00</vProd><indTot>"));
+    const QString det = trecho(xml, QStringLiteral("<det .*</det>"));
+    const QString prot = trecho(xml, QStringLiteral("<protNFe.*</protNFe>"));
+    struct Caso {
+        const char* nome;
+        std::function<QString()> forja;
+        QString codigo;
+        std::function<void()> prepara = {};
+    } casos[] = {
+        {"nota sem assinatura antes da assinada",
+         [&] {
+             return troca(xml, QStringLiteral("<NFe "),
+                          QStringLiteral("<Anexo>") + falsa + QStringLiteral("</Anexo><NFe "));
+         },
+         nfe::codigo::Estrutura},
+        {"nota sem assinatura depois do protocolo",
+         [&] {
+             return troca(xml, QStringLiteral("</protNFe>"),
+                          QStringLiteral("</protNFe><Anexo>") + falsa + QStringLiteral("</Anexo>"));
+         },
+         nfe::codigo::Estrutura},
+        {"item a mais depois da parte assinada",
+         [&] {
+             return troca(xml, QStringLiteral("</infNFe>"),
+                          QStringLiteral("</infNFe>") + QString(det).replace(QStringLiteral("nItem=\"1\""),
+                                                                             QStringLiteral("nItem=\"2\"")));
+         },
+         nfe::codigo::Estrutura},
+        {"segundo infNFe antes do assinado",
+         [&] {
+             return troca(xml, QStringLiteral("<infNFe "),
+                          QString(falsa).replace(QStringLiteral("Id=\"NFe"), QStringLiteral("Id=\"Falsa")) +
+                              QStringLiteral("<infNFe "));
+         },
+         nfe::codigo::Estrutura},
+        // Canonical XML drops comments and unwraps CDATA: the signature still verifies.
+        {"comentário dentro do CNPJ assinado",
+         [&] { return troca(xml, QStringLiteral("<CNPJ>4455566"), QStringLiteral("<CNPJ>4455566<!---->")); },
+         nfe::codigo::Estrutura},
+        {"CDATA num valor assinado",
+         [&] {
+             return troca(xml, QStringLiteral("<xNome>DISTRIBUIDORA"),
+                          QStringLiteral("<xNome><![CDATA[DISTRIBUIDORA]]>"));
+         },
+         nfe::codigo::Estrutura},
+        {"dois protocolos",
+         [&] { return troca(xml, QStringLiteral("</protNFe>"), QStringLiteral("</protNFe>") + prot); },
+         nfe::codigo::Estrutura},
+        {"certificado de outra empresa",
+         [&] { return demo::AssinaNFe(xml, {nfe::CompletaCNPJ(QStringLiteral("998877660001"))}).xml; },
+         nfe::codigo::CertificadoOutroEmitente},
+        {"protocolo de outra nota (digVal)",
+         [&] {
+             return troca(xml, QStringLiteral("<digVal>[^<]*</digVal>"),
+                          QStringLiteral("<digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal>"));
+         },
+         nfe::codigo::ProtocoloDivergente},
+        {"protocolo de cancelamento",
+         [&] {
+             return troca(xml, QStringLiteral("<cStat>100</cStat>"), QStringLiteral("<cStat>101</cStat>"));
+         },
+         nfe::codigo::Cancelada},
+        {"resumo da distribuição com outro valor", [&] { return xml; }, nfe::codigo::ResumoDivergente,
+         [&] {
+             inst.dm->ConexaoNFE.executa(
+                 QStringLiteral(
+                     "INSERT INTO xml_nfedistribuicao (nsu, chnfe, schema_str, tipo_operacao, cnpj, "
+                     "valor_nf, data) VALUES (90, ?, 'resNFe', 'Saida', ?, 6000, ?)"),
+                 data::Valores{original.Chave, teste::CnpjFornecedor,
+                               QDateTime(teste::EmissaoTeste(), QTime(10, 0))});
+         }},
+    };
+    for (const Caso& c : casos) {
+        if (c.prepara) c.prepara();
+        nfe::TNFe n = original;
+        n.TextoXml = c.forja();
+        auto doc = inst.documento();
+        ASSERT_TRUE(doc->GravaXml(n)) << c.nome;
+        EXPECT_TRUE(doc->Estado.Confianca.tem(c.codigo))
+            << c.nome << "\n"
+            << entry::MotivosRecusa(doc->Estado.Confianca).toStdString();
+        EXPECT_TRUE(doc->Estado.Confianca.recusada()) << c.nome;
+        EXPECT_EQ(doc->btnGravaNotaClick().situacao, ResultadoLancamento::Situacao::Recusada) << c.nome;
+        EXPECT_EQ(fornecedores(), 0) << c.nome;
+        EXPECT_EQ(entradas(), antes) << c.nome;
+    }
+    inst.dm->ConexaoNFE.executa(QStringLiteral("DELETE FROM xml_nfedistribuicao"));
+    // The summary that agrees is no obstacle.
+    inst.dm->ConexaoNFE.executa(
+        QStringLiteral(
+            "INSERT INTO xml_nfedistribuicao (nsu, chnfe, schema_str, tipo_operacao, cnpj, valor_nf, "
+            "data) VALUES (91, ?, 'resNFe', 'Saida', ?, 60, ?)"),
+        data::Valores{original.Chave, teste::CnpjFornecedor, QDateTime(teste::EmissaoTeste(), QTime(10, 0))});
+    // What the caller's model says is not what is posted: the signed XML is.
+    nfe::TNFe n = original;
+    n.ValorNF = 1000000;
+    n.Produtos.front().ValorTotal = 1000000;
+    n.Emitente.CNPJ.clear();
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    EXPECT_FALSE(doc->Estado.Confianca.recusada())
+        << entry::MotivosRecusa(doc->Estado.Confianca).toStdString();
+    EXPECT_DOUBLE_EQ(doc->cdsNota.VLR_TOTAL, 60);
+    ASSERT_EQ(doc->cdsItensEnt.size(), 1u);
+    EXPECT_DOUBLE_EQ(doc->cdsItensEnt.front().VLR_CUSTO_LIDO, 60);
+    EXPECT_TRUE(doc->btnGravaNotaClick().lancada());
+    EXPECT_EQ(entradas(), antes + 1);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE CPF <> ''")), 1);
 }
 
 TEST_F(Conferencia, AvisosNaoImpedemOLancamento) {
@@ -237,6 +378,22 @@ TEST(ConferenciaDemo, LinhaDeComando) {
     EXPECT_TRUE(saida.contains(QStringLiteral("recusada na conferência, não lançada")))
         << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("não confere"))) << saida.toStdString();
+    // With a type to apply: the refusal is reported and the next file still goes its way.
+    EXPECT_EQ(Roda({QStringLiteral("lancar"), QStringLiteral("--pasta"), pasta, QStringLiteral("--tipo"),
+                    QStringLiteral("1"), alterada, quebrada},
+                   &saida),
+              2);
+    EXPECT_TRUE(saida.contains(QStringLiteral("recusada na conferência, não lançada")))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("não confere"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("não é um tipo de entrada"))) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(quebrada + QStringLiteral(": erro"))) << saida.toStdString();
+
+    // A refused file is not stored: the list never shows a forgery as "Disponível".
+    EXPECT_EQ(Roda({QStringLiteral("importar-xml"), QStringLiteral("--pasta"), pasta, alterada}, &saida), 1);
+    EXPECT_TRUE(saida.contains(QStringLiteral("não passou na conferência e não foi gravada")))
+        << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("- A assinatura digital não confere"))) << saida.toStdString();
 
     // The stored XML of a listed invoice edited in the NF-e database: importar-todos leaves it alone and says
     // why; atualizar refuses it too.
@@ -244,6 +401,10 @@ TEST(ConferenciaDemo, LinhaDeComando) {
     p.servidor = programa.arquivo(QStringLiteral("dados"));
     p.banco = data::BancoNFe;
     data::Database nfe(p);
+    EXPECT_EQ(nfe.escalar(QStringLiteral(
+                              "SELECT COUNT(*) FROM xml_documento WHERE documento_xml LIKE '%<xNome>X%'"))
+                  .toInt(),
+              0);
     const QString chave = nfe.escalar(QStringLiteral("SELECT MIN(chave_nfe) FROM xml_documento")).toString();
     nfe.executa(QStringLiteral("UPDATE xml_documento SET documento_xml = REPLACE(documento_xml, '<xNome>', "
                                "'<xNome>X') WHERE chave_nfe = ?"),

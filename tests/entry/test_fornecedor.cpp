@@ -113,7 +113,7 @@ TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
     cfg.MultiEmpresa = true;
     cfg.ReplicaForn = true;
     cfg.Empresas = std::make_shared<data::TMultiEmpresa>();
-    const QString cnpjs[] = {teste::CnpjLoja, QStringLiteral("22333444000155"),
+    const QString cnpjs[] = {teste::CnpjLoja, QStringLiteral("22333444000181"),
                              QStringLiteral("33444555000166")};
     const QString bancos[] = {QStringLiteral("loja"), QStringLiteral("loja2"), QStringLiteral("loja3")};
     for (int i = 0; i < 3; ++i) {
@@ -149,8 +149,9 @@ TEST_F(Fornecedor, ReplicaParaAsDemaisLojas) {
     // Without replication the supplier goes only to the recipient's store.
     cfg.ReplicaForn = false;
     nfe::TNFe outra = inst.nota(23, {ItemTeste{}});
-    outra.Emitente.CNPJ = QStringLiteral("66777888000199");
+    outra.Emitente.CNPJ = QStringLiteral("66777888000181");
     outra.Destinatario.CNPJ = cnpjs[1];
+    teste::Reassina(outra);
     ASSERT_TRUE(doc->GravaXml(outra));
     EXPECT_EQ(doc->Estado.Loja.NomeBanco, QStringLiteral("loja2"));
     EXPECT_EQ(doc->cdsNota.COD_FORN, 2);

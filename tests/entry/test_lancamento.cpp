@@ -214,12 +214,12 @@ TEST_F(Lancamento, MesmaChaveNuncaEntraDuasVezes) {
     ASSERT_TRUE(doc->GravaXml(n));
     ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
 
-    // The same key under another number (another supplier code, a typed series...) is refused.
-    nfe::TNFe copia = n;
-    copia.NumeroNF = QStringLiteral("9502");
+    // The same key under another number (another supplier code, a typed series...) is refused. A signed
+    // document cannot carry it past the trust check; the posting refuses it all the same.
     auto segundo = inst.documento();
-    ASSERT_TRUE(segundo->GravaXml(copia));
-    EXPECT_TRUE(segundo->Estado.PodeGravar);
+    ASSERT_TRUE(segundo->GravaXml(n));
+    segundo->cdsNota.DOCUMENTO_NF = QStringLiteral("9502");
+    segundo->cdsNota.COD_ENTRADA = 0;
     inst.interacao.mensagens.clear();
     const ResultadoLancamento r = segundo->btnGravaNotaClick();
     EXPECT_FALSE(r.lancada());
@@ -357,6 +357,7 @@ TEST_F(Lancamento, LinhasContabeisEProdutoDeItemBonificado) {
     itens.push_back(bonus);
     nfe::TNFe n = inst.nota(505, itens);
     n.Produtos[4].ICMS_Reducao_BC = 30; // a base reduction on the bonus item goes to its product
+    teste::Reassina(n);
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
     doc->cdsItensEnt[1].VLR_ICMSST_RET_DOCUMENTO = 4; // retained ST of the CST 60 item, as typed in
@@ -420,6 +421,7 @@ TEST_F(Lancamento, NotaSemValorDeMercadoriaMarcaODanfe) {
 TEST_F(Lancamento, ItensComNumeroRepetidoSaoRecusadosComMensagemClara) {
     nfe::TNFe n = inst.nota(505, itensPadrao());
     n.Produtos[2].NumItem = n.Produtos[1].NumItem; // outside the layout: nItem repeats
+    teste::Reassina(n);
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
     inst.interacao.mensagens.clear();
@@ -478,9 +480,9 @@ TEST_F(Lancamento, ProdutoRecebeOsNumerosComoOLiteralDoErp) {
     caixa.quantidade = 3; // boxes of 7: cost 10 / 21, box 10 / 3
     caixa.valor = 10;
     nfe::TNFe n = inst.nota(509, {caixa});
-    n.Produtos[0].ICMS_Reducao_BC = 100.0 / 3;
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n));
+    doc->cdsItensEnt[0].VLR_RED_BASE_ICMS = 100.0 / 3; // no XML carries so many decimals
     const ResultadoLancamento r = doc->btnGravaNotaClick();
     ASSERT_TRUE(r.lancada()) << r.erro.toStdString();
 

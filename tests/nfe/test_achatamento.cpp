@@ -3,6 +3,9 @@
 #include "nfe/xml_plano.h"
 #include "support/test_support.h"
 
+#include <libxml/parser.h>
+#include <memory>
+
 using namespace tarvix::nfe;
 using tarvix::teste::LeDado;
 
@@ -155,4 +158,27 @@ TEST(MemIni, DirectLoadEqualsLoadingTheLines) {
     a.Carrega(doc.linhas);
     b.SetStrings(doc.Texto());
     EXPECT_EQ(a.Texto(), b.Texto());
+}
+
+// The signed part is read as the signature covers it: canonical XML keeps text and CDATA, drops comments and
+// processing instructions, so a value split by them is still the one value that was signed.
+TEST(Achatamento, ParteAssinadaLeOsValoresComoAAssinatura) {
+    const QByteArray xml =
+        "<NFe><infNFe Id=\"NFe1\"><emit><CNPJ>1428<!---->29<![CDATA[33]]><?x y?>000123</CNPJ>"
+        "<xNome>A &amp; B</xNome></emit><det nItem=\"1\"><prod><cProd>X</cProd></prod></det>"
+        "</infNFe></NFe>";
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, 0), xmlFreeDoc);
+    ASSERT_TRUE(doc);
+    const DocumentoPlano d = AchataAssinado(xmlDocGetRootElement(doc.get())->children, nullptr);
+    const QStringList esperado = {QString(),
+                                  QStringLiteral("[emit]"),
+                                  QStringLiteral("CNPJ=14282933000123"),
+                                  QStringLiteral("xNome=A & B"),
+                                  QString(),
+                                  QStringLiteral("[Produto1]"),
+                                  QStringLiteral("NumItem=1"),
+                                  QStringLiteral("cProd=X")};
+    EXPECT_EQ(d.Texto(), esperado);
+    EXPECT_EQ(d.idInfNFe, QStringLiteral("NFe1"));
 }

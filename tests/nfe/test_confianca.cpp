@@ -4,6 +4,7 @@
 #include "nfe/conferencia_confianca.h"
 #include "nfe/digitos.h"
 #include "nfe/leitor_nfe.h"
+#include "nfe/xml_plano.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -163,7 +164,7 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
          },
          codigo::ProtocoloNaoAutorizado, NivelAchado::Recusa},
         {"cancelada", [&] { return base; }, codigo::Cancelada, NivelAchado::Recusa,
-         OpcoesConfianca{true, false, {}, [&](const QString& c) { return c == chave; }}},
+         OpcoesConfianca{true, false, {}, [&](const QString& c) { return c == chave; }, {}}},
         {"homologação",
          [&] {
              return reassina(
@@ -175,7 +176,7 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
              return reassina(
                  troca(base, QStringLiteral("<tpAmb>1</tpAmb>"), QStringLiteral("<tpAmb>2</tpAmb>")));
          },
-         codigo::Homologacao, NivelAchado::Aviso, OpcoesConfianca{true, true, {}, {}}},
+         codigo::Homologacao, NivelAchado::Aviso, OpcoesConfianca{true, true, {}, {}, {}}},
         {"item de um milhão",
          [&] {
              return reassina(troca(base, QStringLiteral("<vProd>933.20</vProd>"),
@@ -192,7 +193,7 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
          codigo::AssinaturaAusente, NivelAchado::Recusa},
         {"sem assinatura, não exigida",
          [&] { return troca(base, QStringLiteral("<Signature.*</Signature>"), QString()); },
-         codigo::AssinaturaAusente, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}}},
+         codigo::AssinaturaAusente, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}, {}}},
         {"nome alterado depois de assinado",
          [&] {
              return troca(base, QStringLiteral("DISTRIBUIDORA EXEMPLO"),
@@ -204,10 +205,10 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
          codigo::AssinaturaInvalida, NivelAchado::Recusa},
         {"XML reindentado, assinatura não exigida",
          [&] { return QString(base).replace(QStringLiteral("<ide>"), QStringLiteral("\n    <ide>")); },
-         codigo::AssinaturaInvalida, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}}},
+         codigo::AssinaturaInvalida, NivelAchado::Aviso, OpcoesConfianca{false, false, {}, {}, {}}},
         {"certificado de outra empresa",
          [&] { return reassina(base, {CompletaCNPJ(QStringLiteral("998877660001"))}); },
-         codigo::CertificadoOutroEmitente, NivelAchado::Aviso},
+         codigo::CertificadoOutroEmitente, NivelAchado::Recusa},
         {"certificado vencido na emissão",
          [&] {
              return reassina(base, {{}, QDate(2020, 1, 1), QDate(2025, 12, 31)});
@@ -215,7 +216,7 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
          codigo::CertificadoVencido, NivelAchado::Aviso},
         {"cadeia sem raízes", [&] { return base; }, codigo::CadeiaNaoVerificada, NivelAchado::Aviso},
         {"cadeia de outra autoridade", [&] { return base; }, codigo::CadeiaNaoConfiavel, NivelAchado::Recusa,
-         OpcoesConfianca{true, false, pastaCom(raizAlheia, demo::CertificadoRaizAlheio()), {}}},
+         OpcoesConfianca{true, false, pastaCom(raizAlheia, demo::CertificadoRaizAlheio()), {}, {}}},
         {"CNPJ do emitente com SQL",
          [&] {
              return reassina(QString(base).replace(QStringLiteral("<CNPJ>%1</CNPJ>").arg(CnpjEmitente),
@@ -256,9 +257,36 @@ TEST(Confianca, CopiasDanificadasDeUmaNota) {
     }
     // With the demo authority trusted nothing is left to say.
     const ResultadoConfianca confiavel =
-        ConferenciaConfianca({true, false, pastaCom(raizDemo, demo::CertificadoRaizDemo()), {}})
+        ConferenciaConfianca({true, false, pastaCom(raizDemo, demo::CertificadoRaizDemo()), {}, {}})
             .ConfereTexto(base);
     EXPECT_TRUE(confiavel.achados.empty()) << confiavel.achados.front().motivo.toStdString();
+}
+
+// What gets posted is read from the checked elements alone; for an authorised invoice that is exactly what
+// the whole file says, the signature's own groups aside.
+TEST(Confianca, ModeloLidoDaParteConferida) {
+    const QString xml = notaAssinada();
+    const ResultadoConfianca r = ConferenciaConfianca().ConfereTexto(xml);
+    ASSERT_TRUE(r.documento);
+    QStringList inteiro;
+    bool assinatura = false;
+    for (const QString& l : AchataXml(xml, QStringLiteral("x")).Texto()) {
+        if (l.startsWith(QLatin1Char('[')))
+            assinatura = l == QLatin1String("[SignedInfo]") || l == QLatin1String("[KeyInfo]");
+        if (!assinatura && !l.startsWith(QLatin1String("SignatureValue="))) inteiro << l;
+    }
+    while (!inteiro.isEmpty() && inteiro.last().isEmpty())
+        inteiro.removeLast();
+    const DocumentoPlano conferido = AchataAssinado(r.documento->infNFe(), r.documento->infProt());
+    EXPECT_EQ(conferido.Texto(), inteiro);
+    EXPECT_EQ(conferido.iQtdeProd, 3);
+
+    TNFe n;
+    CarregaNotaConferida(*r.documento, n);
+    EXPECT_EQ(n.Chave, chaveDe(xml));
+    EXPECT_EQ(n.Emitente.CNPJ, CnpjEmitente);
+    ASSERT_EQ(n.Produtos.size(), 3u);
+    EXPECT_DOUBLE_EQ(n.Produtos[0].ValorTotal, 933.20);
 }
 
 TEST(Confianca, DocumentosIlegiveis) {

@@ -301,6 +301,13 @@ nfe::TNFe InstalacaoTeste::nota(int numero, const std::vector<ItemTeste>& itens,
     return n;
 }
 
+void Reassina(nfe::TNFe& n) {
+    const int numero = n.NumeroNF.toInt();
+    n.Chave =
+        nfe::MontaChaveAcesso(35, n.DataEmissao, n.Emitente.CNPJ, 55, n.SerieNF.toInt(), numero, 1, numero);
+    n.TextoXml = demo::NFeDoModelo(n);
+}
+
 void InstalacaoTeste::guardaXml(const nfe::TNFe& nota) {
     const auto proprio = dm ? nullptr : abre(data::BancoNFe);
     data::Database& nfe = dm ? dm->ConexaoNFE : *proprio;

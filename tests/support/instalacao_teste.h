@@ -74,6 +74,10 @@ QDate EmissaoTeste();
 // The access key of invoice `numero` of nota(): SP, issued by CnpjFornecedor on EmissaoTeste(), series 1.
 QString ChaveTeste(int numero);
 
+// After a test changed the model of nota(): its key and its signed XML made again from it (the posting
+// reads the XML, not the model).
+void Reassina(nfe::TNFe& n);
+
 // An installation on real SQLite files in a temporary program folder, built from options; with `inicia`
 // it is started as the program starts (context, data module and connections, prompts collected).
 class InstalacaoTeste {

@@ -178,8 +178,10 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
     common::GravaValorIni(instalacao, service::SecaoServico, QStringLiteral("ChaveAtualizacao"),
                           service::TextoChave(sim.chavePublicaAtualizacao()));
     const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-desk.pak"));
-    atualizador::CriaPacote(arquivoPacote, {{QStringLiteral("tarvix-nfe"), programa(2).toUtf8(), true},
-                                            {QStringLiteral("leiame.txt"), "versão 9901", false}});
+    atualizador::CriaPacote(arquivoPacote,
+                            {{QStringLiteral("tarvix-nfe"), programa(2).toUtf8(), true},
+                             {QStringLiteral("leiame.txt"), "versão 9901", false}},
+                            9901);
     sim.publicaAtualizacao(service::NomeAtualizadorBaixado,
                            le(QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/tarvix-atualizador")));
     sim.publicaAtualizacao(service::NomePacote, le(arquivoPacote));

@@ -67,9 +67,11 @@ struct Atualizacao : ::testing::Test {
                               service::TextoChave(sim.chavePublicaAtualizacao()));
         marcador = pasta.arquivo(QStringLiteral("execucoes.txt"));
         const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-teste.pak"));
-        atualizador::CriaPacote(arquivoPacote, {{QStringLiteral("tarvix-nfe"), programa(2), true},
-                                                {QStringLiteral("lib/dados.txt"), "dados 2", false},
-                                                {QStringLiteral("leiame.txt"), "versão 2", false}});
+        atualizador::CriaPacote(arquivoPacote,
+                                {{QStringLiteral("tarvix-nfe"), programa(2), true},
+                                 {QStringLiteral("lib/dados.txt"), "dados 2", false},
+                                 {QStringLiteral("leiame.txt"), "versão 2", false}},
+                                2001);
         pacote = le(arquivoPacote);
         QFile::remove(arquivoPacote);
         publica();
@@ -244,13 +246,32 @@ TEST_F(Atualizacao, PacoteTrocadoDepoisDoDownloadORecusadoPeloAtualizador) {
     EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak")));
 }
 
+// The updater checks the version the package's signature covers against what the program announced and
+// runs: a package that verifies but is not newer is refused, and the program starts as it was.
+TEST_F(Atualizacao, AtualizadorRecusaPacoteQueNaoEMaisNovo) {
+    ASSERT_TRUE(baixa().ok());
+    service::InstrucoesAtualizacao i;
+    i.Programa = pasta.arquivo(QStringLiteral("tarvix-nfe"));
+    i.Argumentos = {marcador};
+    i.VersaoAnunciada = 2001;
+    i.VersaoAtual = 2001;
+    service::GravaInstrucoes(pasta.caminho(), i);
+    EXPECT_EQ(QProcess::execute(pasta.arquivo(service::NomeAtualizador),
+                                {QStringLiteral("--pasta"), pasta.caminho()}),
+              3);
+    EXPECT_EQ(execucoes(), "1\n") << "o programa antigo volta";
+    EXPECT_EQ(le(pasta.arquivo(QStringLiteral("lib/dados.txt"))), "dados 1");
+    EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak")));
+}
+
 TEST_F(Atualizacao, InstalacaoInterrompidaDeixaAAntigaFuncionando) {
     // The updater fails in the middle (a folder where the package has a file): the old files come back
     // and the old program starts.
     escreve(pasta.arquivo(QStringLiteral("zz/dentro.txt")), "x");
     const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-zz.pak"));
-    atualizador::CriaPacote(arquivoPacote, {{QStringLiteral("tarvix-nfe"), programa(2), true},
-                                            {QStringLiteral("zz"), "arquivo", false}});
+    atualizador::CriaPacote(
+        arquivoPacote,
+        {{QStringLiteral("tarvix-nfe"), programa(2), true}, {QStringLiteral("zz"), "arquivo", false}}, 2001);
     pacote = le(arquivoPacote);
     QFile::remove(arquivoPacote);
     publica();
@@ -262,8 +283,10 @@ TEST_F(Atualizacao, InstalacaoInterrompidaDeixaAAntigaFuncionando) {
     // Cut off after the program file was replaced (as a power cut would): the files are whole, and the
     // recovery puts the old installation back before anything else runs.
     QFile::remove(marcador);
-    atualizador::CriaPacote(arquivoPacote, {{QStringLiteral("lib/dados.txt"), "dados 2", false},
-                                            {QStringLiteral("tarvix-nfe"), programa(2), true}});
+    atualizador::CriaPacote(arquivoPacote,
+                            {{QStringLiteral("lib/dados.txt"), "dados 2", false},
+                             {QStringLiteral("tarvix-nfe"), programa(2), true}},
+                            2001);
     atualizador::OpcoesInstalacao o;
     o.interrompeApos = 2;
     EXPECT_FALSE(atualizador::InstalaPacote(pasta.caminho(), arquivoPacote, o));

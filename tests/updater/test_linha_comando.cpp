@@ -41,7 +41,7 @@ struct AtualizacaoLinhaDeComando : ::testing::Test {
         ASSERT_TRUE(QFile::copy(Bin + QStringLiteral("/tarvix-atualizador"),
                                 publicados.filePath(QStringLiteral("Trindel.ex"))));
         atualizador::CriaPacote(publicados.filePath(QStringLiteral("Pelunor.pak")),
-                                {{QStringLiteral("leiame.txt"), "versão nova", false}});
+                                {{QStringLiteral("leiame.txt"), "versão nova", false}}, 9001);
     }
     void TearDown() override { para(); }
     void para() {
@@ -103,6 +103,29 @@ TEST_F(AtualizacaoLinhaDeComando, VersaoEDownloadVerificadoSemExecutarNada) {
         << s.err.toStdString();
     EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak")));
     EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak.parcial")));
+}
+
+// Every package ever published carries a valid signature: an older one, or one that is not the version
+// announced, is refused (status 2), deleted, and nothing runs.
+TEST_F(AtualizacaoLinhaDeComando, PacoteAssinadoDeOutraVersaoERecusado) {
+    const struct {
+        int versao;
+        const char* mensagem;
+    } casos[] = {
+        {1000, "A atualização é de uma versão anterior (1000)"},
+        {9000, "A atualização não é a versão anunciada (pacote 9000, anunciada 9001)"},
+    };
+    for (const auto& c : casos) {
+        atualizador::CriaPacote(publicados.filePath(QStringLiteral("Pelunor.pak")),
+                                {{QStringLiteral("leiame.txt"), "versão antiga", false}}, c.versao);
+        ASSERT_FALSE(inicia().isEmpty());
+        const Saida s = tarvix({QStringLiteral("--baixar")});
+        EXPECT_EQ(s.status, 2) << c.versao << s.err.toStdString();
+        EXPECT_TRUE(s.err.contains(QString::fromUtf8(c.mensagem))) << s.err.toStdString();
+        EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak"))) << c.versao;
+        EXPECT_FALSE(existe(QStringLiteral("Pelunor.pak.parcial"))) << c.versao;
+        EXPECT_FALSE(existe(QStringLiteral("leiame.txt"))) << c.versao;
+    }
 }
 
 TEST_F(AtualizacaoLinhaDeComando, AjudaEErros) {

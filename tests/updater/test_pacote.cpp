@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace tarvix;
@@ -38,10 +39,12 @@ struct Instalacao : ::testing::Test {
         escreve(pasta.arquivo(QStringLiteral("lib/dados.txt")), "antigos dados");
         escreve(pasta.arquivo(QStringLiteral("VortaNFE.ini")), "[CONFIG]\r\nPastaXML=x\r\n");
         pacote = pasta.arquivo(QStringLiteral("Pelunor.pak"));
-        atualizador::CriaPacote(pacote, {{QStringLiteral("tarvix-nfe"), "novo programa", true},
-                                         {QStringLiteral("lib/dados.txt"), "novos dados", false},
-                                         {QStringLiteral("lib/novo/extra.txt"), "extra", false},
-                                         {QStringLiteral("leiame.txt"), "leia", false}});
+        atualizador::CriaPacote(pacote,
+                                {{QStringLiteral("tarvix-nfe"), "novo programa", true},
+                                 {QStringLiteral("lib/dados.txt"), "novos dados", false},
+                                 {QStringLiteral("lib/novo/extra.txt"), "extra", false},
+                                 {QStringLiteral("leiame.txt"), "leia", false}},
+                                2001);
     }
     bool antiga() {
         return le(pasta.arquivo(QStringLiteral("tarvix-nfe"))) == "antigo programa" &&
@@ -53,14 +56,18 @@ struct Instalacao : ::testing::Test {
 };
 
 // A tar.gz written entry by entry, for packages our own writer would never make.
-void tarCru(const QString& arquivo, const std::function<void(archive*)>& entradas) {
+// A package written entry by entry, behind the version line unless `semVersao`.
+void tarCru(const QString& arquivo, const std::function<void(archive*)>& entradas, bool semVersao = false) {
+    FILE* f = std::fopen(QFile::encodeName(arquivo).constData(), "wb");
+    if (!semVersao) std::fputs("TARVIX-PACOTE 2001\n", f);
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
-    archive_write_open_filename(a, QFile::encodeName(arquivo).constData());
+    archive_write_open_FILE(a, f);
     entradas(a);
     archive_write_close(a);
     archive_write_free(a);
+    std::fclose(f);
 }
 
 void entrada(archive* a, const char* nome, const QByteArray& dados, unsigned tipo = AE_IFREG,
@@ -96,9 +103,11 @@ TEST_F(Instalacao, SubstituiAcrescentaEMantemOResto) {
 TEST_F(Instalacao, FalhaNoMeioDevolveOsArquivosAntigos) {
     // "zz" is a folder with files in the installation: replacing it by a file fails after the others went in.
     escreve(pasta.arquivo(QStringLiteral("zz/dentro.txt")), "fica");
-    atualizador::CriaPacote(pacote, {{QStringLiteral("tarvix-nfe"), "novo programa", true},
-                                     {QStringLiteral("leiame.txt"), "leia", false},
-                                     {QStringLiteral("zz"), "arquivo no lugar da pasta", false}});
+    atualizador::CriaPacote(pacote,
+                            {{QStringLiteral("tarvix-nfe"), "novo programa", true},
+                             {QStringLiteral("leiame.txt"), "leia", false},
+                             {QStringLiteral("zz"), "arquivo no lugar da pasta", false}},
+                            2001);
     try {
         atualizador::InstalaPacote(pasta.caminho(), pacote);
         FAIL() << "a instalação deveria falhar";
@@ -157,10 +166,38 @@ TEST_F(Instalacao, PacoteQuePoderiaSairDaPastaERecusadoInteiro) {
         EXPECT_FALSE(QFile::exists(pasta.arquivo(QStringLiteral("../fora.txt")))) << c.nome;
         EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/tarvix-fora.txt"))) << c.nome;
     }
-    // Not a package at all.
+    // Not a package at all, or one without the version line the signature covers.
     escreve(pacote, "nada de tar aqui");
     EXPECT_THROW(atualizador::InstalaPacote(pasta.caminho(), pacote), common::Erro);
+    tarCru(
+        pacote, [](archive* a) { entrada(a, "tarvix-nfe", "novo programa"); }, true);
+    EXPECT_THROW(atualizador::InstalaPacote(pasta.caminho(), pacote), common::Erro);
     EXPECT_TRUE(antiga());
+}
+
+// A folder of the installation that is a link elsewhere: nothing is written through it, nothing replaced.
+TEST_F(Instalacao, PastaQueELigacaoSimbolicaERecusada) {
+    teste::PastaPrograma fora;
+    escreve(fora.arquivo(QStringLiteral("dados.txt")), "de fora");
+    ASSERT_TRUE(QDir(pasta.arquivo(QStringLiteral("lib"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(fora.caminho(), pasta.arquivo(QStringLiteral("lib"))));
+    ASSERT_TRUE(
+        QFile::link(fora.arquivo(QStringLiteral("dados.txt")), pasta.arquivo(QStringLiteral("leiame.txt"))));
+    for (const char* alvo : {"lib/dados.txt", "leiame.txt"}) {
+        tarCru(pacote, [&](archive* a) {
+            entrada(a, "tarvix-nfe", "novo programa");
+            entrada(a, alvo, "novos dados");
+        });
+        try {
+            atualizador::InstalaPacote(pasta.caminho(), pacote);
+            ADD_FAILURE() << alvo;
+        } catch (const common::Erro& e) {
+            EXPECT_TRUE(e.texto().contains(QStringLiteral("ligação simbólica"))) << e.texto().toStdString();
+        }
+        EXPECT_EQ(le(fora.arquivo(QStringLiteral("dados.txt"))), "de fora") << alvo;
+        EXPECT_EQ(le(pasta.arquivo(QStringLiteral("tarvix-nfe"))), "antigo programa") << alvo;
+        EXPECT_FALSE(QFile::exists(pasta.arquivo(atualizador::PastaTrabalho))) << alvo;
+    }
 }
 
 TEST(Empacota, PastaDadaComoCaminhoRelativoOuAbsolutoDaOsMesmosCaminhos) {

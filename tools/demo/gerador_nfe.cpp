@@ -499,20 +499,37 @@ QString NFeDoModelo(const nfe::TNFe& n) {
         campo(w, "nNF", n.NumeroNF);
         campo(w, "dhEmi",
               n.DataEmissao.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:00-03:00"));
+        if (n.DataSaida.isValid())
+            campo(w, "dhSaiEnt",
+                  n.DataSaida.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:00-03:00"));
         campo(w, "tpNF", n.TipoNF);
         campo(w, "tpEmis", chave.mid(34, 1));
         campo(w, "cDV", chave.right(1));
         campo(w, "tpAmb", QStringLiteral("1"));
         w.writeEndElement();
-        w.writeStartElement(QStringLiteral("emit"));
-        documento(w, n.Emitente.CNPJ);
-        campo(w, "xNome", n.Emitente.Razao);
-        campo(w, "IE", n.Emitente.IE);
-        w.writeEndElement();
-        w.writeStartElement(QStringLiteral("dest"));
-        documento(w, n.Destinatario.CNPJ);
-        campo(w, "xNome", n.Destinatario.Razao);
-        w.writeEndElement();
+        // Every party field the model holds, so that the model read back from this XML is the same.
+        auto parte = [&](const char* grupo, const char* endereco, const nfe::TFornecedor& f) {
+            w.writeStartElement(QString::fromLatin1(grupo));
+            documento(w, f.CNPJ);
+            campo(w, "xNome", f.Razao);
+            campo(w, "xFant", f.Fantasia);
+            w.writeStartElement(QString::fromLatin1(endereco));
+            campo(w, "xLgr", f.Endereco.Logradouro);
+            if (f.Endereco.Numero) campo(w, "nro", QString::number(f.Endereco.Numero));
+            campo(w, "xBairro", f.Endereco.Bairro);
+            if (!f.Endereco.CodUF.isEmpty()) campo(w, "cMun", f.Endereco.CodUF + f.Endereco.CodMunicipio);
+            campo(w, "xMun", f.Endereco.Municipio);
+            campo(w, "UF", f.Endereco.UF);
+            campo(w, "CEP", f.Endereco.CEP);
+            campo(w, "xPais", f.Endereco.Pais);
+            if (!f.Telefones.empty()) campo(w, "fone", f.Telefones.front().Numero);
+            w.writeEndElement();
+            campo(w, "IE", f.IE);
+            campo(w, "email", f.Email);
+            w.writeEndElement();
+        };
+        parte("emit", "enderEmit", n.Emitente);
+        parte("dest", "enderDest", n.Destinatario);
         for (const nfe::TProduto& p : n.Produtos) {
             w.writeStartElement(QStringLiteral("det"));
             w.writeAttribute(QStringLiteral("nItem"), QString::number(p.NumItem));
@@ -526,7 +543,73 @@ QString NFeDoModelo(const nfe::TNFe& n) {
             campo(w, "qCom", f4(p.Quantidade));
             campo(w, "vProd", f2(p.ValorTotal));
             if (p.ValorDesconto > 0) campo(w, "vDesc", f2(p.ValorDesconto));
+            if (p.ValorFrete > 0) campo(w, "vFrete", f2(p.ValorFrete));
+            if (p.ValorSeguro > 0) campo(w, "vSeg", f2(p.ValorSeguro));
+            if (p.ValorOutro > 0) campo(w, "vOutro", f2(p.ValorOutro));
             campo(w, "indTot", QString::number(p.IndicadorTotal));
+            w.writeEndElement();
+            // The taxes the model carries, so that a model read back from this XML is the same.
+            w.writeStartElement(QStringLiteral("imposto"));
+            auto valor = [&](const char* nome, double v) {
+                if (v != 0) campo(w, nome, nome[0] == 'p' ? f4(v) : f2(v)); // rates carry four decimals
+            };
+            auto grupo = [&](const char* nome, const char* sub) {
+                w.writeStartElement(QString::fromLatin1(nome));
+                w.writeStartElement(QString::fromLatin1(sub));
+            };
+            grupo("ICMS", "ICMS00");
+            campo(w, "orig", QString::number(p.ICMS_Origem));
+            if (!p.ICMS_CST.isEmpty())
+                campo(w, p.FLG_CSOSN == QLatin1String("T") ? "CSOSN" : "CST", p.ICMS_CST);
+            campo(w, "modBC", QString::number(p.ICMS_Modo_BC));
+            valor("pRedBC", p.ICMS_Reducao_BC);
+            valor("vBC", p.ICMS_Valor_BC);
+            valor("pICMS", p.ICMS_Perc_ICMS);
+            valor("vICMS", p.ICMS_Valor_ICMS);
+            valor("vBCFCP", p.FCP_Valor_BC);
+            valor("pFCP", p.FCP_Perc_FCP);
+            valor("vFCP", p.FCP_Valor_FCP);
+            valor("pMVAST", p.ICMS_Perc_MVA_ST);
+            valor("pRedBCST", p.ICMS_Reducao_BC_ST);
+            valor("vBCST", p.ICMS_Valor_BC_ST);
+            valor("pICMSST", p.ICMS_Perc_ICMS_ST);
+            valor("vICMSST", p.ICMS_Valor_ICMS_ST);
+            valor("vBCFCPST", p.FCPST_Valor_BC);
+            valor("pFCPST", p.FCPST_Perc_FCP);
+            valor("vFCPST", p.FCPST_Valor_FCP);
+            valor("vICMSDeson", p.ICMS_Valor_Deson);
+            valor("vICMSOp", p.ICMS_vICMSOp);
+            valor("pDif", p.ICMS_pDif);
+            valor("vICMSDif", p.ICMS_vICMSDif);
+            w.writeEndElement();
+            w.writeEndElement();
+            if (!p.IPI_CST.isEmpty() || p.IPI_Valor_IPI != 0) {
+                grupo("IPI", "IPITrib");
+                campo(w, "CST", p.IPI_CST);
+                valor("vBC", p.IPI_Valor_BC);
+                valor("pIPI", p.IPI_Perc_IPI);
+                valor("vIPI", p.IPI_Valor_IPI);
+                w.writeEndElement();
+                w.writeEndElement();
+            }
+            if (!p.PIS_CST.isEmpty()) {
+                grupo("PIS", "PISAliq");
+                campo(w, "CST", p.PIS_CST);
+                valor("vBC", p.PIS_Valor_BC);
+                valor("pPIS", p.PIS_Perc_PIS);
+                valor("vPIS", p.PIS_Valor_PIS);
+                w.writeEndElement();
+                w.writeEndElement();
+            }
+            if (!p.COFINS_CST.isEmpty()) {
+                grupo("COFINS", "COFINSAliq");
+                campo(w, "CST", p.COFINS_CST);
+                valor("vBC", p.COFINS_Valor_BC);
+                valor("pCOFINS", p.COFINS_Perc_COFINS);
+                valor("vCOFINS", p.COFINS_Valor_COFINS);
+                w.writeEndElement();
+                w.writeEndElement();
+            }
             w.writeEndElement();
             w.writeEndElement();
         }
@@ -541,11 +624,60 @@ QString NFeDoModelo(const nfe::TNFe& n) {
         campo(w, "vFrete", f2(n.ValorFrete));
         campo(w, "vSeg", f2(n.ValorSeg));
         campo(w, "vDesc", f2(n.ValorDesc));
+        campo(w, "vII", f2(n.ValorII));
         campo(w, "vIPI", f2(n.ValorIPI));
+        campo(w, "vPIS", f2(n.ValorPIS));
+        campo(w, "vCOFINS", f2(n.ValorCOFINS));
         campo(w, "vOutro", f2(n.ValorOutro));
         campo(w, "vNF", f2(n.ValorNF));
+        if (n.ValorFCP != 0) campo(w, "vFCP", f2(n.ValorFCP));
+        if (n.ValorFCPST != 0) campo(w, "vFCPST", f2(n.ValorFCPST));
+        if (n.ValorFCPSTRET != 0) campo(w, "vFCPSTRet", f2(n.ValorFCPSTRET));
         w.writeEndElement();
         w.writeEndElement();
+        const nfe::TFornecedor& t = n.Transportadora;
+        w.writeStartElement(QStringLiteral("transp"));
+        campo(w, "modFrete", QStringLiteral("9"));
+        if (!t.CNPJ.isEmpty() || !t.Razao.isEmpty()) {
+            w.writeStartElement(QStringLiteral("transporta"));
+            campo(w, "CNPJ", t.CNPJ);
+            campo(w, "xNome", t.Razao);
+            campo(w, "IE", t.IE);
+            campo(w, "xEnder", t.Endereco.Logradouro);
+            campo(w, "xMun", t.Endereco.Municipio);
+            campo(w, "UF", t.Endereco.UF);
+            w.writeEndElement();
+        }
+        if (n.QtdeVolumes || n.PesoLiquido != 0 || n.PesoBruto != 0) {
+            w.writeStartElement(QStringLiteral("vol"));
+            campo(w, "qVol", QString::number(n.QtdeVolumes));
+            campo(w, "pesoL", f4(n.PesoLiquido));
+            campo(w, "pesoB", f4(n.PesoBruto));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        if (!n.Duplicatas.empty()) {
+            w.writeStartElement(QStringLiteral("cobr"));
+            for (const nfe::TDuplicata& d : n.Duplicatas) {
+                w.writeStartElement(QStringLiteral("dup"));
+                campo(w, "nDup", d.Numero);
+                if (d.Vencimento.isValid())
+                    campo(w, "dVenc", d.Vencimento.toString(QStringLiteral("yyyy-MM-dd")));
+                campo(w, "vDup", f2(d.Valor));
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        if (!n.InfComplementar.isEmpty()) {
+            w.writeStartElement(QStringLiteral("infAdic"));
+            campo(w, "infCpl", n.InfComplementar);
+            w.writeEndElement();
+        }
+        if (!n.Pedido.isEmpty()) {
+            w.writeStartElement(QStringLiteral("compra"));
+            campo(w, "xPed", n.Pedido);
+            w.writeEndElement();
+        }
         w.writeEndElement(); // infNFe
         w.writeEndElement(); // NFe
     }
