@@ -99,6 +99,8 @@ bool ControleEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arq
     bool ok = false;
     try {
         m_itens->IniciaRecarga();
+        m_reforma = nfe::LeGruposReforma(nota.TextoXml);
+        m_itens->DefineReforma(m_reforma.Itens);
         try {
             ok = m_doc->GravaXml(nota, arquivo);
         } catch (...) {
@@ -201,6 +203,7 @@ QList<GrupoEntrada> ControleEntrada::Grupos(PaginaDados pagina) const {
               {QStringLiteral("Valor do FCP"), moeda(n.VLR_FCP)},
               {QStringLiteral("Valor do FCP ST"), moeda(n.VLR_FCP_ST)},
               {QStringLiteral("FCP ST Retido"), moeda(n.VLR_FCP_ST_RET)}}},
+            GrupoReforma(c),
         };
     case PaginaDados::Transportadora: {
         const entry::CaixasTransportadora& t = m_doc->Transportadora;
@@ -235,6 +238,22 @@ QList<GrupoEntrada> ControleEntrada::Grupos(PaginaDados pagina) const {
     }
     }
     return {};
+}
+
+GrupoEntrada ControleEntrada::GrupoReforma(bool carregada) const {
+    // Shown only: in 2026 they are test rates and never part of the cost.
+    const nfe::TReformaNFe& r = m_reforma;
+    const nfe::TTotalIBSCBS& t = r.TotalIBSCBS;
+    auto moeda = [&](bool tem, double v) { return carregada && tem ? Moeda(v) : QString(); };
+    return {QStringLiteral("IBS / CBS / IS"),
+            {{QStringLiteral("Base de Cálculo IBS/CBS"), moeda(t.Informado, t.ValorBC)},
+             {QStringLiteral("IBS Estadual"), moeda(t.Informado, t.IBSUF.Valor)},
+             {QStringLiteral("IBS Municipal"), moeda(t.Informado, t.IBSMun.Valor)},
+             {QStringLiteral("Valor do IBS"), moeda(t.Informado, t.ValorIBS)},
+             {QStringLiteral("Valor da CBS"), moeda(t.Informado, t.CBS.Valor)},
+             {QStringLiteral("Valor do IS"), moeda(r.ValorIS.has_value(), r.ValorIS.value_or(0))},
+             {QStringLiteral("Total com IBS/CBS/IS"),
+              moeda(r.ValorNFTot.has_value(), r.ValorNFTot.value_or(0))}}};
 }
 
 bool ControleEntrada::Lancada() const {

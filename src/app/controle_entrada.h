@@ -143,6 +143,7 @@ private:
     // `le` fills the model and gives the file's path (empty when not from a file).
     bool Carrega(const std::function<QString(nfe::TNFe&)>& le);
     bool CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo);
+    GrupoEntrada GrupoReforma(bool carregada) const;
     // Signals that follow any command: page, cursor, closing, state.
     void AposComando();
     void Progresso(int feitos, int total);
@@ -153,6 +154,7 @@ private:
     ModeloItensEntrada* m_itens = nullptr;
     FiltroItensSemProduto* m_filtro = nullptr;
     QString m_textoXml;
+    nfe::TReformaNFe m_reforma; // the tax reform's groups of the loaded invoice
     bool m_carregada = false;
     QElapsedTimer m_ultimoProgresso;
 };

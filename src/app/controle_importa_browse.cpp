@@ -3,6 +3,7 @@
 #include "app/sessao.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
+#include "nfe/documento_fiscal.h"
 #include "service/config_servico.h"
 #include "service/dm_rest.h"
 
@@ -15,8 +16,9 @@ namespace tarvix::app {
 
 namespace {
 bool chaveValida(const QString& chave) {
-    // The key becomes part of a file name: digits only, so it can never name another folder.
-    return chave.size() == 44 && common::SoNumeros(chave) == chave;
+    // The key becomes part of a file name: digits and upper-case letters only, so it can never name
+    // another folder.
+    return nfe::FormaDeChave(chave);
 }
 } // namespace
 

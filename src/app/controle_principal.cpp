@@ -2,6 +2,7 @@
 
 #include "app/inicio_programa.h"
 #include "app/sessao.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -240,7 +241,7 @@ void ControlePrincipal::RealizaDistribuicao() {
     if (!ComandoLivre(TipoTarefaServidor::Distribuicao)) return;
     TTarefaServidor t;
     t.tipo = TipoTarefaServidor::Distribuicao;
-    t.cnpj = common::SoNumeros(m_painel.cnpj);
+    t.cnpj = common::LimpaCNPJ(m_painel.cnpj);
     emit aviso(service::TituloAvisoTarefa(t.tipo), service::TextoAguardandoServidor);
     iniciaTarefa(t, [this](const TTarefaServidor& r) {
         mensagem(service::TextoConclusaoTarefa(r), r.falhou());
@@ -252,7 +253,7 @@ void ControlePrincipal::ManifestaCiencia() {
     if (!ComandoLivre(TipoTarefaServidor::Manifestacao)) return;
     TTarefaServidor t;
     t.tipo = TipoTarefaServidor::Manifestacao;
-    t.cnpj = common::SoNumeros(m_painel.cnpj);
+    t.cnpj = common::LimpaCNPJ(m_painel.cnpj);
     emit aviso(service::TituloAvisoTarefa(t.tipo), service::TextoAguardandoServidor);
     iniciaTarefa(
         t, [this](const TTarefaServidor& r) { mensagem(service::TextoConclusaoTarefa(r), r.falhou()); });

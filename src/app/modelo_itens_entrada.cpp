@@ -111,6 +111,15 @@ QString ModeloItensEntrada::Texto(const ItemEntrada& it, int papel) {
     case Participa:
     case SemProduto:
     case CorNcmProduto:
+    // The reform's values are not in the entry row (TextoReforma).
+    case IBSCBS_CST:
+    case IBSCBS_CLASSE:
+    case VLR_BASE_IBSCBS:
+    case VLR_ALIQ_IBS_UF:
+    case VLR_IBS:
+    case VLR_ALIQ_CBS:
+    case VLR_CBS:
+    case VLR_IS:
         break;
     }
     return {};
@@ -128,10 +137,45 @@ QVariant ModeloItensEntrada::data(const QModelIndex& indice, int papel) const {
         return it.COD_PROD == 0;
     case CorNcmProduto:
         return int(NcmDifere(it) ? CorNcm::Difere : CorNcm::Normal);
+    case IBSCBS_CST:
+    case IBSCBS_CLASSE:
+    case VLR_BASE_IBSCBS:
+    case VLR_ALIQ_IBS_UF:
+    case VLR_IBS:
+    case VLR_ALIQ_CBS:
+    case VLR_CBS:
+    case VLR_IS:
+        return TextoReforma(indice.row(), papel);
     default:
         if (papel >= COD_ITEM_ENTRADA && papel <= FLG_UNIDADE_VENDA) return Texto(it, papel);
     }
     return {};
+}
+
+QString ModeloItensEntrada::TextoReforma(int linha, int papel) const {
+    if (linha < 0 || size_t(linha) >= m_reforma.size()) return {};
+    const nfe::TReformaItem& r = m_reforma[size_t(linha)];
+    const nfe::TIBSCBS& g = r.IBSCBS;
+    if (papel == VLR_IS) return r.IS.Informado ? Moeda(r.IS.Valor) : QString();
+    if (!g.Informado) return {};
+    switch (papel) {
+    case IBSCBS_CST:
+        return g.CST;
+    case IBSCBS_CLASSE:
+        return g.cClassTrib;
+    case VLR_BASE_IBSCBS:
+        return Moeda(g.ValorBC);
+    case VLR_ALIQ_IBS_UF:
+        return Percentual(g.IBSUF.Aliquota);
+    case VLR_IBS:
+        return Moeda(g.ValorIBS);
+    case VLR_ALIQ_CBS:
+        return Percentual(g.CBS.Aliquota);
+    case VLR_CBS:
+        return Moeda(g.CBS.Valor);
+    default:
+        return {};
+    }
 }
 
 QHash<int, QByteArray> ModeloItensEntrada::roleNames() const {

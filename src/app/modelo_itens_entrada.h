@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry/nota_entrada.h"
+#include "nfe/grupos_reforma.h"
 
 #include <QAbstractListModel>
 #include <QSortFilterProxyModel>
@@ -56,6 +57,15 @@ public:
         Participa,     // bool: "Participação" (INDICADOR_PARTICIPA "1")
         SemProduto,    // bool: no own product yet
         CorNcmProduto, // int: CorNcm of the product's NCM label
+        // The tax reform's values of the item (2026 on); empty when the invoice has none.
+        IBSCBS_CST,
+        IBSCBS_CLASSE,
+        VLR_BASE_IBSCBS,
+        VLR_ALIQ_IBS_UF,
+        VLR_IBS,
+        VLR_ALIQ_CBS,
+        VLR_CBS,
+        VLR_IS,
     };
     Q_ENUM(Papel)
 
@@ -66,6 +76,10 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const entry::ItemEntrada& Item(int linha) const { return m_itens[size_t(linha)]; }
+
+    // The reform's groups of the invoice's items, in item order (set with each load).
+    void DefineReforma(std::vector<nfe::TReformaItem> itens) { m_reforma = std::move(itens); }
+    QString TextoReforma(int linha, int papel) const;
 
     // Around a load, which empties and refills the items.
     void IniciaRecarga() { beginResetModel(); }
@@ -81,6 +95,7 @@ public:
 
 private:
     const entry::ItensEntrada& m_itens;
+    std::vector<nfe::TReformaItem> m_reforma;
 };
 
 // The filter "Filtrar produtos sem vínculo": only the items without own product while it is on.

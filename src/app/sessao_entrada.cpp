@@ -4,6 +4,7 @@
 #include "common/funcoes.h"
 #include "data/consultas.h"
 #include "data/dm_dados.h"
+#include "nfe/documento_fiscal.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
@@ -17,8 +18,8 @@ QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& no
         sessao.ctx.NotaAtual.TextXml = nota.TextoXml;
         return QFileInfo(arquivoOuChave).absoluteFilePath();
     }
-    const QString chave = common::SoNumeros(arquivoOuChave);
-    if (chave.size() != 44 || chave != arquivoOuChave.trimmed())
+    const QString chave = arquivoOuChave.trimmed();
+    if (!nfe::FormaDeChave(chave))
         throw common::Erro(
             QStringLiteral("%1: arquivo não encontrado e não é uma chave de acesso.").arg(arquivoOuChave));
     const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(sessao.dm->ConexaoNFE, chave);

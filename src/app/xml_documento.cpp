@@ -5,6 +5,7 @@
 #include "data/consultas.h"
 #include "data/dm_dados.h"
 #include "entry/conferencia_nota.h"
+#include "nfe/documento_fiscal.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 
@@ -20,7 +21,7 @@ XmlGravado GravaXmlDocumento(data::TDMDados& dm, const QString& arquivo) {
         throw common::ErroLeitura(QStringLiteral("%1: arquivo não encontrado.").arg(arquivo));
     // Without a key every such file would overwrite the same stored document.
     r.chave = r.nota->Chave.trimmed();
-    if (r.chave.size() != 44 || common::SoNumeros(r.chave) != r.chave)
+    if (!nfe::FormaDeChave(r.chave))
         throw common::ErroLeitura(
             QStringLiteral("%1: a NF-e não informa a chave de acesso (nem <chNFe> nem o Id de infNFe).")
                 .arg(QFileInfo(arquivo).fileName()));

@@ -1,4 +1,5 @@
 #include "cli/comando.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -89,9 +90,13 @@ int executa(const QStringList& args) {
     if (a.tem(QStringLiteral("--cnpj"))) {
         for (const QString& c :
              a.valor(QStringLiteral("--cnpj")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            if (common::SoNumeros(c).size() != 14)
-                throw common::Erro(QStringLiteral("CNPJ inválido: %1 (são 14 dígitos)").arg(c.trimmed()));
-            o.cnpjs.append(common::SoNumeros(c));
+            // Since 2026 the CNPJ may hold letters (12.ABC.345/01DE-35).
+            const QString cnpj = common::LimpaCNPJ(c);
+            if (cnpj.size() != 14 || common::SoNumeros(cnpj.right(2)).size() != 2)
+                throw common::Erro(
+                    QStringLiteral("CNPJ inválido: %1 (são 14 caracteres, os dois últimos dígitos)")
+                        .arg(c.trimmed()));
+            o.cnpjs.append(cnpj);
         }
         if (o.cnpjs.size() > o.lojas)
             throw common::Erro(QStringLiteral("Foram informados %1 CNPJs para %2 loja(s); use --lojas.")

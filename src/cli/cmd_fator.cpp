@@ -1,6 +1,7 @@
 #include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -50,7 +51,7 @@ int executa(const QStringList& args) {
                   QStringLiteral("--produto"), QStringLiteral("--unidade"), QStringLiteral("--fator"),
                   QStringLiteral("--loja")},
                  {QStringLiteral("--do-produto")});
-    const QString cnpj = common::SoNumeros(a.valor(QStringLiteral("--fornecedor")));
+    const QString cnpj = common::LimpaCNPJ(a.valor(QStringLiteral("--fornecedor")));
     const QString codigo = a.valor(QStringLiteral("--codigo")).trimmed();
     if (!a.posicionais().isEmpty() || (cnpj.size() != 14 && cnpj.size() != 11) || codigo.isEmpty())
         return Uso(QStringLiteral("Informe --fornecedor (CNPJ ou CPF) e --codigo."));

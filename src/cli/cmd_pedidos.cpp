@@ -2,6 +2,7 @@
 #include "cli/comando.h"
 #include "cli/pedidos_cli.h"
 #include "cli/sessao_cli.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -158,10 +159,10 @@ int lista(data::TDMDados& dm, const AlvoPedidos& alvo, bool json) {
 
         // Open orders: all of them, or with a key those of the invoice's supplier (FORNECEDOR.CPF may carry
         // punctuation).
-        const QString cnpjNota = alvo.nota ? common::SoNumeros(alvo.nota->cnpj) : QString();
+        const QString cnpjNota = alvo.nota ? common::LimpaCNPJ(alvo.nota->cnpj) : QString();
         std::vector<int> abertos;
         for (int p = 0; p < int(v.cdsPedidos.size()); ++p)
-            if (cnpjNota.isEmpty() || common::SoNumeros(v.cdsPedidos[size_t(p)].cnpj) == cnpjNota)
+            if (cnpjNota.isEmpty() || common::LimpaCNPJ(v.cdsPedidos[size_t(p)].cnpj) == cnpjNota)
                 abertos.push_back(p);
 
         // Invoices without a link; with a key, checked against those open orders.
@@ -268,7 +269,7 @@ int vincula(data::TDMDados& dm, const Argumentos& a, const AlvoPedidos& alvo) {
         SaidaErro(QStringLiteral("Pedido %1 não encontrado na loja %2.\n").arg(pedido).arg(banco));
         return 2;
     }
-    if (common::SoNumeros(forn->cnpj) != common::SoNumeros(nota.cnpj))
+    if (common::LimpaCNPJ(forn->cnpj) != common::LimpaCNPJ(nota.cnpj))
         SaidaErro(QStringLiteral("Aviso: o pedido %1 é do fornecedor %2 (%3) e a nota de %4 (%5).\n")
                       .arg(pedido)
                       .arg(forn->nome, common::FormataCNPJCPF(forn->cnpj), nota.descricao,

@@ -1,4 +1,5 @@
 #include "cli/comando.h"
+#include "common/cnpj.h"
 #include "common/config_sistema.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
@@ -56,7 +57,7 @@ LojaPrincipal leLoja() {
         db.abre(data::ParametrosDaString(data::StringConexaoAdm()));
         data::Query q = db.consulta(QStringLiteral("select * from loja"));
         if (q.next()) {
-            l.cnpj = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+            l.cnpj = common::LimpaCNPJ(q.texto(QStringLiteral("CNPJ")));
             l.ultimoNsu = q.valor(QStringLiteral("ULTIMO_NSU")).toLongLong();
         }
     } catch (const common::Erro& e) {

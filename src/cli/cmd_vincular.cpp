@@ -1,6 +1,7 @@
 #include "app/sessao_entrada.h"
 #include "cli/comando.h"
 #include "cli/sessao_cli.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
@@ -24,7 +25,7 @@ int executa(const QStringList& args) {
                  {QStringLiteral("--pasta"), QStringLiteral("--fornecedor"), QStringLiteral("--codigo"),
                   QStringLiteral("--produto"), QStringLiteral("--loja")},
                  {});
-    const QString cnpj = common::SoNumeros(a.valor(QStringLiteral("--fornecedor")));
+    const QString cnpj = common::LimpaCNPJ(a.valor(QStringLiteral("--fornecedor")));
     const QString codigo = a.valor(QStringLiteral("--codigo")).trimmed();
     bool ok = false;
     const int produto = a.valor(QStringLiteral("--produto")).toInt(&ok);

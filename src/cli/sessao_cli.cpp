@@ -1,6 +1,7 @@
 #include "cli/sessao_cli.h"
 
 #include "app/sessao_entrada.h"
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -57,7 +58,7 @@ bool ConectaLojaEscolhida(app::Sessao& sessao, const Argumentos& a) {
     if (!cfg.MultiEmpresa || !cfg.Empresas) return true;
     std::shared_ptr<data::TBancoEmpresa> loja;
     if (a.tem(QStringLiteral("--loja"))) {
-        const int i = cfg.Empresas->GetBanco(common::SoNumeros(a.valor(QStringLiteral("--loja"))));
+        const int i = cfg.Empresas->GetBanco(common::LimpaCNPJ(a.valor(QStringLiteral("--loja"))));
         if (i < 0) {
             SaidaErro(QStringLiteral("Nenhuma loja com o CNPJ %1.\n").arg(a.valor(QStringLiteral("--loja"))));
             return false;

@@ -1,5 +1,6 @@
 #include "common/funcoes.h"
 
+#include "common/cnpj.h"
 #include "common/formatos.h"
 #include "common/interacao.h"
 #include "versao.h"
@@ -20,11 +21,11 @@ QString SoNumeros(const QString& texto, int tamanhoMinimo) {
 }
 
 QString FormataCNPJCPF(const QString& texto) {
-    const QString d = SoNumeros(texto);
+    const QString d = LimpaCNPJ(texto);
     if (d.size() == 14)
         return d.mid(0, 2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3) +
                QLatin1Char('/') + d.mid(8, 4) + QLatin1Char('-') + d.mid(12, 2);
-    if (d.size() == 11)
+    if (d.size() == 11 && d == SoNumeros(d))
         return d.mid(0, 3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3) +
                QLatin1Char('-') + d.mid(9, 2);
     return texto;

@@ -590,8 +590,8 @@ double DocumentoDanfe::Impl::alturaBlocosFolha1() const {
     if (nota.entrega.presente) h += AlturaTitulo + 3 * AlturaCampo;
     if (linhaFatura || linhasDuplicatas > 0)
         h += AlturaTitulo + (linhaFatura ? AlturaCampo : 0) + linhasDuplicatas * AlturaCampo;
-    h += AlturaTitulo + 2 * AlturaCampo; // taxes
-    h += AlturaTitulo + 3 * AlturaCampo; // carrier
+    h += AlturaTitulo + (nota.totais.reforma ? 3 : 2) * AlturaCampo; // taxes
+    h += AlturaTitulo + 3 * AlturaCampo;                             // carrier
     h += AlturaTitulo + AlturaCabecalhoColunas;
     if (nota.issqn.presente) h += AlturaTitulo + AlturaCampo;
     h += AlturaTitulo; // title of dados adicionais; its box is added by the caller
@@ -1071,6 +1071,15 @@ double DocumentoDanfe::Impl::pintaImposto(QPainter& p, double y) const {
                  {"OUTRAS DESPESAS", c6, v(t.vOutro), Direita},
                  {"VALOR TOTAL IPI", c6, v(t.vIPI), Direita},
                  {"V. TOTAL DA NOTA", 0, v(t.vNF), Direita, true}});
+    if (!t.reforma) return y + AlturaCampo;
+    y += AlturaCampo;
+    const double c5 = 205.7 / 5;
+    linhaCampos(p, y,
+                {{"BASE DE CÁLC. IBS/CBS", c5, v(t.vBCIBSCBS), Direita},
+                 {"VALOR DO IBS", c5, v(t.vIBS), Direita},
+                 {"VALOR DA CBS", c5, v(t.vCBS), Direita},
+                 {"VALOR DO IS", c5, v(t.vIS), Direita},
+                 {"V. TOTAL NF-e C/ IBS/CBS/IS", 0, v(t.vNFTot.isEmpty() ? t.vNF : t.vNFTot), Direita}});
     return y + AlturaCampo;
 }
 

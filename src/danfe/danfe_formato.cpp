@@ -1,5 +1,6 @@
 #include "danfe/danfe_formato.h"
 
+#include "common/funcoes.h"
 #include "nfe/digitos.h"
 #include "nfe/uf.h"
 
@@ -50,13 +51,6 @@ QString soDigitos(const QString& s) {
     return r;
 }
 
-QString alfanumerico(const QString& s) {
-    QString r;
-    for (QChar c : s)
-        if (c.isLetterOrNumber()) r += c.toUpper();
-    return r;
-}
-
 } // namespace
 
 QString FormataDecimalXml(const QString& xml, int minCasas, int maxCasas) {
@@ -99,14 +93,7 @@ bool MesmoNumeroXml(const QString& a, const QString& b) {
 }
 
 QString FormataDocumentoDanfe(const QString& doc) {
-    const QString d = alfanumerico(doc);
-    if (d.size() == 14)
-        return d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('.') + d.mid(5, 3) +
-               QLatin1Char('/') + d.mid(8, 4) + QLatin1Char('-') + d.mid(12, 2);
-    if (d.size() == 11 && soDigitos(d) == d)
-        return d.left(3) + QLatin1Char('.') + d.mid(3, 3) + QLatin1Char('.') + d.mid(6, 3) +
-               QLatin1Char('-') + d.mid(9, 2);
-    return doc.trimmed();
+    return common::FormataCNPJCPF(doc.trimmed());
 }
 
 QString FormataCEPDanfe(const QString& cep) {

@@ -369,6 +369,14 @@ NotaDanfe extrai(const Arvore& a, const QString& origem) {
     t.vOutro = a.texto(tot, "vOutro");
     t.vNF = a.texto(tot, "vNF");
     t.vTotTrib = a.texto(tot, "vTotTrib");
+    const No* ibscbs = a.caminho(inf, "total/IBSCBSTot");
+    const No* is = a.caminho(inf, "total/ISTot");
+    t.vNFTot = a.texto(a.filho(inf, QLatin1String("total")), "vNFTot");
+    t.reforma = ibscbs || is || !t.vNFTot.isEmpty();
+    t.vBCIBSCBS = a.texto(ibscbs, "vBCIBSCBS");
+    t.vIBS = a.texto(ibscbs, "gIBS/vIBS");
+    t.vCBS = a.texto(ibscbs, "gCBS/vCBS");
+    t.vIS = a.texto(is, "vIS");
     if (const No* iss = a.caminho(inf, "total/ISSQNtot")) {
         n.issqn.presente = true;
         n.issqn.vServ = a.texto(iss, "vServ");

@@ -63,6 +63,9 @@ struct ItemDanfe {
 
 struct TotaisDanfe {
     QString vBC, vICMS, vBCST, vST, vProd, vFrete, vSeg, vDesc, vII, vIPI, vOutro, vNF, vTotTrib;
+    // Tax reform (2026 on): IBSCBSTot, ISTot and vNFTot, printed in a third row of the taxes block.
+    bool reforma = false;
+    QString vBCIBSCBS, vIBS, vCBS, vIS, vNFTot;
 };
 
 struct IssqnDanfe {

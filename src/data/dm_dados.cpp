@@ -1,5 +1,6 @@
 #include "data/dm_dados.h"
 
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
@@ -147,7 +148,7 @@ bool TDMDados::CarregaMultiEmpresa() {
             e.Fantasia = q.texto(QStringLiteral("NOME_REDUZIDO"));
             e.CodigoBanco = q.inteiro(QStringLiteral("CODIGO"));
             e.NomeBanco = q.texto(QStringLiteral("NOME_BANCO"));
-            e.CNPJ = common::SoNumeros(q.texto(QStringLiteral("CNPJ")));
+            e.CNPJ = common::LimpaCNPJ(q.texto(QStringLiteral("CNPJ")));
             e.IPBanco = q.texto(QStringLiteral("IP_BANCO"));
             if (q.texto(QStringLiteral("CHK_PRINCIPAL")) == QLatin1String("T")) {
                 lista.BancoPrincipal = i;
@@ -267,7 +268,7 @@ void TDMDados::LocalizaProduto(const QString& Cod_Barra, const QString& Cod_Fab,
             QStringLiteral("SELECT COD_INTERNO, COD_FABRICANTE FROM Prod_Ent_Nfe WHERE "
                            "(COD_FABRICANTE = ? OR COD_FABRICANTE = ?) AND (CNPJ = ? OR CNPJ = ?)"),
             Valores{CodigoFabricante(Cod_Barra), CodigoFabricante(Cod_Fab), common::FormataCNPJCPF(CNPJ),
-                    common::SoNumeros(CNPJ)});
+                    common::LimpaCNPJ(CNPJ)});
         if (!q.next()) return 0;
         const int interno = q.inteiro(QStringLiteral("COD_INTERNO"));
         return produtoPorCodigo(interno) ? 1 : -1;

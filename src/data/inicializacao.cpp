@@ -1,5 +1,6 @@
 #include "data/inicializacao.h"
 
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/interacao.h"
@@ -19,7 +20,7 @@ void modoLojaUnica(TDMDados& dm, const QString& fantasia, const QString& cnpj, R
     principal->Fantasia = fantasia;
     principal->CodigoBanco = 1;
     principal->NomeBanco = dm.Conexao.banco();
-    principal->CNPJ = common::SoNumeros(cnpj);
+    principal->CNPJ = common::LimpaCNPJ(cnpj);
     principal->IPBanco = dm.Conexao.parametros().servidor;
     dm.ConfigSistema.EmpresaPrincipal = principal;
     r.bancoAtual = principal->NomeBanco;
@@ -52,7 +53,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
             fantasia = q.texto(QStringLiteral("NOME_REDUZIDO"));
         }
     }
-    dm.Aplicacao.CNPJ = common::SoNumeros(cnpjLoja);
+    dm.Aplicacao.CNPJ = common::LimpaCNPJ(cnpjLoja);
     // 3.-5. Version check and update question.
     cfg.VersaoWeb = opcoes.GetVersaoApp ? opcoes.GetVersaoApp() : -1;
     r.mostraNovaVersao = cfg.NotificaVersao && cfg.VersaoWeb > dm.Aplicacao.VerApp;

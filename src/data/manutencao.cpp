@@ -329,6 +329,12 @@ void executaPassos(Passos& p) {
             anotaFalha(&p.r, QStringLiteral("coluna PROD_ENT_NFE.COD_FABRICANTE"), e);
         }
     }
+    // Suppliers registered since July 2026 may have an alphanumeric CNPJ.
+    try {
+        if (!p.soVerifica) ExecutaPar(db, SqlAlargaCnpjFornecedor);
+    } catch (const common::Erro& e) {
+        anotaFalha(&p.r, QStringLiteral("coluna FORNECEDOR.CPF"), e);
+    }
     // 10. Entry options of the ERP configuration.
     adicionaCampos(p, "CONFIGURACAO",
                    {{"ENT_CHK_VINC_AUTOMATICO", "varchar(1)"},

@@ -365,6 +365,28 @@ const SqlPar SqlAlargaCodFabricante{
     .sqlServer = QStringLiteral("ALTER TABLE PROD_ENT_NFE ALTER COLUMN COD_FABRICANTE VARCHAR(60) "),
     .sqlite = QString()};
 
+const SqlPar SqlAlargaCnpjFornecedor{.nome = "alarga_cnpj_fornecedor",
+                                     .sqlServer = QStringLiteral(R"(
+IF EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.COLUMNS
+            WHERE TABLE_NAME = 'FORNECEDOR' AND COLUMN_NAME = 'CPF'
+              AND (DATA_TYPE NOT IN ('varchar', 'nvarchar', 'char', 'nchar')
+                   OR CHARACTER_MAXIMUM_LENGTH BETWEEN 1 AND 17))
+BEGIN
+  DECLARE @numerico bit = CASE WHEN EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.COLUMNS
+                                             WHERE TABLE_NAME = 'FORNECEDOR' AND COLUMN_NAME = 'CPF'
+                                               AND DATA_TYPE NOT IN ('varchar', 'nvarchar', 'char', 'nchar'))
+                               THEN 1 ELSE 0 END;
+  DECLARE @indice bit = CASE WHEN EXISTS (SELECT 1 FROM sys.indexes
+                                           WHERE name = 'IX_FORNECEDOR_CPF' AND object_id = OBJECT_ID('FORNECEDOR'))
+                             THEN 1 ELSE 0 END;
+  IF @indice = 1 DROP INDEX IX_FORNECEDOR_CPF ON FORNECEDOR;
+  EXEC('ALTER TABLE FORNECEDOR ALTER COLUMN CPF VARCHAR(20) NULL');
+  IF @numerico = 1
+    EXEC('UPDATE FORNECEDOR SET CPF = RIGHT(REPLICATE(''0'', 14) + CPF, CASE WHEN FLG_TIPO_PESSOA = ''F'' THEN 11 ELSE 14 END) WHERE CPF IS NOT NULL');
+  IF @indice = 1 EXEC('CREATE INDEX IX_FORNECEDOR_CPF ON FORNECEDOR (CPF)');
+END)"),
+                                     .sqlite = QString()};
+
 // ---------------------------------------------------------------- our own tables
 
 namespace {
@@ -485,6 +507,7 @@ const std::vector<const SqlPar*>& ParesSql() {
         &SqlCriaPedidoCompraVincNfe,
         &SqlCriaNfeConferenciaCega,
         &SqlAlargaCodFabricante,
+        &SqlAlargaCnpjFornecedor,
     };
     return todos;
 }

@@ -45,6 +45,10 @@ extern const SqlPar SqlExisteChaveItemsEntradaContabil; // a row when that forei
 extern const SqlPar SqlCriaPedidoCompraVincNfe;
 extern const SqlPar SqlCriaNfeConferenciaCega;
 extern const SqlPar SqlAlargaCodFabricante; // SQLite does not enforce widths
+// The supplier's CNPJ column made to hold an alphanumeric CNPJ (2026 on): a number or a text shorter than
+// the punctuated form becomes varchar(20), numbers padded back to their 14 (CNPJ) or 11 (CPF) digits.
+// SQLite stores letters in any column.
+extern const SqlPar SqlAlargaCnpjFornecedor;
 
 // Every pair above, in this order (the golden-file tests walk it).
 const std::vector<const SqlPar*>& ParesSql();

@@ -1,5 +1,6 @@
 #include "editors/vinculo_produto.h"
 
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
@@ -15,7 +16,7 @@ namespace {
 const QString CondicaoPar = QStringLiteral("(COD_FABRICANTE = ? AND (CNPJ = ? OR  CNPJ = ?))");
 
 Valores Par(const QString& codigo, const QString& CNPJ) {
-    const QString digitos = common::SoNumeros(CNPJ);
+    const QString digitos = common::LimpaCNPJ(CNPJ);
     return Valores{data::CodigoFabricante(codigo), common::FormataCNPJCPF(digitos), digitos};
 }
 
@@ -23,7 +24,7 @@ Valores Par(const QString& codigo, const QString& CNPJ) {
 
 bool VinculoProduto::GravaVincItem(const QString& CNPJ, const QString& Barras, const QString& COD_PROD_FORN,
                                    int COD_PROD) {
-    const QString digitos = common::SoNumeros(CNPJ);
+    const QString digitos = common::LimpaCNPJ(CNPJ);
     // Looked up and written in the one form the table keeps, so that the link is found again.
     const QString codigo = data::CodigoFabricante(Barras.isEmpty() ? COD_PROD_FORN : Barras);
     if (COD_PROD == 0 || codigo.trimmed().isEmpty() || codigo.trimmed() == QLatin1String("0")) {
@@ -86,7 +87,7 @@ bool VinculoProduto::LimpaFator(const QString& CNPJ, const QString& codigo) {
                    "UPDATE PROD_ENT_NFE SET VLR_FATOR_CONV_COMPRA = NULL, FLG_UNIDADE_COMPRA = NULL, "
                    "CNPJ = ? WHERE ") +
                    CondicaoPar,
-               Valores{common::SoNumeros(CNPJ)} + Par(codigo, CNPJ)) > 0;
+               Valores{common::LimpaCNPJ(CNPJ)} + Par(codigo, CNPJ)) > 0;
 }
 
 } // namespace tarvix::editors

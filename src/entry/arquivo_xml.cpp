@@ -1,8 +1,10 @@
+#include "common/cnpj.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
 #include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
+#include "nfe/documento_fiscal.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,22 +12,11 @@
 
 namespace tarvix::entry {
 
-namespace {
-
-bool SoDigitos(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (!c.isDigit()) return false;
-    return true;
-}
-
-} // namespace
-
 void DocumentoEntrada::GravaTextoNFE() {
     const QString pasta = common::PastaAplicacao() + QStringLiteral("KTVS");
     QDir().mkpath(pasta);
     const QString origem = common::PastaAplicacao() + QStringLiteral("Texto_Nfe.txt");
-    if (!QFileInfo::exists(origem) || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
+    if (!QFileInfo::exists(origem) || !nfe::FormaDeChave(cdsNota.CHAVE_ACESSO)) return;
     const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".txt");
     QFile::remove(destino);
     QFile::copy(origem, destino);
@@ -33,7 +24,7 @@ void DocumentoEntrada::GravaTextoNFE() {
 
 QString DocumentoEntrada::PastaArquivoXml(const QDate& DataEntrada) const {
     return common::ComBarraFinal(m_dm.ConfigSistema.PastaXML) + QStringLiteral("XML_Importados/") +
-           common::SoNumeros(CNPJ_EMPRESA_NOTA) + QStringLiteral("/") +
+           common::LimpaCNPJ(CNPJ_EMPRESA_NOTA) + QStringLiteral("/") +
            common::FormatDate(QStringLiteral("mmmyyyy"), DataEntrada).toUpper();
 }
 
@@ -44,7 +35,7 @@ void DocumentoEntrada::MoveArquivoXml(const QDate& DataEntrada) {
     // An invoice read from a file is not in the NF-e database: file the file itself, so that every
     // posted entry keeps its XML.
     const QString& arquivo = ArquivoEncontrado;
-    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile() || !SoDigitos(cdsNota.CHAVE_ACESSO)) return;
+    if (arquivo.isEmpty() || !QFileInfo(arquivo).isFile() || !nfe::FormaDeChave(cdsNota.CHAVE_ACESSO)) return;
     const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".xml");
     QFile::remove(destino);
     QFile::copy(arquivo, destino);

@@ -1,3 +1,4 @@
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
@@ -319,7 +320,7 @@ void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
             QStringLiteral(
                 "SELECT FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA FROM PROD_ENT_NFE WHERE CNPJ = ? AND "
                 "COD_FABRICANTE = ?"),
-            Valores{common::SoNumeros(Fornecedor.CNPJ), data::CodigoFabricante(codigo)});
+            Valores{common::LimpaCNPJ(Fornecedor.CNPJ), data::CodigoFabricante(codigo)});
         if (q.next()) {
             if (!q.texto(0).isEmpty()) item.FLG_UNIDADE_COMPRA = q.texto(0);
             if (!q.nulo(QStringLiteral("VLR_FATOR_CONV_COMPRA")) && !q.texto(1).isEmpty())

@@ -1,5 +1,6 @@
 #include "entry/conferencia_nota.h"
 
+#include "common/cnpj.h"
 #include "common/config_sistema.h"
 #include "common/funcoes.h"
 #include "data/database.h"
@@ -51,7 +52,7 @@ std::shared_ptr<data::TBancoEmpresa> LojaDaNota(const common::TConfigSistema& cf
     const QString cnpj = empresa.CNPJ;
     mensagem.clear();
     if (cfg.MultiEmpresa && cfg.Empresas) {
-        const int i = cfg.Empresas->GetBanco(common::SoNumeros(cnpj));
+        const int i = cfg.Empresas->GetBanco(common::LimpaCNPJ(cnpj));
         if (i >= 0) return cfg.Empresas->Empresas[size_t(i)];
         mensagem = QStringLiteral("Nenhum banco foi encontrado para essa empresa:\rCNPJ: ") + cnpj +
                    QStringLiteral("\r") + empresa.Razao;

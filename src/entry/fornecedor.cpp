@@ -1,3 +1,4 @@
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
@@ -14,7 +15,7 @@ using data::Valores;
 
 int DocumentoEntrada::GravaFornecedor(const nfe::TNFe& Nfe) {
     const nfe::TFornecedor& emi = Nfe.Emitente;
-    const QString digitos = common::SoNumeros(emi.CNPJ);
+    const QString digitos = common::LimpaCNPJ(emi.CNPJ);
     const QString pontuado = common::FormataCNPJCPF(digitos);
     data::Database& db = m_dm.Conexao;
     const auto acha = [&] {

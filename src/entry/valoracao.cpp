@@ -46,6 +46,8 @@ ResultadoValoracao ValorizaItens(NotaEntrada& nota, ItensEntrada& itens) {
         // CST 60: the tax was already retained by substitution and is not part of the cost.
         const double ST = item.CST == QLatin1String("60") ? 0 : item.VLR_ICMS_SUB;
         const double IPI = item.VLR_IPI;
+        // IBS, CBS and IS never enter the cost: in 2026 they are test rates (0.9% CBS, 0.1% IBS), not
+        // collected and compensable, and later they are recoverable credit, like PIS/COFINS here.
         if (pago)
             item.VLR_TOTAL = item.VLR_CUSTO_LIDO + item.VLR_FCPST_DOCUMENTO + item.VLR_OUTRAS_DESPESAS -
                              item.VLR_DESCONTO_GLOBAL.value_or(0) + ST + IPI - item.VLR_DESC_INDIVIDUAL +

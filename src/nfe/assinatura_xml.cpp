@@ -66,6 +66,16 @@ QString soDigitos(const QString& s) {
     return r;
 }
 
+// An e-CNPJ may carry an alphanumeric CNPJ (2026 on): digits and upper-case letters.
+QString soCaracteresCnpj(const QString& s) {
+    QString r;
+    for (QChar c : s)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            r += c;
+    return r;
+}
+
 // The holder as ICP-Brasil writes it: the CNPJ (e-CNPJ) or birth date + CPF (e-CPF) in otherNames of the
 // alternative names, and "NAME:NUMBER" in the common name.
 CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
@@ -86,15 +96,17 @@ CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
         if (!v || (v->type != V_ASN1_OCTET_STRING && v->type != V_ASN1_UTF8STRING &&
                    v->type != V_ASN1_PRINTABLESTRING && v->type != V_ASN1_IA5STRING))
             continue;
-        const QString valor = soDigitos(textoAsn1(v->value.asn1_string));
-        if (qstrcmp(oid, "2.16.76.1.3.3") == 0 && valor.size() >= 14) c.cnpj = valor.left(14);
+        const QString bruto = textoAsn1(v->value.asn1_string);
+        const QString cnpj = soCaracteresCnpj(bruto);
+        const QString valor = soDigitos(bruto);
+        if (qstrcmp(oid, "2.16.76.1.3.3") == 0 && cnpj.size() >= 14) c.cnpj = cnpj.left(14);
         if (qstrcmp(oid, "2.16.76.1.3.1") == 0 && valor.size() >= 19) c.cpf = valor.mid(8, 11);
     }
     GENERAL_NAMES_free(nomes);
     if (c.cnpj.isEmpty() && c.cpf.isEmpty()) {
-        const QString numero = soDigitos(c.titular.section(QLatin1Char(':'), -1));
+        const QString numero = soCaracteresCnpj(c.titular.section(QLatin1Char(':'), -1));
         if (numero.size() == 14) c.cnpj = numero;
-        if (numero.size() == 11) c.cpf = numero;
+        if (numero.size() == 11 && numero == soDigitos(numero)) c.cpf = numero;
     }
     return c;
 }

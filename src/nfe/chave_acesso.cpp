@@ -1,24 +1,17 @@
 #include "nfe/chave_acesso.h"
 
 #include "nfe/digitos.h"
+#include "nfe/documento_fiscal.h"
 
 namespace tarvix::nfe {
 
-namespace {
-bool soDigitos(const QString& s) {
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-} // namespace
-
 int DigitoChave(const QString& chave43) {
-    if (chave43.size() != 43 || !soDigitos(chave43)) return -1;
+    if (chave43.size() != 43 || !FormaDeChave(chave43 + QLatin1Char('0'))) return -1;
     return DigitoModulo11(chave43);
 }
 
 bool ChaveValida(const QString& chave) {
-    if (chave.size() != 44 || !soDigitos(chave)) return false;
+    if (!FormaDeChave(chave)) return false;
     return DigitoChave(chave.left(43)) == chave[43].unicode() - '0';
 }
 
@@ -42,7 +35,7 @@ QString MontaChaveAcesso(int cUF, const QDate& emissao, const QString& cnpjEmite
     const QString corpo = QStringLiteral("%1%2%3%4%5%6%7%8")
                               .arg(cUF, 2, 10, QLatin1Char('0'))
                               .arg(emissao.toString(QStringLiteral("yyMM")))
-                              .arg(cnpjEmitente.rightJustified(14, QLatin1Char('0')))
+                              .arg(cnpjEmitente.toUpper().rightJustified(14, QLatin1Char('0')))
                               .arg(modelo, 2, 10, QLatin1Char('0'))
                               .arg(serie, 3, 10, QLatin1Char('0'))
                               .arg(nNF, 9, 10, QLatin1Char('0'))

@@ -5,6 +5,7 @@
 #include "nfe/chave_acesso.h"
 #include "nfe/digitos.h"
 #include "nfe/xml_plano.h"
+#include "nfe/documento_fiscal.h"
 
 #include <QStringList>
 #include <libxml/parser.h>
@@ -44,13 +45,7 @@ void ResultadoConfianca::adiciona(const QString& codigo, const QString& motivo, 
 }
 
 bool DocumentoFiscalValido(const QString& numero) {
-    for (QChar c : numero)
-        if (!c.isDigit() || c.unicode() > '9') return false;
-    // A row of equal digits passes the arithmetic and is never a real number.
-    if (numero.isEmpty() || numero.count(numero[0]) == numero.size()) return false;
-    if (numero.size() == 14) return CompletaCNPJ(numero.left(12)) == numero;
-    if (numero.size() == 11) return CompletaCPF(numero.left(9)) == numero;
-    return false;
+    return numero.size() == 14 ? CNPJValido(numero) : CPFValido(numero);
 }
 
 namespace {
@@ -114,6 +109,91 @@ QString reais(qint64 c) {
 QString documento(xmlNodePtr parte) {
     const QString cnpj = campo(parte, "CNPJ");
     return cnpj.isEmpty() ? campo(parte, "CPF") : cnpj;
+}
+
+// The first element child (the ICMS00, IPITrib... inside a tax group).
+xmlNodePtr primeiro(xmlNodePtr n) {
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+// The tax reform's values a total may now include: IS always, IBS and CBS from 2027 (in 2026 they are
+// test rates outside the total). A total is right when it is the old sum plus any of these steps.
+bool bateComReforma(qint64 valor, qint64 somaAntiga, qint64 vIS, qint64 vIBS, qint64 vCBS) {
+    for (const qint64 acrescimo : {qint64(0), vIS, vIBS + vCBS, vIS + vIBS + vCBS})
+        if (valor == somaAntiga + acrescimo) return true;
+    return false;
+}
+
+void confereTotais(xmlNodePtr inf, ResultadoConfianca& r) {
+    using N = NivelAchado;
+    xmlNodePtr total = filho(inf, "total");
+    xmlNodePtr icmsTot = filho(total, "ICMSTot");
+    xmlNodePtr ibscbsTot = filho(total, "IBSCBSTot");
+    auto t = [&](const char* c) { return centavos(campo(icmsTot, c)); };
+    const qint64 composto = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") + t("vFrete") +
+                            t("vSeg") + t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol") +
+                            centavos(campo(filho(total, "ISSQNtot"), "vServ"));
+    const qint64 vIS = centavos(campo(filho(total, "ISTot"), "vIS"));
+    const qint64 vIBS = centavos(campo(filho(ibscbsTot, "gIBS"), "vIBS"));
+    const qint64 vCBS = centavos(campo(filho(ibscbsTot, "gCBS"), "vCBS"));
+    if (!bateComReforma(t("vNF"), composto, vIS, vIBS, vCBS))
+        r.adiciona(codigo::TotalNota,
+                   QStringLiteral("O valor total da nota (%1) difere da soma dos valores que o compõem (%2).")
+                       .arg(reais(t("vNF")), reais(composto)),
+                   N::Aviso);
+
+    // Since 2026 each item may carry its total (vItem) and the invoice the sum of them (vNFTot).
+    qint64 somaVItem = 0;
+    bool todosComVItem = true;
+    QStringList itensDivergentes;
+    for (xmlNodePtr det : filhos(inf, "det")) {
+        xmlNodePtr vItem = filho(det, "vItem");
+        if (!vItem) {
+            todosComVItem = false;
+            continue;
+        }
+        const qint64 declarado = centavos(texto(vItem));
+        somaVItem += declarado;
+        xmlNodePtr prod = filho(det, "prod");
+        xmlNodePtr imposto = filho(det, "imposto");
+        xmlNodePtr icms = primeiro(filho(imposto, "ICMS"));
+        auto p = [&](const char* c) { return centavos(campo(prod, c)); };
+        auto i = [&](const char* c) { return centavos(campo(icms, c)); };
+        const qint64 deson = i("vICMSDeson");
+        const qint64 soma = p("vProd") - p("vDesc") + i("vICMSST") + i("vFCPST") + p("vFrete") + p("vSeg") +
+                            p("vOutro") + centavos(campo(filho(imposto, "II"), "vII")) +
+                            centavos(campo(filho(filho(imposto, "IPI"), "IPITrib"), "vIPI")) +
+                            centavos(campo(filho(filho(det, "impostoDevol"), "IPI"), "vIPIDevol"));
+        xmlNodePtr gIBSCBS = filho(filho(imposto, "IBSCBS"), "gIBSCBS");
+        const qint64 itemIS = centavos(campo(filho(imposto, "IS"), "vIS"));
+        const qint64 itemIBS = centavos(campo(gIBSCBS, "vIBS"));
+        const qint64 itemCBS = centavos(campo(filho(gIBSCBS, "gCBS"), "vCBS"));
+        // The relief is deducted only when the item says so (indDeduzDeson); both forms are the layout's.
+        if (!bateComReforma(declarado, soma - deson, itemIS, itemIBS, itemCBS) &&
+            !bateComReforma(declarado, soma, itemIS, itemIBS, itemCBS))
+            itensDivergentes << QStringLiteral("item %1: vItem %2, soma %3")
+                                    .arg(atributo(det, "nItem"), reais(declarado), reais(soma - deson));
+    }
+    if (!itensDivergentes.isEmpty())
+        r.adiciona(codigo::ValorItem,
+                   QStringLiteral("O valor total de item (vItem) não bate com os valores do item (%1).")
+                       .arg(itensDivergentes.mid(0, 5).join(QStringLiteral("; "))),
+                   N::Aviso);
+    xmlNodePtr vNFTot = filho(total, "vNFTot");
+    if (!vNFTot) return;
+    const qint64 declarado = centavos(texto(vNFTot));
+    const bool bate =
+        todosComVItem ? declarado == somaVItem : bateComReforma(declarado, t("vNF"), vIS, vIBS, vCBS);
+    if (!bate)
+        r.adiciona(codigo::TotalComReforma,
+                   QStringLiteral("O valor total da nota com IBS/CBS/IS (vNFTot %1) não bate com %2 (%3).")
+                       .arg(reais(declarado),
+                            todosComVItem ? QStringLiteral("a soma dos totais dos itens")
+                                          : QStringLiteral("o valor total da nota"),
+                            reais(todosComVItem ? somaVItem : t("vNF"))),
+                   N::Aviso);
 }
 
 struct LiberaDoc {
@@ -443,15 +523,7 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
                    QStringLiteral("A soma dos itens (%1) não bate com o total dos produtos da nota (%2).")
                        .arg(reais(somaItens), reais(vProd)),
                    N::Recusa);
-    auto t = [&](const char* c) { return centavos(campo(icmsTot, c)); };
-    const qint64 composto = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") + t("vFrete") +
-                            t("vSeg") + t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol") +
-                            centavos(campo(filho(filho(inf, "total"), "ISSQNtot"), "vServ"));
-    if (composto != t("vNF"))
-        r.adiciona(codigo::TotalNota,
-                   QStringLiteral("O valor total da nota (%1) difere da soma dos valores que o compõem (%2).")
-                       .arg(reais(t("vNF")), reais(composto)),
-                   N::Aviso);
+    confereTotais(inf, r);
 
     // The signature, then who signed.
     const N nivelAssinatura = m_opcoes.exigeAssinatura ? N::Recusa : N::Aviso;

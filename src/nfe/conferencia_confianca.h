@@ -35,6 +35,8 @@ inline const QString Cancelada = QStringLiteral("cancelada");
 inline const QString Homologacao = QStringLiteral("homologacao");
 inline const QString SomaItens = QStringLiteral("soma-itens");
 inline const QString TotalNota = QStringLiteral("total-nota");
+inline const QString ValorItem = QStringLiteral("valor-item");
+inline const QString TotalComReforma = QStringLiteral("total-com-reforma");
 inline const QString AssinaturaAusente = QStringLiteral("assinatura-ausente");
 inline const QString AssinaturaInvalida = QStringLiteral("assinatura-invalida");
 inline const QString CertificadoOutroEmitente = QStringLiteral("certificado-outro-emitente");
@@ -128,7 +130,8 @@ private:
     OpcoesConfianca m_opcoes;
 };
 
-// True for a CNPJ (14 digits) or a CPF (11 digits) whose check digits are right.
+// True for a CNPJ (14 characters, letters allowed before the check digits) or a CPF (11 digits) whose
+// check digits are right.
 bool DocumentoFiscalValido(const QString& numero);
 
 } // namespace tarvix::nfe

@@ -2,6 +2,7 @@
 
 namespace tarvix::nfe {
 
+// A letter (alphanumeric CNPJ, 2026 on) is worth its ASCII code minus 48, like a digit.
 int DigitoModulo11(const QString& digitos, int pesoMaximo) {
     int soma = 0;
     int peso = 2;

@@ -1,5 +1,7 @@
 #include "nfe/nfe_json.h"
 
+#include "nfe/grupos_reforma.h"
+
 #include <QJsonArray>
 
 namespace tarvix::nfe {
@@ -38,7 +40,58 @@ QJsonObject parte(const TFornecedor& f) {
                        {QStringLiteral("Telefones"), tels}};
 }
 
-QJsonObject produto(const TProduto& p) {
+QJsonValue opcional(const std::optional<double>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
+
+QJsonObject parcela(const TParcelaIBSCBS& p) {
+    return QJsonObject{{QStringLiteral("Aliquota"), p.Aliquota},
+                       {QStringLiteral("Valor"), p.Valor},
+                       {QStringLiteral("PercDiferimento"), p.PercDiferimento},
+                       {QStringLiteral("ValorDiferimento"), p.ValorDiferimento},
+                       {QStringLiteral("ValorDevolvido"), p.ValorDevolvido},
+                       {QStringLiteral("PercReducao"), p.PercReducao},
+                       {QStringLiteral("AliquotaEfetiva"), p.AliquotaEfetiva}};
+}
+
+// A group the document does not have is null.
+QJsonValue ibscbs(const TIBSCBS& g) {
+    if (!g.Informado) return {};
+    return QJsonObject{{QStringLiteral("CST"), g.CST},
+                       {QStringLiteral("cClassTrib"), g.cClassTrib},
+                       {QStringLiteral("ValorBC"), g.ValorBC},
+                       {QStringLiteral("IBSUF"), parcela(g.IBSUF)},
+                       {QStringLiteral("IBSMun"), parcela(g.IBSMun)},
+                       {QStringLiteral("CBS"), parcela(g.CBS)},
+                       {QStringLiteral("ValorIBS"), g.ValorIBS}};
+}
+
+QJsonValue impostoSeletivo(const TImpostoSeletivo& i) {
+    if (!i.Informado) return {};
+    return QJsonObject{{QStringLiteral("CST"), i.CST},
+                       {QStringLiteral("cClassTrib"), i.cClassTrib},
+                       {QStringLiteral("ValorBC"), i.ValorBC},
+                       {QStringLiteral("Aliquota"), i.Aliquota},
+                       {QStringLiteral("AliquotaEspecifica"), i.AliquotaEspecifica},
+                       {QStringLiteral("Unidade"), i.Unidade},
+                       {QStringLiteral("Quantidade"), i.Quantidade},
+                       {QStringLiteral("Valor"), i.Valor}};
+}
+
+QJsonValue totalIbscbs(const TTotalIBSCBS& t) {
+    if (!t.Informado) return {};
+    return QJsonObject{{QStringLiteral("ValorBC"), t.ValorBC},
+                       {QStringLiteral("IBSUF"), parcela(t.IBSUF)},
+                       {QStringLiteral("IBSMun"), parcela(t.IBSMun)},
+                       {QStringLiteral("CBS"), parcela(t.CBS)},
+                       {QStringLiteral("ValorIBS"), t.ValorIBS},
+                       {QStringLiteral("CredPresumidoIBS"), t.CredPresumidoIBS},
+                       {QStringLiteral("CredPresumidoCondSusIBS"), t.CredPresumidoCondSusIBS},
+                       {QStringLiteral("CredPresumidoCBS"), t.CredPresumidoCBS},
+                       {QStringLiteral("CredPresumidoCondSusCBS"), t.CredPresumidoCondSusCBS}};
+}
+
+QJsonObject produto(const TProduto& p, const TReformaItem& r) {
     QJsonObject o;
 #define CAMPO(nome) o.insert(QStringLiteral(#nome), p.nome)
     CAMPO(NumItem);
@@ -107,6 +160,9 @@ QJsonObject produto(const TProduto& p) {
     CAMPO(FCPST_Perc_FCP);
     CAMPO(FCPST_Valor_FCP);
 #undef CAMPO
+    o.insert(QStringLiteral("IBSCBS"), ibscbs(r.IBSCBS));
+    o.insert(QStringLiteral("IS"), impostoSeletivo(r.IS));
+    o.insert(QStringLiteral("ValorItem"), opcional(r.ValorItem));
     return o;
 }
 } // namespace
@@ -125,9 +181,10 @@ QJsonObject NFeParaJson(const TNFe& n) {
     o.insert(QStringLiteral("Emitente"), parte(n.Emitente));
     o.insert(QStringLiteral("Destinatario"), parte(n.Destinatario));
     o.insert(QStringLiteral("Transportadora"), parte(n.Transportadora));
+    const TReformaNFe reforma = LeGruposReforma(n.TextoXml);
     QJsonArray prods;
-    for (const TProduto& p : n.Produtos)
-        prods.append(produto(p));
+    for (size_t k = 0; k < n.Produtos.size(); ++k)
+        prods.append(produto(n.Produtos[k], k < reforma.Itens.size() ? reforma.Itens[k] : TReformaItem{}));
     o.insert(QStringLiteral("Produtos"), prods);
     o.insert(QStringLiteral("ProdutoCount"), n.ProdutoCount());
     CAMPO(ValorBaseCalculoICMS);
@@ -150,6 +207,9 @@ QJsonObject NFeParaJson(const TNFe& n) {
     CAMPO(ValorFCPST);
     CAMPO(ValorFCPSTRET);
     CAMPO(ValorICMSDeson);
+    o.insert(QStringLiteral("TotalIBSCBS"), totalIbscbs(reforma.TotalIBSCBS));
+    o.insert(QStringLiteral("ValorIS"), opcional(reforma.ValorIS));
+    o.insert(QStringLiteral("ValorNFTot"), opcional(reforma.ValorNFTot));
     CAMPO(QtdeVolumes);
     CAMPO(PesoLiquido);
     CAMPO(PesoBruto);

@@ -1,5 +1,6 @@
 #include "orders/pesquisa_loja.h"
 
+#include "common/cnpj.h"
 #include "common/config_sistema.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
@@ -67,7 +68,7 @@ std::optional<NotaDistribuicao> LocalizaNotaDistribuicao(data::Database& nfe, co
 
 std::shared_ptr<data::TBancoEmpresa> LojaDaNota(const data::TDMDados& dm, const NotaDistribuicao& nota) {
     const common::TConfigSistema& cfg = dm.ConfigSistema;
-    const QString cnpj = common::SoNumeros(nota.cnpj_loja);
+    const QString cnpj = common::LimpaCNPJ(nota.cnpj_loja);
     if (cfg.MultiEmpresa) {
         if (auto e = dm.RetornaEmpresa(nota.multilojas_id, QString(), QString())) return e;
         return cnpj.isEmpty() ? nullptr : dm.RetornaEmpresa(0, QString(), cnpj);

@@ -1,5 +1,6 @@
 #include "orders/vinculo_pedidos.h"
 
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/interacao.h"
@@ -109,7 +110,7 @@ StatusVinculo ValidaItens(data::Database& loja, const QString& cnpj, std::vector
             ON v.COD_INTERNO = p.COD_PROD AND v.COD_FABRICANTE = ? AND (v.CNPJ = ? OR v.CNPJ = ?)
          WHERE v.COD_INTERNO IS NOT NULL OR p.CODIGO_BARRAS = ? OR p.BARRAS_EMBALAGEM = ?
          ORDER BY CASE WHEN v.COD_INTERNO IS NULL THEN 1 ELSE 0 END, p.COD_PROD)");
-    const QString digitos = common::SoNumeros(cnpj);
+    const QString digitos = common::LimpaCNPJ(cnpj);
     const QString pontuado = common::FormataCNPJCPF(digitos);
     StatusVinculo status = StatusVinculo::NaoAvaliado;
     for (ItemNotaVinculo& item : itens) {
@@ -204,10 +205,10 @@ std::vector<int> VinculoPedidos::PedidosVisiveis() const {
     // the digits are compared.
     const bool filtra =
         FiltrarPorCnpj && !MostrarPedidosVinculados && NotaAtual >= 0 && NotaAtual < int(cdsNotas.size());
-    const QString cnpj = filtra ? common::SoNumeros(cdsNotas[size_t(NotaAtual)].cnpj) : QString();
+    const QString cnpj = filtra ? common::LimpaCNPJ(cdsNotas[size_t(NotaAtual)].cnpj) : QString();
     std::vector<int> r;
     for (int i = 0; i < int(cdsPedidos.size()); ++i)
-        if (!filtra || common::SoNumeros(cdsPedidos[size_t(i)].cnpj) == cnpj) r.push_back(i);
+        if (!filtra || common::LimpaCNPJ(cdsPedidos[size_t(i)].cnpj) == cnpj) r.push_back(i);
     return r;
 }
 

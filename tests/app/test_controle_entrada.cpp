@@ -150,6 +150,44 @@ TEST_F(ControleDaEntrada, GravarLancaEMostraOCodigoDaEntrada) {
     EXPECT_EQ(outra->CodigoEntrada(), c->CodigoEntrada());
 }
 
+// A supplier registered since July 2026: alphanumeric CNPJ, invoices with IBS/CBS. Trusted, posted, the
+// supplier registered under its CNPJ and found again on its next invoice.
+TEST_F(ControleDaEntrada, FornecedorComCnpjAlfanumerico) {
+    teste::DemoEntrada::Opcoes o;
+    o.emitente = QStringLiteral("12ABC34501DE35");
+    o.ibsCbs = true;
+    int fornecedor = 0;
+    for (const int numero : {611, 612}) {
+        const auto nota = demo.nota(numero, {Vinculo::Produto, Vinculo::Produto}, o);
+        ASSERT_EQ(nota.chave().mid(6, 14), o.emitente);
+        auto c = controle();
+        ASSERT_TRUE(c->Carrega(nota.arquivo)) << interacao.mensagens.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(c->Estado().PodeGravar) << interacao.mensagens.join(QLatin1Char('|')).toStdString();
+        // The reform's values are shown (header tax page, item panel) and stay out of the item cost.
+        const app::GrupoEntrada reforma = c->Grupos(app::PaginaDados::Tributacao).back();
+        EXPECT_EQ(reforma.titulo, QStringLiteral("IBS / CBS / IS"));
+        EXPECT_EQ(reforma.campos[4].rotulo, QStringLiteral("Valor da CBS"));
+        EXPECT_FALSE(reforma.campos[4].texto.isEmpty());
+        const QModelIndex item = c->Itens().index(0);
+        EXPECT_EQ(item.data(ModeloItensEntrada::IBSCBS_CST).toString(), QStringLiteral("000"));
+        EXPECT_FALSE(item.data(ModeloItensEntrada::VLR_CBS).toString().isEmpty());
+        EXPECT_NEAR(c->Itens().Item(0).VLR_TOTAL, nota.gerada.itens[0].custo, 0.005);
+        escolheTipo(*c);
+        interacao.mensagens.clear();
+        c->GravarNFe();
+        ASSERT_GT(c->CodigoEntrada(), 0) << interacao.mensagens.join(QLatin1Char('|')).toStdString();
+        const int codForn =
+            demo.conta(QStringLiteral("SELECT COD_FORN FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = %1")
+                           .arg(c->CodigoEntrada()));
+        if (numero == 611) fornecedor = codForn;
+        EXPECT_EQ(codForn, fornecedor) << numero;
+    }
+    EXPECT_GT(fornecedor, 0);
+    EXPECT_EQ(demo.conta(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR WHERE CPF = '12ABC34501DE35'")), 1);
+    EXPECT_EQ(demo.conta(QStringLiteral("SELECT COD_FORN FROM FORNECEDOR WHERE CPF = '12ABC34501DE35'")),
+              fornecedor);
+}
+
 TEST_F(ControleDaEntrada, GravarRecusadoLevaAoItemPendente) {
     auto c = controle();
     ASSERT_TRUE(

@@ -1,3 +1,4 @@
+#include "common/cnpj.h"
 #include "common/currency.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -29,6 +30,29 @@ TEST(ValoresIguais, ComparesAbsoluteValuesWithinHalfACent) {
     EXPECT_TRUE(ValoresIguais(-10.00, 10.004));
     EXPECT_TRUE(ValoresIguais(1.0, 1.0049));
     EXPECT_FALSE(ValoresIguais(1.0, 1.005 + 1e-9));
+}
+
+// Since 2026 a CNPJ may hold letters; numbers of digits only keep their old forms.
+TEST(Texto, CnpjAlfanumerico) {
+    const struct {
+        const char* entrada;
+        const char* limpo;
+        const char* pontuado;
+    } casos[] = {
+        {"12ABC34501DE35", "12ABC34501DE35", "12.ABC.345/01DE-35"},
+        {"12.abc.345/01de-35", "12ABC34501DE35", "12.ABC.345/01DE-35"},
+        {"12.ABC.345/01DE-35", "12ABC34501DE35", "12.ABC.345/01DE-35"},
+        {"11.222.333/0001-81", "11222333000181", "11.222.333/0001-81"},
+        {"529.982.247-25", "52998224725", "529.982.247-25"},
+        // Eleven characters with a letter are no CPF.
+        {"5299822472A", "5299822472A", "5299822472A"},
+        {"", "", ""},
+    };
+    for (const auto& c : casos) {
+        const QString e = QString::fromUtf8(c.entrada);
+        EXPECT_EQ(LimpaCNPJ(e), QString::fromUtf8(c.limpo)) << c.entrada;
+        EXPECT_EQ(FormataCNPJCPF(e), QString::fromUtf8(c.pontuado)) << c.entrada;
+    }
 }
 
 TEST(Texto, FormattingRoutines) {

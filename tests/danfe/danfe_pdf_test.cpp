@@ -4,6 +4,7 @@
 #include "danfe/danfe_formato.h"
 #include "danfe/danfe_leitor.h"
 #include "danfe/danfe_pdf.h"
+#include "demo/gerador_nfe.h"
 #include "nota_sintetica.h"
 #include "support/test_support.h"
 
@@ -84,6 +85,44 @@ TEST(DanfeBarras, AmostraComCNPJAlfanumerico) {
         LeArquivoDanfe(teste::Amostra(QStringLiteral("tests__fixtures__danfe__danfe_cnpj_alfanumerico.xml")));
     const QStringList lidos = teste::CodigosLidos(PdfDanfe(n), 1);
     EXPECT_EQ(lidos, QStringList{n.chave});
+}
+
+// A signed demo invoice of a supplier with an alphanumeric CNPJ and the 2026 groups: the key with letters
+// in the barcode (Code 128 switching sets) decodes whole, the CNPJ is printed masked, the reform's totals
+// have their row.
+TEST(DanfeBarras, NotaDaDemoDeFornecedorComCnpjAlfanumerico) {
+    if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))
+        GTEST_SKIP() << "pdftoppm/zbarimg ausentes";
+    demo::NotaNFe n;
+    n.dhEmi = QDateTime(QDate(2026, 9, 14), QTime(8, 0));
+    n.nNF = 9001;
+    n.cNF = 31415926;
+    n.emitente = demo::FornecedorExemplo();
+    n.emitente.CNPJ = QStringLiteral("12ABC34501DE35");
+    n.destinatario = demo::DestinatarioExemplo(QStringLiteral("11222333000181"));
+    n.ibsCbs = true;
+    demo::ItemNFe it;
+    it.cProd = QStringLiteral("A1");
+    it.cEAN = QStringLiteral("SEM GTIN");
+    it.xProd = QStringLiteral("PRODUTO DE TESTE");
+    it.NCM = QStringLiteral("22021000");
+    it.CFOP = QStringLiteral("6102");
+    it.uCom = QStringLiteral("UN");
+    it.qCom = 100;
+    it.vUnCom = 10;
+    it.pICMS = 12;
+    n.itens.push_back(it);
+    const demo::NFeGerada g = demo::GeraNFe(n);
+    ASSERT_EQ(g.chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
+    const NotaDanfe d = LeNotaDanfe(g.xml, QStringLiteral("t"));
+    EXPECT_TRUE(d.totais.reforma);
+    const QByteArray pdf = PdfDanfe(d);
+    EXPECT_EQ(teste::CodigosLidos(pdf, 1), QStringList{g.chave});
+    const QString t = teste::Compacto(teste::TextoPdf(pdf));
+    EXPECT_TRUE(t.contains(QStringLiteral("12.ABC.345/01DE-35"))) << t.left(600).toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("VALORDACBS"))) << t.left(600).toStdString();
+    EXPECT_EQ(d.totais.vCBS, QStringLiteral("9.00")); // 1,000.00 at 0.9%
+    EXPECT_TRUE(t.contains(QStringLiteral("9,00")));
 }
 
 TEST(DanfePdf, CamposPrincipaisNoTexto) {

@@ -38,6 +38,23 @@ TEST_F(Fornecedor, AchaPeloCnpjPontuadoOuSoDigitos) {
     }
 }
 
+// An alphanumeric CNPJ (2026 on) is stored as its 14 characters and found punctuated or not.
+TEST_F(Fornecedor, CnpjAlfanumericoCadastradoEAchadoDeNovo) {
+    nfe::TNFe n = nota();
+    n.Emitente.CNPJ = QStringLiteral("12ABC34501DE35");
+    auto doc = inst.documento();
+    const int codigo = doc->GravaFornecedor(n);
+    ASSERT_GT(codigo, 0);
+    data::Query q = linha(QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(q.inteiro(QStringLiteral("COD_FORN")), codigo);
+    EXPECT_EQ(q.texto(QStringLiteral("FLG_TIPO_PESSOA")), QStringLiteral("J"));
+    EXPECT_EQ(doc->GravaFornecedor(n), codigo);
+    // A registration typed with the mask is the same supplier.
+    inst.db().executa(QStringLiteral("UPDATE FORNECEDOR SET CPF = '12.ABC.345/01DE-35'"));
+    EXPECT_EQ(inst.documento()->GravaFornecedor(n), codigo);
+    EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM FORNECEDOR")), 1);
+}
+
 TEST_F(Fornecedor, CadastraNovo) {
     inst.db().executa(QStringLiteral("INSERT INTO FORNECEDOR (COD_FORN, NOME, CPF) VALUES (7, 'X', '1')"));
     nfe::TNFe n = nota();

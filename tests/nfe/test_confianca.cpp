@@ -3,6 +3,7 @@
 #include "nfe/chave_acesso.h"
 #include "nfe/conferencia_confianca.h"
 #include "nfe/digitos.h"
+#include "nfe/documento_fiscal.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/xml_plano.h"
 #include "support/test_support.h"
@@ -23,12 +24,13 @@ const QString CnpjEmitente = CompletaCNPJ(QStringLiteral("445556660001"));
 const QString CnpjLoja = QStringLiteral("11222333000181");
 
 // One real-looking invoice, signed with the demo certificate and authorised.
-QString notaAssinada() {
+QString notaAssinada(const QString& cnpjEmitente = CnpjEmitente, bool ibsCbs = false) {
     demo::NotaNFe n;
+    n.ibsCbs = ibsCbs;
     n.dhEmi = QDateTime(QDate(2026, 11, 20), QTime(9, 15));
     n.nNF = 4321;
     n.cNF = 12345678;
-    n.emitente.CNPJ = CnpjEmitente;
+    n.emitente.CNPJ = cnpjEmitente;
     n.emitente.xNome = QStringLiteral("DISTRIBUIDORA EXEMPLO LTDA");
     n.emitente.UF = QStringLiteral("MG");
     n.emitente.cMun = QStringLiteral("3106200");
@@ -65,7 +67,7 @@ QString reassina(const QString& xml, const demo::OpcoesAssinatura& o = {}) {
 }
 
 QString chaveDe(const QString& xml) {
-    return QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(xml).captured(1);
+    return QRegularExpression(QStringLiteral("Id=\"NFe([0-9A-Z]{44})\"")).match(xml).captured(1);
 }
 
 // Another valid key: the same with another code (cNF) and its own check digit.
@@ -289,6 +291,117 @@ TEST(Confianca, ModeloLidoDaParteConferida) {
     EXPECT_DOUBLE_EQ(n.Produtos[0].ValorTotal, 933.20);
 }
 
+// Since July 2026 a supplier may have an alphanumeric CNPJ; its key carries it and its certificate too.
+TEST(Confianca, EmitenteComCnpjAlfanumerico) {
+    const QString cnpj = QStringLiteral("12ABC34501DE35");
+    const QString xml = notaAssinada(cnpj);
+    const QString chave = chaveDe(xml);
+    ASSERT_EQ(chave.mid(6, 14), cnpj);
+    const ResultadoConfianca r = ConferenciaConfianca().ConfereTexto(xml);
+    EXPECT_FALSE(r.recusada()) << r.motivos(NivelAchado::Recusa).join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(r.achados.size(), 1u) << r.motivos(NivelAchado::Aviso).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.achados[0].codigo, codigo::CadeiaNaoVerificada);
+
+    const struct {
+        const char* nome;
+        QString copia;
+        QString codigo;
+        NivelAchado nivel;
+    } casos[] = {
+        {"dígito da chave",
+         reassina(QString(xml).replace(chave,
+                                       chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10))),
+         codigo::ChaveDigito, NivelAchado::Recusa},
+        {"letra do CNPJ na chave e no emitente (dígitos do CNPJ errados)",
+         reassina(QString(xml).replace(cnpj, QStringLiteral("12ABD34501DE35"))), codigo::EmitenteDocumento,
+         NivelAchado::Recusa},
+        {"emitente diferente da chave",
+         reassina(troca(xml, QStringLiteral("<emit><CNPJ>12ABC34501DE35</CNPJ>"),
+                        QStringLiteral("<emit><CNPJ>11444777000161</CNPJ>"))),
+         codigo::ChaveCampos, NivelAchado::Recusa},
+        {"certificado de outro CNPJ alfanumérico",
+         reassina(xml, {CompletaCNPJ(QStringLiteral("99XYZ8880001"))}), codigo::CertificadoOutroEmitente,
+         NivelAchado::Recusa},
+    };
+    for (const auto& c : casos) {
+        const ResultadoConfianca a = ConferenciaConfianca().ConfereTexto(c.copia);
+        EXPECT_TRUE(a.tem(c.codigo)) << c.nome << "\n"
+                                     << a.motivos(c.nivel).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(a.recusada(), c.nivel == NivelAchado::Recusa) << c.nome;
+    }
+}
+
+// The 2026 totals: IBS/CBS never refuse; vItem and vNFTot, when present, are checked to the cent.
+TEST(Confianca, TotaisDaReforma) {
+    const QString base = notaAssinada(CnpjEmitente, true);
+    ASSERT_TRUE(base.contains(QStringLiteral("<vNFTot>")));
+    const ResultadoConfianca r = ConferenciaConfianca().ConfereTexto(base);
+    EXPECT_FALSE(r.recusada());
+    EXPECT_FALSE(r.tem(codigo::TotalNota));
+    EXPECT_FALSE(r.tem(codigo::ValorItem));
+    EXPECT_FALSE(r.tem(codigo::TotalComReforma));
+
+    const QString vNF = QRegularExpression(QStringLiteral("<vNF>([0-9.]+)</vNF>")).match(base).captured(1);
+    const QString vCBS =
+        QRegularExpression(QStringLiteral("<gCBS><vDif>0.00</vDif><vDevTrib>0.00</vDevTrib><vCBS>([0-9.]+)"))
+            .match(base)
+            .captured(1);
+    const QString vIBS = QRegularExpression(QStringLiteral("</gIBSMun><vIBS>([0-9.]+)</vIBS><vCredPres>"))
+                             .match(base)
+                             .captured(1);
+    const QString vItem =
+        QRegularExpression(QStringLiteral("<vItem>([0-9.]+)</vItem>")).match(base).captured(1);
+    ASSERT_FALSE(vCBS.isEmpty());
+    ASSERT_FALSE(vIBS.isEmpty());
+    ASSERT_FALSE(vItem.isEmpty());
+    auto centavos = [](const QString& v) { return qRound64(v.toDouble() * 100); };
+    const QString comReforma =
+        QString::number(double(centavos(vNF) + centavos(vCBS) + centavos(vIBS)) / 100, 'f', 2);
+    const struct {
+        const char* nome;
+        QString copia;
+        QString presente;
+        QString ausente;
+    } casos[] = {
+        // From 2027 the invoice's total takes IBS and CBS in: the old sum differs by them.
+        {"vNF com IBS e CBS",
+         reassina(troca(troca(base, QStringLiteral("<vNF>[0-9.]+</vNF>"),
+                              QStringLiteral("<vNF>%1</vNF>").arg(comReforma)),
+                        QStringLiteral("<vNFTot>[0-9.]+</vNFTot>"),
+                        QStringLiteral("<vNFTot>%1</vNFTot>").arg(vNF))),
+         QString(), codigo::TotalNota},
+        {"vNF fora da soma por um centavo",
+         reassina(troca(base, QStringLiteral("<vNF>[0-9.]+</vNF>"),
+                        QStringLiteral("<vNF>%1</vNF>").arg(QString::number(vNF.toDouble() + 0.01, 'f', 2)))),
+         codigo::TotalNota, QString()},
+        {"vItem um centavo a mais",
+         reassina(troca(
+             base, QStringLiteral("<vItem>[0-9.]+</vItem>"),
+             QStringLiteral("<vItem>%1</vItem>").arg(QString::number(vItem.toDouble() + 0.01, 'f', 2)))),
+         codigo::ValorItem, QString()},
+        {"vNFTot diferente da soma dos itens",
+         reassina(troca(base, QStringLiteral("<vNFTot>[0-9.]+</vNFTot>"),
+                        QStringLiteral("<vNFTot>1.00</vNFTot>"))),
+         codigo::TotalComReforma, QString()},
+        {"valores de IBS e CBS quaisquer",
+         reassina(
+             troca(base, QStringLiteral("<vCBS>[0-9.]+</vCBS>"), QStringLiteral("<vCBS>999999.99</vCBS>"))),
+         QString(), codigo::TotalComReforma},
+    };
+    for (const auto& c : casos) {
+        const ResultadoConfianca a = ConferenciaConfianca().ConfereTexto(c.copia);
+        const QString achados = a.motivos(NivelAchado::Aviso).join(QLatin1Char('\n'));
+        EXPECT_FALSE(a.recusada()) << c.nome << "\n"
+                                   << a.motivos(NivelAchado::Recusa).join(QLatin1Char('\n')).toStdString();
+        if (!c.presente.isEmpty()) {
+            EXPECT_TRUE(a.tem(c.presente)) << c.nome << "\n" << achados.toStdString();
+        }
+        if (!c.ausente.isEmpty()) {
+            EXPECT_FALSE(a.tem(c.ausente)) << c.nome << "\n" << achados.toStdString();
+        }
+    }
+}
+
 TEST(Confianca, DocumentosIlegiveis) {
     const struct {
         const char* nome;
@@ -311,6 +424,7 @@ TEST(Confianca, DocumentosIlegiveis) {
 
 TEST(Confianca, DocumentoFiscal) {
     EXPECT_TRUE(DocumentoFiscalValido(QStringLiteral("11222333000181")));
+    EXPECT_TRUE(DocumentoFiscalValido(QStringLiteral("12ABC34501DE35")));
     EXPECT_TRUE(DocumentoFiscalValido(QStringLiteral("12345678909")));
     for (const char* n : {"11222333000182", "12345678900", "00000000000000", "11111111111", "1122233300018",
                           "'; DROP TABLE PRODUTO; --", ""})

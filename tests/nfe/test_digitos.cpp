@@ -1,5 +1,6 @@
 #include "nfe/chave_acesso.h"
 #include "nfe/digitos.h"
+#include "nfe/documento_fiscal.h"
 #include "nfe/uf.h"
 #include "support/test_support.h"
 
@@ -17,6 +18,65 @@ TEST(Digitos, GtinCnpjECpf) {
     // The CPF weighs 10..2 and 11..2; the same body as a CNPJ would wrap at 9.
     EXPECT_EQ(DigitoModulo11(QStringLiteral("5299822472"), 11), 5);
     EXPECT_NE(DigitoModulo11(QStringLiteral("5299822472")), 5);
+}
+
+// The alphanumeric CNPJ: each character is worth its ASCII code minus 48; the check digits stay digits.
+TEST(Digitos, CnpjAlfanumerico) {
+    const struct {
+        const char* cnpj;
+        bool valido;
+    } casos[] = {
+        {"12ABC34501DE35", true}, // the Receita's example
+        {"12ABC34501DE36", false},  {"12ABC34501DE53", false},
+        {"12abc34501de35", false}, // letters are upper-case
+        {"12ABC34501DEAB", false}, // check digits are never letters
+        {"11222333000181", true},   {"11222333000182", false},
+        {"00000000000000", false},  {"12ABC34501DE3", false},
+        {"12ABC-34501DE35", false}, {"", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CNPJValido(QString::fromLatin1(c.cnpj)), c.valido) << c.cnpj;
+    EXPECT_EQ(CompletaCNPJ(QStringLiteral("12ABC34501DE")), QStringLiteral("12ABC34501DE35"));
+    // A letter in every one of the twelve positions: the number made whole is valid, and changing its
+    // letter to the next one breaks it.
+    for (int i = 0; i < 12; ++i) {
+        QString corpo = QStringLiteral("112223330001");
+        corpo[i] = QLatin1Char('Z' - i);
+        const QString cnpj = CompletaCNPJ(corpo);
+        EXPECT_TRUE(CNPJValido(cnpj)) << cnpj.toStdString();
+        QString trocado = cnpj;
+        trocado[i] = QChar(cnpj[i].unicode() - 1);
+        EXPECT_FALSE(CNPJValido(trocado)) << trocado.toStdString();
+    }
+    EXPECT_TRUE(CPFValido(QStringLiteral("52998224725")));
+    EXPECT_FALSE(CPFValido(QStringLiteral("52998224726")));
+    EXPECT_FALSE(CPFValido(QStringLiteral("11111111111")));
+    EXPECT_FALSE(CPFValido(QStringLiteral("5299822472A")));
+}
+
+TEST(Digitos, ChaveComLetras) {
+    const QString chave =
+        MontaChaveAcesso(35, QDate(2026, 8, 3), QStringLiteral("12ABC34501DE35"), 55, 1, 42, 1, 12345678);
+    EXPECT_EQ(chave.left(43), QStringLiteral("352608") + QStringLiteral("12ABC34501DE35") +
+                                  QStringLiteral("55001000000042112345678"));
+    const struct {
+        QString chave;
+        bool valida;
+    } casos[] = {
+        {chave, true},
+        {chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10), false},
+        {chave.left(6) + QStringLiteral("12ABD") + chave.mid(11), false}, // one letter changed
+        {chave.toLower(), false},
+        // Letters only where the CNPJ base stands.
+        {QStringLiteral("3A") + chave.mid(2), false},
+        {chave.left(20) + QStringLiteral("5A") + chave.mid(22), false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ChaveValida(c.chave), c.valida) << c.chave.toStdString();
+    const auto partes = SeparaChave(chave);
+    ASSERT_TRUE(partes);
+    EXPECT_EQ(partes->CNPJ, QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(DigitoChave(chave.left(43)), chave.right(1).toInt());
 }
 
 TEST(Digitos, ChaveMontada) {

@@ -1,6 +1,8 @@
 #include "servico_fixture.h"
 
+#include "common/funcoes.h"
 #include "nfe/chave_acesso.h"
+#include "nfe/documento_fiscal.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
 #include "service/tarefas_servidor.h"
@@ -258,8 +260,15 @@ TEST(DocumentosSimulados, ChavesEDigitosValidos) {
     QStringList chaves;
     for (const auto& d : docs) {
         EXPECT_TRUE(nfe::ChaveValida(d.chave)) << d.chave.toStdString();
+        EXPECT_TRUE(nfe::CNPJValido(d.cnpjEmitente)) << d.cnpjEmitente.toStdString();
+        EXPECT_EQ(d.chave.mid(6, 14), d.cnpjEmitente);
         chaves << d.chave;
     }
+    // One supplier of the simulated server has an alphanumeric CNPJ (2026 on).
+    int alfanumericos = 0;
+    for (const auto& d : sim::GeraDocumentos({{1, teste::CnpjLoja, QString()}}, 40, Hoje))
+        if (d.cnpjEmitente != common::SoNumeros(d.cnpjEmitente)) ++alfanumericos;
+    EXPECT_GT(alfanumericos, 0);
     chaves.removeDuplicates();
     EXPECT_EQ(chaves.size(), 8);
     EXPECT_EQ(sim::GeraDocumentos({{1, teste::CnpjLoja, QString()}}, 2, Hoje)[1].chave,

@@ -51,6 +51,8 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
     n.nNF = numero;
     n.cNF = 10000000 + numero;
     n.emitente = demo::FornecedorExemplo();
+    if (!opcoes.emitente.isEmpty()) n.emitente.CNPJ = opcoes.emitente;
+    n.ibsCbs = opcoes.ibsCbs;
     n.destinatario = demo::DestinatarioExemplo(destinatario.isEmpty() ? cnpjLoja : destinatario);
     n.vFrete = frete;
     if (frete > 0) {

@@ -38,7 +38,8 @@ public:
     // Active products of the main store sold by the unit, with a barcode.
     std::vector<Produto> produtos;
 
-    // Invoice `numero` of a supplier unknown to the store, one item per entry of `itens`, written to
+    // Invoice `numero` of a supplier unknown to the store (the same one for every number unless the options
+    // name another), one item per entry of `itens`, written to
     // XMLs/ (arquivo) and stored in the NF-e database (chave).
     struct Nota {
         demo::NFeGerada gerada;
@@ -49,6 +50,8 @@ public:
         double frete = 0;
         QString destinatario;      // empty: the main store
         double acrescimoTotal = 0; // added to the invoice total (vNF) only: a difference against the items
+        QString emitente;          // the supplier's CNPJ; empty: the example supplier's
+        bool ibsCbs = false;       // with the tax reform's groups
         static Opcoes ComFrete(double v) {
             Opcoes o;
             o.frete = v;

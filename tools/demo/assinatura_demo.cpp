@@ -4,6 +4,7 @@
 #include "nfe/assinatura_xml.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <libxml/parser.h>
 #include <map>
 #include <memory>
@@ -165,7 +166,11 @@ QByteArray certificado(const QString& titular, const QDate& de, const QDate& ate
     const Autoridade& ac = autoridadeDemo();
     X509* x = X509_new();
     X509_set_version(x, 2);
-    ASN1_INTEGER_set_uint64(X509_get_serialNumber(x), 1000 + (titular.toULongLong() % 1000000007ull));
+    // An alphanumeric CNPJ is no number: its hash keeps the serials of different holders apart.
+    bool numerico = false;
+    const quint64 numero = titular.toULongLong(&numerico);
+    ASN1_INTEGER_set_uint64(X509_get_serialNumber(x),
+                            1000 + ((numerico ? numero : quint64(qHash(titular))) % 1000000007ull));
     ASN1_TIME_set_string_X509(X509_getm_notBefore(x), tempo(de).constData());
     ASN1_TIME_set_string_X509(X509_getm_notAfter(x), tempo(ate).constData());
     X509_NAME* nome = X509_get_subject_name(x);

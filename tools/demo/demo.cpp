@@ -1,5 +1,6 @@
 #include "demo/demo.h"
 
+#include "common/cnpj.h"
 #include "demo/assinatura_demo.h"
 
 #include "common/erro.h"
@@ -900,7 +901,7 @@ void Construtor::criaLojas() {
         l.id = i + 1;
         l.banco = NomeBancoDemo(i + 1);
         l.cnpj = i < m_o.cnpjs.size()
-                     ? common::SoNumeros(m_o.cnpjs[i])
+                     ? common::LimpaCNPJ(m_o.cnpjs[i])
                      : nfe::CompletaCNPJ(raiz + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         l.razao = QStringLiteral("SUPERMERCADOS TARVIX LTDA");
         l.fantasia = QString::fromLatin1(fantasias[size_t(i)]);
@@ -973,7 +974,13 @@ void Construtor::criaFornecedores() {
             f.fantasia = QStringLiteral("PRODUTOR RURAL");
             f.crt = 1;
         } else {
-            f.doc = nfe::CompletaCNPJ(m_r.digitos(8) + QStringLiteral("0001"));
+            QString raiz = m_r.digitos(8);
+            // Some suppliers registered since July 2026 have an alphanumeric CNPJ: letters for three
+            // digits of the base (the draws stay the same, so the rest of the demo does not move).
+            if (k % 5 == 3)
+                for (int d = 2; d < 5; ++d)
+                    raiz[d] = QLatin1Char(char('A' + raiz[d].digitValue()));
+            f.doc = nfe::CompletaCNPJ(raiz + QStringLiteral("0001"));
             QString nome;
             do {
                 nome = QString::fromLatin1(m_r.um(Ramos)) + QLatin1Char(' ') +
@@ -1227,6 +1234,8 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
     } else if (f.crt == 1) {
         e.infCpl = QStringLiteral("DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL");
     }
+    // Normal-regime issuers carry the tax reform's groups since 2026 (Simples Nacional only from 2027).
+    e.ibsCbs = f.crt == 3 && e.dhEmi.date().year() >= 2026;
     n.gerada = GeraNFe(e);
 }
 

@@ -52,6 +52,59 @@ void documento(QXmlStreamWriter& w, const QString& numero) {
         campo(w, "CNPJ", numero);
 }
 
+// The 2026 test rates of the tax reform, in percent.
+constexpr double AliquotaIBSUF2026 = 0.1;
+constexpr double AliquotaCBS2026 = 0.9;
+
+void grupoIBSCBS(QXmlStreamWriter& w, const NFeGerada::Valores& v) {
+    w.writeStartElement(QStringLiteral("IBSCBS"));
+    campo(w, "CST", QStringLiteral("000"));
+    campo(w, "cClassTrib", QStringLiteral("000001"));
+    w.writeStartElement(QStringLiteral("gIBSCBS"));
+    campo(w, "vBC", f2(v.vBCIBSCBS));
+    w.writeStartElement(QStringLiteral("gIBSUF"));
+    campo(w, "pIBSUF", f4(AliquotaIBSUF2026));
+    campo(w, "vIBSUF", f2(v.vIBSUF));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("gIBSMun"));
+    campo(w, "pIBSMun", f4(0));
+    campo(w, "vIBSMun", f2(0));
+    w.writeEndElement();
+    campo(w, "vIBS", f2(v.vIBSUF));
+    w.writeStartElement(QStringLiteral("gCBS"));
+    campo(w, "pCBS", f4(AliquotaCBS2026));
+    campo(w, "vCBS", f2(v.vCBS));
+    w.writeEndElement();
+    w.writeEndElement(); // gIBSCBS
+    w.writeEndElement(); // IBSCBS
+}
+
+void totalIBSCBS(QXmlStreamWriter& w, const NFeGerada& g) {
+    w.writeStartElement(QStringLiteral("IBSCBSTot"));
+    campo(w, "vBCIBSCBS", f2(g.vBCIBSCBS));
+    w.writeStartElement(QStringLiteral("gIBS"));
+    for (const char* esfera : {"UF", "Mun"}) {
+        w.writeStartElement(QStringLiteral("gIBS") + QLatin1String(esfera));
+        campo(w, "vDif", f2(0));
+        campo(w, "vDevTrib", f2(0));
+        w.writeTextElement(QStringLiteral("vIBS") + QLatin1String(esfera),
+                           f2(qstrcmp(esfera, "UF") == 0 ? g.vIBS : 0));
+        w.writeEndElement();
+    }
+    campo(w, "vIBS", f2(g.vIBS));
+    campo(w, "vCredPres", f2(0));
+    campo(w, "vCredPresCondSus", f2(0));
+    w.writeEndElement(); // gIBS
+    w.writeStartElement(QStringLiteral("gCBS"));
+    campo(w, "vDif", f2(0));
+    campo(w, "vDevTrib", f2(0));
+    campo(w, "vCBS", f2(g.vCBS));
+    campo(w, "vCredPres", f2(0));
+    campo(w, "vCredPresCondSus", f2(0));
+    w.writeEndElement(); // gCBS
+    w.writeEndElement(); // IBSCBSTot
+}
+
 // The authorised document: the signed NFe and its protocol.
 QString NFeProc(const NFeAssinada& assinada, const QByteArray& prot) {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + Ns +
@@ -153,6 +206,14 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
             v.vCOFINS = r2((v.vProd - i.vDesc) * 0.076);
         }
         v.custo = r2(v.vProd - i.vDesc + v.vFrete + i.vSeg + i.vOutro + v.vIPI + v.vICMSST);
+        if (nota.ibsCbs) {
+            v.vBCIBSCBS = r2(v.vProd - i.vDesc);
+            v.vIBSUF = r2(v.vBCIBSCBS * AliquotaIBSUF2026 / 100);
+            v.vCBS = r2(v.vBCIBSCBS * AliquotaCBS2026 / 100);
+            g.vBCIBSCBS += v.vBCIBSCBS;
+            g.vIBS += v.vIBSUF;
+            g.vCBS += v.vCBS;
+        }
         if (i.indTot == 1) g.vProd += v.vProd;
         g.vDesc += i.vDesc;
         g.vFrete += v.vFrete;
@@ -169,7 +230,7 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
         g.itens.push_back(v);
     }
     for (double* t : {&g.vProd, &g.vDesc, &g.vFrete, &vSeg, &vOutro, &g.vBC, &g.vICMS, &g.vBCST, &g.vST,
-                      &g.vFCP, &g.vIPI, &g.vPIS, &g.vCOFINS})
+                      &g.vFCP, &g.vIPI, &g.vPIS, &g.vCOFINS, &g.vBCIBSCBS, &g.vIBS, &g.vCBS})
         *t = r2(*t);
     g.vNF = r2(g.vProd - g.vDesc + g.vST + g.vFrete + vSeg + vOutro + g.vIPI);
 
@@ -358,7 +419,9 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
                 w.writeEndElement();
                 w.writeEndElement();
             }
+            if (nota.ibsCbs) grupoIBSCBS(w, v);
             w.writeEndElement(); // imposto
+            if (nota.ibsCbs) campo(w, "vItem", f2(v.custo));
             w.writeEndElement(); // det
         }
 
@@ -384,6 +447,11 @@ NFeGerada GeraNFe(const NotaNFe& nota) {
         campo(w, "vOutro", f2(vOutro));
         campo(w, "vNF", f2(g.vNF));
         w.writeEndElement();
+        if (nota.ibsCbs) {
+            totalIBSCBS(w, g);
+            // In 2026 IBS and CBS stay outside the invoice's total.
+            campo(w, "vNFTot", f2(g.vNF));
+        }
         w.writeEndElement();
 
         w.writeStartElement(QStringLiteral("transp"));

@@ -87,6 +87,9 @@ struct NotaNFe {
     QString infCpl;
     QString xPed;  // purchase order of the buyer (group "compra")
     QString nProt; // empty: made up from the key
+    // The tax reform's groups at the 2026 test rates (CBS 0.9%, IBS 0.1%): IBSCBS and vItem per item,
+    // IBSCBSTot and vNFTot in the totals.
+    bool ibsCbs = false;
 };
 
 // The invoice as issued: key, XML text of the authorised document (nfeProc) and its totals.
@@ -109,8 +112,12 @@ struct NFeGerada {
     struct Valores {
         double vProd = 0, vBC = 0, vICMS = 0, vBCST = 0, vICMSST = 0, vIPI = 0, vFCP = 0, vFrete = 0;
         double vBCSTRet = 0, vICMSSTRet = 0, vPIS = 0, vCOFINS = 0;
-        double custo = 0; // vProd - vDesc + vFrete + vSeg + vOutro + vIPI + vICMSST
+        double custo = 0;                           // vProd - vDesc + vFrete + vSeg + vOutro + vIPI + vICMSST
+        double vBCIBSCBS = 0, vIBSUF = 0, vCBS = 0; // with ibsCbs
     };
+    double vBCIBSCBS = 0;
+    double vIBS = 0;
+    double vCBS = 0;
     std::vector<Valores> itens;
 };
 

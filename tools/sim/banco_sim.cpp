@@ -1,5 +1,6 @@
 #include "sim/banco_sim.h"
 
+#include "common/cnpj.h"
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
@@ -84,19 +85,19 @@ QList<LojaSim> BancoSim::lojas(const QString& cnpjPedido) {
                 db.consulta(QStringLiteral("select ID, CNPJ, NOME from LOJA where FLG_EMPRESA_REAL = 'T' "
                                            "and FLG_ATIVO = 'T' order by ID"));
             while (q.next())
-                r.append({q.inteiro(0), common::SoNumeros(q.texto(1)), q.texto(2)});
+                r.append({q.inteiro(0), common::LimpaCNPJ(q.texto(1)), q.texto(2)});
         }
         if (r.isEmpty() && m_temConfig) {
             data::Database db(parametros(m_cfg.banco, false));
             if (db.existeTabela(QStringLiteral("loja"))) {
                 data::Query q = db.consulta(QStringLiteral("select CNPJ, NOME_REDUZIDO from loja"));
-                if (q.next()) r.append({1, common::SoNumeros(q.texto(0)), q.texto(1)});
+                if (q.next()) r.append({1, common::LimpaCNPJ(q.texto(0)), q.texto(1)});
             }
         }
     } catch (const common::Erro&) {
         r.clear();
     }
-    if (r.isEmpty() && !cnpjPedido.isEmpty()) r.append({1, common::SoNumeros(cnpjPedido), QString()});
+    if (r.isEmpty() && !cnpjPedido.isEmpty()) r.append({1, common::LimpaCNPJ(cnpjPedido), QString()});
     return r;
 }
 
@@ -196,7 +197,7 @@ QString BancoSim::bancoDaLoja(const QString& cnpj) {
             SELECT CNPJ, NOME_BANCO
               FROM LOJA)"));
         while (q.next())
-            if (common::SoNumeros(q.texto(0)) == cnpj) return q.texto(1);
+            if (common::LimpaCNPJ(q.texto(0)) == cnpj) return q.texto(1);
         return {};
     }
     data::Database db(parametros(m_cfg.banco, false));
@@ -204,7 +205,7 @@ QString BancoSim::bancoDaLoja(const QString& cnpj) {
     data::Query q = db.consulta(QStringLiteral(R"(
         SELECT CNPJ
           FROM loja)"));
-    return q.next() && common::SoNumeros(q.texto(0)) == cnpj ? m_cfg.banco : QString();
+    return q.next() && common::LimpaCNPJ(q.texto(0)) == cnpj ? m_cfg.banco : QString();
 }
 
 void BancoSim::registraDistribuicao(const QString& cnpjLoja, qint64 ultimoNsu) {

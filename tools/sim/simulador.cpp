@@ -1,5 +1,6 @@
 #include "sim/simulador.h"
 
+#include "common/cnpj.h"
 #include "common/funcoes.h"
 #include "nfe/chave_acesso.h"
 #include "service/assinatura.h"
@@ -363,7 +364,7 @@ Simulador::Resposta Simulador::servico(const Requisicao& r) {
         res.corpo =
             json({QJsonObject{{QStringLiteral("URL_UPD"), base}, {QStringLiteral("VERSAO_APP"), versao}}});
     } else if (f == QLatin1String("intrestid")) {
-        const QString cnpj = common::SoNumeros(parametro(r, 0));
+        const QString cnpj = common::LimpaCNPJ(parametro(r, 0));
         if (cnpj.size() != 14)
             res.corpo =
                 json({QJsonObject{{QStringLiteral("erro"), QStringLiteral("CNPJ não cadastrado: ") + cnpj}}});
@@ -457,7 +458,7 @@ Simulador::Resposta Simulador::distribuicao(const QString& cnpjPedido) {
             return res;
         }
     }
-    const QString cnpj = common::SoNumeros(cnpjPedido);
+    const QString cnpj = common::LimpaCNPJ(cnpjPedido);
     if (cnpj.size() != 14) {
         res.corpo = resultado(QStringLiteral("CNPJ do destinatário inválido: ") + cnpjPedido);
         return res;
@@ -511,7 +512,7 @@ Simulador::Resposta Simulador::manifestacao(const QString& cnpjPedido) {
     }
     try {
         QStringList cnpjs;
-        for (const LojaSim& l : m_banco->lojas(common::SoNumeros(cnpjPedido)))
+        for (const LojaSim& l : m_banco->lojas(common::LimpaCNPJ(cnpjPedido)))
             cnpjs.append(l.cnpj);
         const int n = m_banco->manifesta(cnpjs);
         res.corpo = resultado(n > 0 ? QStringLiteral("135 - Evento registrado e vinculado a NF-e. %1 nota(s) "

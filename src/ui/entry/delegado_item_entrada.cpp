@@ -65,6 +65,10 @@ DelegadoItemEntrada::DelegadoItemEntrada(QObject* pai) : QStyledItemDelegate(pai
          caixa("Alíq. ST", M::VLR_ALIQ_ICMS_SUB, 6, true), caixa("Valor ICMS ST", M::VLR_ICMS_SUB, 10, true),
          botao(Z::IcmsSt), caixa("Base IPI", M::VLR_BASE_IPI, 10, true),
          caixa("Alíq. IPI", M::VLR_ALIQ_IPI, 6, true), caixa("Valor IPI", M::VLR_IPI, 10, true)},
+        {caixa("CST IBS/CBS", M::IBSCBS_CST, 4), caixa("cClassTrib", M::IBSCBS_CLASSE, 7),
+         caixa("Base IBS/CBS", M::VLR_BASE_IBSCBS, 10, true), caixa("Alíq. IBS", M::VLR_ALIQ_IBS_UF, 6, true),
+         caixa("Valor IBS", M::VLR_IBS, 10, true), caixa("Alíq. CBS", M::VLR_ALIQ_CBS, 6, true),
+         caixa("Valor CBS", M::VLR_CBS, 10, true), caixa("Valor IS", M::VLR_IS, 10, true)},
     };
     Celula unidade = caixa("Unid. Compra", M::FLG_UNIDADE_COMPRA, 5);
     unidade.zona = Z::Fator;
