@@ -15,6 +15,23 @@ namespace {
 
 const QString SemServico = QStringLiteral("O serviço do fabricante não está configurado nesta instalação.");
 
+struct EnvioConferencia {
+    orders::OperacaoConferencia envia;
+    ComandoConferencia comando;
+    QString chave, banco;
+};
+
+struct RespostaConferencia {
+    ComandoConferencia comando;
+    QString chave, resposta, erro;
+};
+
+RespostaConferencia EnviaComando(EnvioConferencia& e, const AndamentoTarefa&) {
+    RespostaConferencia r{e.comando, e.chave, {}, {}};
+    r.resposta = e.envia(e.comando, e.chave, e.banco, &r.erro);
+    return r;
+}
+
 } // namespace
 
 orders::OperacaoConferencia OperacoesConferencia(service::TDMRest* rest) {
@@ -37,7 +54,6 @@ orders::OperacaoConferencia OperacoesConferencia(service::TDMRest* rest) {
 
 ControleConferencia::ControleConferencia(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {
     m_c = std::make_unique<orders::ConferenciaCega>(*sessao.dm, OperacoesConferencia(sessao.rest.get()));
-    m_pool.setMaxThreadCount(1);
     orders::ConferenciaCega& c = *m_c;
     const auto nota = [&c](int l) -> const orders::NotaConferencia& { return c.cdsNotas[size_t(l)]; };
     const auto item = [&c](int l) -> const orders::ItemConferenciaCega& { return c.cdsItens[size_t(l)]; };
@@ -109,9 +125,7 @@ ControleConferencia::ControleConferencia(Sessao& sessao, QObject* pai) : QObject
         this);
 }
 
-ControleConferencia::~ControleConferencia() {
-    m_pool.waitForDone();
-}
+ControleConferencia::~ControleConferencia() = default;
 
 QStringList ControleConferencia::Filtros() {
     return {orders::TextoFiltro(orders::FiltroConferencia::Abertas),
@@ -230,32 +244,31 @@ void ControleConferencia::Executa(ComandoConferencia comando) {
     emit ocupadoMudou(true);
     // The service object serialises its own requests and lives for the whole run; only the answer comes
     // back to this thread.
-    m_pool.start([this, envia = OperacoesConferencia(m_sessao.rest.get()), comando, envio] {
-        QString erro;
-        const QString resposta = envia(comando, envio.chave, envio.banco, &erro);
-        QMetaObject::invokeMethod(
-            this,
-            [this, comando, chave = envio.chave, resposta, erro] {
-                m_ocupado = false;
-                orders::ResultadoComando r;
-                QString falha; // the command went through; reading the list again did not
-                try {
-                    r = m_c->ConcluiComando(comando, chave, resposta, erro);
-                } catch (const common::Erro& e) {
-                    r.ok = true;
-                    falha = e.texto();
-                } catch (const std::exception& e) {
-                    r.ok = true;
-                    falha = QString::fromUtf8(e.what());
-                }
-                if (r.ok) atualiza();
-                emit ocupadoMudou(false);
-                if (!r.ok) mensagem(r.mensagem, true);
-                if (!falha.isEmpty()) mensagem(falha, true);
-                emit comandoConcluido(comando, r.ok);
-            },
-            Qt::QueuedConnection);
-    });
+    const auto fim = [this](const RespostaConferencia& c) {
+        m_ocupado = false;
+        orders::ResultadoComando r;
+        QString falha; // the command went through; reading the list again did not
+        try {
+            r = m_c->ConcluiComando(c.comando, c.chave, c.resposta, c.erro);
+        } catch (const common::Erro& e) {
+            r.ok = true;
+            falha = e.texto();
+        } catch (const std::exception& e) {
+            r.ok = true;
+            falha = QString::fromUtf8(e.what());
+        }
+        if (r.ok) atualiza();
+        emit ocupadoMudou(false);
+        if (!r.ok) mensagem(r.mensagem, true);
+        if (!falha.isEmpty()) mensagem(falha, true);
+        emit comandoConcluido(c.comando, r.ok);
+    };
+    EnvioConferencia e{OperacoesConferencia(m_sessao.rest.get()), comando, envio.chave, envio.banco};
+    if (!m_tarefas.Executa(std::move(e), EnviaComando, fim))
+        fim(RespostaConferencia{comando,
+                                envio.chave,
+                                {},
+                                QStringLiteral("Não foi possível iniciar o comando em segundo plano.")});
 }
 
 } // namespace tarvix::app

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/modelo_tabela.h"
+#include "app/segundo_plano.h"
 #include "orders/conferencia_cega.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <memory>
 
 namespace tarvix::service {
@@ -90,8 +90,8 @@ private:
     ModeloTabela* m_notas;
     ModeloTabela* m_itens;
     bool m_ocupado = false;
-    // The commands' worker: one at a time, never waiting on this thread.
-    QThreadPool m_pool;
+    // The commands' worker: one at a time, never waiting on this thread. Last: it stops first.
+    SegundoPlano m_tarefas{1};
 };
 
 } // namespace tarvix::app

@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace tarvix::app {
@@ -19,6 +18,24 @@ bool chaveValida(const QString& chave) {
     // The key becomes part of a file name: digits and upper-case letters only, so it can never name
     // another folder.
     return nfe::FormaDeChave(chave);
+}
+
+struct Espera {
+    QStringList pastas;
+    QString chave;
+    int tentativas = 0;
+    int intervaloMs = 0;
+};
+
+// Looks for the file until it appears, the tries run out or the window closes; the path found or empty.
+QString EsperaArquivo(Espera& e, const AndamentoTarefa& andamento) {
+    for (int n = 0; n < e.tentativas && !andamento.Cancelada(); ++n) {
+        const QString arquivo = ProcuraArquivoChave(e.pastas, e.chave);
+        if (!arquivo.isEmpty()) return arquivo;
+        for (int t = 0; t < e.intervaloMs && !andamento.Cancelada(); t += 50)
+            QThread::msleep(std::min(50, e.intervaloMs - t));
+    }
+    return {};
 }
 } // namespace
 
@@ -36,10 +53,7 @@ QString ProcuraArquivoChave(const QStringList& pastas, const QString& chave) {
 
 ControleImportaBrowse::ControleImportaBrowse(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {}
 
-ControleImportaBrowse::~ControleImportaBrowse() {
-    Cancela();
-    m_tarefa.waitForFinished();
-}
+ControleImportaBrowse::~ControleImportaBrowse() = default;
 
 QStringList ControleImportaBrowse::Pastas() const {
     const common::TConfigSistema& c = m_sessao.Config();
@@ -59,7 +73,9 @@ void ControleImportaBrowse::DefineEspera(int tentativas, int intervaloMs) {
 }
 
 void ControleImportaBrowse::Cancela() {
-    m_cancelada->store(true);
+    if (!Aguardando()) return;
+    m_tarefas.Cancela();
+    emit esperaTerminada();
 }
 
 ResultadoBrowse ControleImportaBrowse::AbreNavegador(const QString& chave) {
@@ -81,37 +97,16 @@ ResultadoBrowse ControleImportaBrowse::AbreNavegador(const QString& chave) {
 
     // A new task replaces one still waiting for another key.
     Cancela();
-    m_tarefa.waitForFinished();
-    m_cancelada = std::make_shared<std::atomic<bool>>(false);
-    const QStringList pastas = Pastas();
-    const int tentativas = m_tentativas;
-    const int intervalo = m_intervaloMs;
-    auto cancelada = m_cancelada;
-    try {
-        m_tarefa = QtConcurrent::run([this, pastas, chave, tentativas, intervalo, cancelada] {
-            for (int n = 0; n < tentativas && !cancelada->load(); ++n) {
-                const QString arquivo = ProcuraArquivoChave(pastas, chave);
-                if (!arquivo.isEmpty()) {
-                    // Delivered only while this controller lives and the window was not closed meanwhile.
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, arquivo, cancelada] {
-                            if (cancelada->load()) return;
-                            m_escolhido = arquivo;
-                            emit arquivoEncontrado(arquivo);
-                        },
-                        Qt::QueuedConnection);
-                    break;
-                }
-                for (int t = 0; t < intervalo && !cancelada->load(); t += 50)
-                    QThread::msleep(std::min(50, intervalo - t));
-            }
-            QMetaObject::invokeMethod(
-                this, [this] { emit esperaTerminada(); }, Qt::QueuedConnection);
-        });
-    } catch (...) {
-        // A task that cannot start leaves the window open; the user may still close it.
-    }
+    const bool iniciou = m_tarefas.Executa(Espera{Pastas(), chave, m_tentativas, m_intervaloMs},
+                                           EsperaArquivo, [this](const QString& arquivo) {
+                                               if (!arquivo.isEmpty()) {
+                                                   m_escolhido = arquivo;
+                                                   emit arquivoEncontrado(arquivo);
+                                               }
+                                               emit esperaTerminada();
+                                           });
+    // A task that cannot start leaves the window open; the user may still close it.
+    Q_UNUSED(iniciou);
     return ResultadoBrowse::Aguardando;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QFuture>
+#include "app/segundo_plano.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <memory>
 
 namespace tarvix::app {
@@ -24,7 +24,7 @@ class ControleImportaBrowse : public QObject {
     Q_OBJECT
 public:
     explicit ControleImportaBrowse(Sessao& sessao, QObject* pai = nullptr);
-    // Stops the waiting task and waits for it: it never outlives the controller.
+    // Stops the waiting task: it never reports to a closed window.
     ~ControleImportaBrowse() override;
 
     // The three folders, in the order they are tried.
@@ -32,9 +32,9 @@ public:
     // True when "<chave>.xml" is in one of the folders; the first found becomes the chosen file.
     bool VerificaArquivo(const QString& chave);
     ResultadoBrowse AbreNavegador(const QString& chave);
-    // Closing the window by any way: the task stops at its next look.
+    // Closing the window by any way: the task stops at its next look and the wait ends now.
     void Cancela();
-    bool Aguardando() const { return m_tarefa.isRunning(); }
+    bool Aguardando() const { return m_tarefas.EmAndamento() > 0; }
     QString Escolhido() const { return m_escolhido; }
     // How long the task waits: tries and the pause between them (10 minutes by default).
     void DefineEspera(int tentativas, int intervaloMs);
@@ -50,10 +50,9 @@ signals:
 private:
     Sessao& m_sessao;
     QString m_escolhido;
-    QFuture<void> m_tarefa;
-    std::shared_ptr<std::atomic<bool>> m_cancelada = std::make_shared<std::atomic<bool>>(false);
     int m_tentativas = 600;
     int m_intervaloMs = 1000;
+    SegundoPlano m_tarefas{1};
 };
 
 // "<pasta><chave>.xml" for the first folder holding it; empty when none does (or the key is not 44 digits).

@@ -1,6 +1,7 @@
 #include "app/controle_principal.h"
 
 #include "app/inicio_programa.h"
+#include "app/interacao_tarefa.h"
 #include "app/sessao.h"
 #include "common/cnpj.h"
 #include "common/erro.h"
@@ -11,8 +12,6 @@
 #include "entry/importacao.h"
 #include "nfe/nfe_model.h"
 #include "service/dm_rest.h"
-
-#include <QCoreApplication>
 
 namespace tarvix::app {
 
@@ -44,19 +43,47 @@ struct ControlePrincipal::Carga {
     bool mostraErro = false;
 };
 
+// "Importar Todos" as the worker hands it back.
+struct ControlePrincipal::FimImportacao {
+    QStringList log;
+    QString erro;
+};
+
+namespace {
+
+struct ParametrosCarga {
+    std::unique_ptr<DadosTrabalho> trabalho;
+    QDate de, ate;
+    bool mostraErro = false;
+};
+
+struct ParametrosServidor {
+    service::TDMRest* rest = nullptr; // the session's, which outlives every window
+    TTarefaServidor tarefa;
+};
+
+TTarefaServidor RodaTarefaServidor(ParametrosServidor& p, const AndamentoTarefa& andamento) {
+    service::ExecutaCorpoTarefa(*p.rest, p.tarefa, nullptr, [&andamento] { return andamento.Cancelada(); });
+    return p.tarefa;
+}
+
+struct ParametrosImportacao {
+    std::unique_ptr<DadosTrabalho> trabalho;
+    common::Interacao* interacao = nullptr; // the window's: reached only through the task's owner thread
+    QDateTime de, ate;
+    std::function<void(int, int)> progresso; // runs on the owner's thread
+};
+
+} // namespace
+
 ControlePrincipal::ControlePrincipal(Sessao& sessao, QObject* parent)
     : QObject(parent), m_sessao(sessao), m_pendentes(VisaoNotas::Pagina::Pendentes, m_modelo),
       m_importados(VisaoNotas::Pagina::Lancadas, m_modelo) {
-    m_poolLista.setMaxThreadCount(1);
     m_ate = m_sessao.Hoje();
     m_de = InicioPeriodo(0, m_ate);
 }
 
-ControlePrincipal::~ControlePrincipal() {
-    // The worker posts its result to this object: it must end before the object goes.
-    m_poolLista.clear();
-    m_poolLista.waitForDone();
-}
+ControlePrincipal::~ControlePrincipal() = default;
 
 bool ControlePrincipal::MultiLoja() const {
     return m_sessao.inicio.multiLoja;
@@ -130,33 +157,35 @@ void ControlePrincipal::carrega(bool mostraErro) {
         m_recarregarMostraErro = m_recarregarMostraErro || mostraErro;
         return;
     }
-    std::shared_ptr<std::unique_ptr<DadosTrabalho>> trabalho;
+    ParametrosCarga p;
     try {
-        trabalho = std::make_shared<std::unique_ptr<DadosTrabalho>>(m_sessao.NovosDadosTrabalho());
+        p.trabalho = m_sessao.NovosDadosTrabalho();
     } catch (const common::Erro& e) {
         if (mostraErro) mensagem(e.texto(), true);
         return;
     }
+    p.de = m_de;
+    p.ate = m_ate;
+    p.mostraErro = mostraErro;
     m_carregando = true;
     emit carregamentoMudou(true);
-    const QDate de = m_de, ate = m_ate;
-    m_poolLista.start([this, trabalho, de, ate, mostraErro] {
-        auto c = std::make_shared<Carga>();
-        c->mostraErro = mostraErro;
-        {
-            // Its connections open and close on this thread.
-            const std::unique_ptr<DadosTrabalho> t = std::move(*trabalho);
-            try {
-                c->resumo = std::make_shared<const ResumoNotas>(CarregaResumoNotas(*t->DMDados, de, ate));
-            } catch (const common::Erro& e) {
-                c->erro = e.texto();
-            } catch (const std::exception& e) {
-                c->erro = QString::fromUtf8(e.what());
-            }
+    const auto corpo = [](ParametrosCarga& p, const AndamentoTarefa&) {
+        Carga c;
+        c.mostraErro = p.mostraErro;
+        // Its connections open and close on this thread.
+        const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
+        try {
+            c.resumo = std::make_shared<const ResumoNotas>(CarregaResumoNotas(*t->DMDados, p.de, p.ate));
+        } catch (const common::Erro& e) {
+            c.erro = e.texto();
+        } catch (const std::exception& e) {
+            c.erro = QString::fromUtf8(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, c] { aplicaCarga(*c); }, Qt::QueuedConnection);
-    });
+        return c;
+    };
+    if (!m_tarefasLista.Executa(std::move(p), corpo, [this](const Carga& c) { aplicaCarga(c); }))
+        aplicaCarga(
+            Carga{nullptr, QStringLiteral("Não foi possível iniciar a leitura da lista."), mostraErro});
 }
 
 void ControlePrincipal::aplicaCarga(const Carga& c) {
@@ -212,11 +241,11 @@ void ControlePrincipal::iniciaTarefa(TTarefaServidor t,
     m_emExecucao.append(tipo);
     if (tipo != TipoTarefaServidor::VerificaServidor) emit comandoMudou(tipo, false);
     if (m_tarefas++ == 0) emit ocupadoMudou(true);
-    const bool iniciou = service::IniciaTarefaServidor(*m_sessao.rest, std::move(t), this,
-                                                       [this, fim](const TTarefaServidor& r) {
-                                                           fim(r);
-                                                           fimTarefa(r.tipo);
-                                                       });
+    const bool iniciou = m_tarefasServidor.Executa(ParametrosServidor{m_sessao.rest.get(), std::move(t)},
+                                                   RodaTarefaServidor, [this, fim](const TTarefaServidor& r) {
+                                                       fim(r);
+                                                       fimTarefa(r.tipo);
+                                                   });
     if (!iniciou) fimTarefa(tipo);
 }
 
@@ -296,40 +325,63 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
     }
 }
 
-entry::DocumentoEntrada& ControlePrincipal::documento() {
-    if (m_doc) return *m_doc;
-    if (!m_docProprio)
-        m_docProprio = std::make_unique<entry::DocumentoEntrada>(*m_sessao.dm, m_sessao.Interacao());
-    return *m_docProprio;
-}
-
 void ControlePrincipal::ImportaTodos() {
+    if (Importando()) return;
     if (!m_sessao.Interacao().Pergunta(common::IdPergunta::ImportarTodos, entry::PerguntaImportarTodos,
                                        QStringLiteral("Confirmação")))
         return;
-    emit importacaoIniciada(m_pendentes.Notas());
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ParametrosImportacao p;
     try {
-        entry::OpcoesImportacao o;
-        o.de = m_de.startOfDay();
-        o.ate = m_ate.addDays(1).startOfDay();
-        o.confirma = false;
-        o.progresso = [this](int posicao, int total) {
-            emit progressoImportacao(posicao, total);
-            // The wait window keeps painting while the invoices post on this thread.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-        const entry::ResultadoImportacao r = entry::ImportaTodos(*m_sessao.dm, documento(), o);
-        emit importacaoTerminada();
-        if (!r.MessageLog.isEmpty()) emit logImportacao(r.MessageLog);
+        p.trabalho = m_sessao.NovosDadosTrabalho();
     } catch (const common::Erro& e) {
-        emit importacaoTerminada();
         mensagem(e.texto(), true);
-    } catch (const std::exception& e) {
-        emit importacaoTerminada();
-        mensagem(QString::fromUtf8(e.what()), true);
+        return;
     }
+    p.interacao = &m_sessao.Interacao();
+    p.de = m_de.startOfDay();
+    p.ate = m_ate.addDays(1).startOfDay();
+    p.progresso = [this](int posicao, int total) { emit progressoImportacao(posicao, total); };
+    emit importacaoIniciada(m_pendentes.Notas());
+    const auto corpo = [](ParametrosImportacao& p, const AndamentoTarefa& andamento) {
+        FimImportacao r;
+        const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
+        InteracaoTarefa interacao(andamento, p.interacao);
+        try {
+            entry::DocumentoEntrada doc(*t->DMDados, interacao);
+            entry::OpcoesImportacao o;
+            o.de = p.de;
+            o.ate = p.ate;
+            o.confirma = false;
+            o.progresso = [&](int posicao, int total) {
+                andamento.Informa([f = p.progresso, posicao, total] { f(posicao, total); });
+            };
+            o.parar = [&andamento] { return andamento.Cancelada(); };
+            r.log = entry::ImportaTodos(*t->DMDados, doc, o).MessageLog;
+        } catch (const common::Erro& e) {
+            r.erro = e.texto();
+        } catch (const std::exception& e) {
+            r.erro = QString::fromUtf8(e.what());
+        }
+        return r;
+    };
+    if (!m_tarefasImportacao.Executa(std::move(p), corpo,
+                                     [this](const FimImportacao& r) { fimImportacao(r); }))
+        fimImportacao(FimImportacao{{}, QStringLiteral("Não foi possível iniciar a importação.")});
+}
+
+void ControlePrincipal::fimImportacao(const FimImportacao& r) {
+    emit importacaoTerminada();
+    if (!r.erro.isEmpty())
+        mensagem(r.erro, true);
+    else if (!r.log.isEmpty())
+        emit logImportacao(r.log);
     if (m_sessao.Config().RecarregaNotas) carrega(true);
+}
+
+void ControlePrincipal::Cancela() {
+    m_tarefasLista.Cancela();
+    m_tarefasServidor.Cancela();
+    m_tarefasImportacao.Cancela();
 }
 
 bool ControlePrincipal::PreparaProdutos() {

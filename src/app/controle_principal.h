@@ -2,6 +2,7 @@
 
 #include "app/modelo_notas.h"
 #include "app/resumo_notas.h"
+#include "app/segundo_plano.h"
 #include "service/tarefas_servidor.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -61,10 +61,11 @@ struct EstadoPizza {
     void MudaZoom() { zoom = zoom < 100 ? 100 : (zoom >= 120 ? 80 : 120); }
 };
 
-// The main window's commands and state: the list of the period (read on a worker with its own
-// connections), the period choice, the store panel, the four fiscal-server commands in the background,
-// opening one invoice and "Importar Todos". Messages and questions go through the session's prompt seam;
-// every command catches its own errors.
+// The main window's commands and state: the list of the period, the period choice, the store panel, the
+// four fiscal-server commands, opening one invoice and "Importar Todos". The list, the commands and the
+// import run in the background with their own connections; their results, progress and questions come back
+// to this object's thread. Messages and questions go through the session's prompt seam; every command
+// catches its own errors.
 class ControlePrincipal : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +90,7 @@ public:
     const PainelLoja& Painel() const { return m_painel; }
     const EstadoServidor& Servidor() const { return m_servidor; }
     bool Carregando() const { return m_carregando; }
+    bool Importando() const { return m_tarefasImportacao.EmAndamento() > 0; }
     bool Ocupado() const { return m_tarefas > 0; }
     bool ComandoLivre(service::TipoTarefaServidor tipo) const;
     MenuNotas Menu(PaginaPrincipal pagina) const;
@@ -97,9 +99,6 @@ public:
     // The invoice of a row of the model or of either page; null on a store row.
     const data::TNotaLista* NotaDe(const QModelIndex& indice) const;
 
-    // The entry document "Importar Todos" posts through (the entry window's); without one the controller
-    // keeps its own.
-    void DefineDocumento(entry::DocumentoEntrada* doc) { m_doc = doc; }
     // Opens the loaded invoice in the entry window (the program connects it); unset: a box says the window
     // is not available.
     std::function<void(std::shared_ptr<nfe::TNFe> nota)> AbreEntrada;
@@ -130,8 +129,10 @@ public slots:
 
     // "Importar XML" and double-click: the row's invoice into the entry window.
     void AbreNota(const QModelIndex& linha);
-    // Every available pending invoice, with the gauge; then the log when anything was logged.
+    // Every available pending invoice on a worker, with the gauge; then the log when anything was logged.
     void ImportaTodos();
+    // The window closes: what runs in the background stops and reports nothing.
+    void Cancela();
     // Before the blind conference: the warning when the fiscal server is not available.
     void AvisaConferencia();
     // A side-menu function whose window this program does not have yet.
@@ -154,13 +155,14 @@ signals:
 
 private:
     struct Carga;
+    struct FimImportacao;
     void carrega(bool mostraErro);
     void aplicaCarga(const Carga& c);
+    void fimImportacao(const FimImportacao& r);
     void iniciaTarefa(service::TTarefaServidor t,
                       const std::function<void(const service::TTarefaServidor&)>& fim);
     void fimTarefa(service::TipoTarefaServidor tipo);
     void mensagem(const QString& texto, bool erro = false);
-    entry::DocumentoEntrada& documento();
 
     Sessao& m_sessao;
     ModeloNotas m_modelo;
@@ -178,10 +180,11 @@ private:
     quint64 m_geracao = 0;
     int m_tarefas = 0;
     QList<service::TipoTarefaServidor> m_emExecucao;
-    entry::DocumentoEntrada* m_doc = nullptr;
-    std::unique_ptr<entry::DocumentoEntrada> m_docProprio;
-    // One worker for the list: a reload never waits behind a fiscal-server call.
-    QThreadPool m_poolLista;
+    // Last members: they stop before anything their results touch goes. One worker each, so a reload
+    // never waits behind a fiscal-server call and the server sees one command at a time.
+    SegundoPlano m_tarefasLista{1};
+    SegundoPlano m_tarefasServidor{1};
+    SegundoPlano m_tarefasImportacao{1};
 };
 
 } // namespace tarvix::app

@@ -10,7 +10,6 @@
 #include "service/dm_rest.h"
 #include "service/tarefas_servidor.h"
 
-#include <QEventLoop>
 #include <QObject>
 #include <optional>
 
@@ -68,28 +67,17 @@ LojaPrincipal leLoja() {
     return l;
 }
 
-// The background pattern of the main window: the task on the pool, its end back on this thread.
+// The main window's command body, run straight: the command line has no window to keep painting.
 service::TTarefaServidor roda(service::TDMRest& rest, service::TTarefaServidor t) {
     // The window's notice; the server check's is the one of its button.
     QString titulo = service::TituloAvisoTarefa(t.tipo);
     if (titulo.isEmpty()) titulo = QStringLiteral("Buscando Servidor");
     SaidaErro(titulo + QStringLiteral(": ") + service::TextoAguardandoServidor + QLatin1Char('\n'));
-    std::optional<service::TTarefaServidor> fim;
-    QObject contexto;
-    QEventLoop loop;
     const bool distribuicao = t.tipo == service::TipoTarefaServidor::Distribuicao;
-    const bool iniciou = service::IniciaTarefaServidor(
-        rest, t, &contexto,
-        [&](const service::TTarefaServidor& r) {
-            fim = r;
-            loop.quit();
-        },
-        [distribuicao](const QString& resposta) {
-            if (distribuicao) SaidaErro(QStringLiteral("  %1\n").arg(resposta));
-        });
-    if (!iniciou) throw common::Erro(QStringLiteral("Não foi possível iniciar a tarefa em segundo plano."));
-    if (!fim) loop.exec();
-    return *fim;
+    service::ExecutaCorpoTarefa(rest, t, [distribuicao](const QString& resposta) {
+        if (distribuicao) SaidaErro(QStringLiteral("  %1\n").arg(resposta));
+    });
+    return t;
 }
 
 service::TTarefaServidor tarefa(service::TipoTarefaServidor tipo, const common::TAplicacao& app) {

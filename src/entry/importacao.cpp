@@ -41,6 +41,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
 
     doc.MessageLog.clear();
     for (size_t i = 0; i < linhas.size(); ++i) {
+        if (opcoes.parar && opcoes.parar()) break;
         const data::TNotaLista& linha = linhas[i];
         NotaImportada nota;
         nota.chave = linha.chnfe;

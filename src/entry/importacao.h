@@ -44,6 +44,8 @@ struct OpcoesImportacao {
     std::function<void(DocumentoEntrada&)> aposCarga;
     // Position (from 0) and number of the pending rows, after each row.
     std::function<void(int posicao, int total)> progresso;
+    // Asked before each row: true stops the run there (the window closed).
+    std::function<bool()> parar;
 };
 
 struct ResultadoImportacao {

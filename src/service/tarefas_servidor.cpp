@@ -33,7 +33,8 @@ QString TextoConclusaoTarefa(const TTarefaServidor& t) {
 }
 
 void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
-                        const std::function<void(const QString&)>& aoResponder) {
+                        const std::function<void(const QString&)>& aoResponder,
+                        const std::function<bool()>& parar) {
     // One call; a failed one leaves its message in t.erro.
     auto chama = [&](const QString& falha, const std::function<QString(QString*)>& operacao) {
         QString erro;
@@ -59,6 +60,7 @@ void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
                         .arg(t.chamadas);
                 break;
             }
+            if (parar && parar()) break;
             if (!chama(QStringLiteral("Distribuição não concluída: "),
                        [&](QString* e) { return rest.DistribuicaoNFe(t.cnpj, e); }))
                 break;
@@ -82,19 +84,6 @@ void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
         }
         break;
     }
-}
-
-bool IniciaTarefaServidor(TDMRest& rest, TTarefaServidor t, QObject* contexto,
-                          std::function<void(const TTarefaServidor&)> conclusao,
-                          std::function<void(const QString&)> aoResponder) {
-    TDMRest* r = &rest;
-    return ExecutaEmSegundoPlano<TTarefaServidor>(
-        contexto,
-        [r, t, aoResponder]() mutable {
-            ExecutaCorpoTarefa(*r, t, aoResponder);
-            return t;
-        },
-        std::move(conclusao));
 }
 
 QString NomeDispositivo() {

@@ -1,37 +1,11 @@
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
-#include <memory>
 
 namespace tarvix::service {
 
 class TDMRest;
-
-// Runs `corpo` on the shared thread pool and hands its result to `conclusao` on the thread of `contexto`
-// (normally the UI thread) with a blocking queued call: the worker waits until the completion has run.
-// Inputs must be captured by `corpo` before the call. Returns false when the task could not be started.
-template <class R>
-bool ExecutaEmSegundoPlano(QObject* contexto, std::function<R()> corpo,
-                           std::function<void(const R&)> conclusao) {
-    try {
-        QPointer<QObject> alvo(contexto);
-        QThreadPool::globalInstance()->start(
-            [alvo, corpo = std::move(corpo), conclusao = std::move(conclusao)] {
-                R resultado = corpo();
-                if (!alvo) return;
-                QMetaObject::invokeMethod(
-                    alvo.data(), [&] { conclusao(resultado); }, Qt::BlockingQueuedConnection);
-            });
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 enum class TipoTarefaServidor { ConsultaChave, Distribuicao, Manifestacao, VerificaServidor };
 
@@ -68,17 +42,13 @@ QString TituloAvisoTarefa(TipoTarefaServidor tipo);
 // caption; the failure message when the command failed.
 QString TextoConclusaoTarefa(const TTarefaServidor& t);
 
-// The task body, run on the worker thread. Distribution calls again while the answer holds "138 -", up to
-// LimiteConsultasDistribuicao calls, and stops at the first failed call; `aoResponder`, when given, sees
-// every answer (on the worker thread) as progress.
+// The task body, run on a worker thread (the window's background tasks) or straight (the command line).
+// Distribution calls again while the answer holds "138 -", up to LimiteConsultasDistribuicao calls, and
+// stops at the first failed call or when `parar` says so; `aoResponder`, when given, sees every answer as
+// progress.
 void ExecutaCorpoTarefa(TDMRest& rest, TTarefaServidor& t,
-                        const std::function<void(const QString&)>& aoResponder = nullptr);
-
-// The whole pattern: body on the pool, `conclusao` on the thread of `contexto`. `rest` lives for the whole
-// run (the program's one service object) and so outlives the task.
-bool IniciaTarefaServidor(TDMRest& rest, TTarefaServidor t, QObject* contexto,
-                          std::function<void(const TTarefaServidor&)> conclusao,
-                          std::function<void(const QString&)> aoResponder = nullptr);
+                        const std::function<void(const QString&)>& aoResponder = nullptr,
+                        const std::function<bool()>& parar = nullptr);
 
 // Computer name (empty when unknown) and a stable identifier of this machine for the server check.
 QString NomeDispositivo();

@@ -235,6 +235,11 @@ TEST(ControlePrincipal, ImportarTodosComMedidorELog) {
     p.inst.interacao.respostas = {true};
     p.controle->ImportaTodos();
     ASSERT_EQ(inicio.count(), 1);
+    EXPECT_TRUE(p.controle->Importando());
+    p.controle->ImportaTodos(); // one run at a time
+    EXPECT_EQ(inicio.count(), 1);
+    ASSERT_TRUE(Espera([&] { return fim.count() > 0; }));
+    EXPECT_FALSE(p.controle->Importando());
     EXPECT_EQ(inicio[0][0].toInt(), p.controle->Pendentes().Notas());
     ASSERT_EQ(progresso.count(), p.controle->Pendentes().Notas());
     EXPECT_EQ(progresso.last()[0].toInt(), progresso.count() - 1);

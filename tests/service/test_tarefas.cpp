@@ -2,9 +2,6 @@
 
 #include "service/tarefas_servidor.h"
 
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 #include <optional>
 
 using namespace tarvix;
@@ -16,31 +13,13 @@ namespace {
 struct Execucao {
     std::optional<TTarefaServidor> resultado;
     QStringList respostas;
-    QThread* threadCorpo = nullptr;
-    QThread* threadConclusao = nullptr;
-    int threadsAtivasNaConclusao = 0;
 };
 
-// Starts the task, runs this thread's event loop until the completion step has run on it.
+// The body as the window's background task and the command line run it.
 Execucao roda(TDMRest& rest, TTarefaServidor t) {
     Execucao e;
-    QObject contexto;
-    QEventLoop loop;
-    const bool iniciou = IniciaTarefaServidor(
-        rest, t, &contexto,
-        [&](const TTarefaServidor& r) {
-            e.resultado = r;
-            e.threadConclusao = QThread::currentThread();
-            e.threadsAtivasNaConclusao = QThreadPool::globalInstance()->activeThreadCount();
-            loop.quit();
-        },
-        [&](const QString& resposta) {
-            e.respostas << resposta;
-            e.threadCorpo = QThread::currentThread();
-        });
-    EXPECT_TRUE(iniciou);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    if (!e.resultado) loop.exec();
+    ExecutaCorpoTarefa(rest, t, [&](const QString& resposta) { e.respostas << resposta; });
+    e.resultado = t;
     return e;
 }
 
@@ -69,10 +48,6 @@ TEST_F(ServicoTeste, DistribuicaoRepeteEnquantoHa138) {
     EXPECT_EQ(e.respostas.last(), QStringLiteral("137 - Nenhum documento localizado"));
     EXPECT_EQ(TextoConclusaoTarefa(*e.resultado), QStringLiteral("Distribuição finalizada."));
     EXPECT_EQ(sim.contagem(QStringLiteral("func_distribuicaoNFe")), 3);
-    // Body on a pool thread, completion on the caller's thread while the worker still waits for it.
-    EXPECT_NE(e.threadCorpo, QThread::currentThread());
-    EXPECT_EQ(e.threadConclusao, QThread::currentThread());
-    EXPECT_GE(e.threadsAtivasNaConclusao, 1);
 }
 
 TEST_F(ServicoTeste, DistribuicaoTerminaNaPrimeiraRespostaSem138) {

@@ -5,7 +5,7 @@ set -u
 CHECK=$1
 FORMATO=$(dirname "$CHECK")/../.clang-format
 T=$(mktemp -d) && trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/src/ui/entry" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui"
+mkdir -p "$T/src/ui/entry" "$T/src/entry" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui"
 cp "$FORMATO" "$T/.clang-format"
 printf '#include <QString>\n\nint limpo();\n' >"$T/src/common/limpo.h"
 printf '#include <QWidget>\n' >"$T/src/gui/main.cpp"
@@ -16,13 +16,16 @@ printf '#include "data/database.h"\n' >"$T/src/ui/entry/janela.cpp"
 printf 'void f(TDMDados& dm);\n' >"$T/src/ui/entry/janela2.h"
 printf 'bool f(const Db& db) { return db.dialect().sqlServer(); }\n' >"$T/src/stock/ramo.cpp"
 printf 'int  mal_formatado( ) ;\n' >"$T/src/common/feio.h"
+printf '#include <QThreadPool>\n\nauto* p = QThreadPool::globalInstance();\n' >"$T/src/app/global.cpp"
+printf 'void f() { QCoreApplication::processEvents(); }\n' >"$T/src/app/laco.cpp"
 
 out=$(sh "$CHECK" "$T"); rc=$?
 echo "$out"
 status=0
 [ $rc -eq 1 ] || { echo "FALHA: saída $rc, esperado 1"; status=1; }
 for esperado in "camadas: src/entry/logica.cpp" "camadas: src/app/grafico.h" "camadas: src/ui/entry/janela.cpp" \
-                "camadas: src/ui/entry/janela2.h" "dialeto: src/stock/ramo.cpp" "formato: src/common/feio.h"; do
+                "camadas: src/ui/entry/janela2.h" "dialeto: src/stock/ramo.cpp" "formato: src/common/feio.h" \
+                "segundo-plano: src/app/global.cpp" "segundo-plano: src/app/laco.cpp"; do
   echo "$out" | grep -qF "$esperado" || { echo "FALHA: não acusou $esperado"; status=1; }
 done
 for limpo in limpo.h gui/main.cpp janela_ok.cpp; do
@@ -30,6 +33,6 @@ for limpo in limpo.h gui/main.cpp janela_ok.cpp; do
 done
 
 rm -f "$T/src/entry/logica.cpp" "$T/src/app/grafico.h" "$T/src/ui/entry/janela.cpp" "$T/src/ui/entry/janela2.h" \
-      "$T/src/stock/ramo.cpp" "$T/src/common/feio.h"
+      "$T/src/stock/ramo.cpp" "$T/src/common/feio.h" "$T/src/app/global.cpp" "$T/src/app/laco.cpp"
 sh "$CHECK" "$T" >/dev/null || { echo "FALHA: árvore limpa recusada"; status=1; }
 exit $status

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -357,6 +358,9 @@ TEST(JanelaPrincipal, ImportarTodosComMedidorELog) {
     });
     t.inst.interacao.respostas = {true};
     t.aciona(PaginaPrincipal::Pendentes, QStringLiteral("Importar Todos"));
+    // The invoices post on a worker: the wait window shows meanwhile.
+    EXPECT_TRUE(t.janela->Espera().isVisible());
+    ASSERT_TRUE(Espera([&] { return log.count() > 0; }));
     EXPECT_EQ(posicoes.size(), t.controle->Pendentes().Notas());
     EXPECT_EQ(posicoes.value(0), 0);
     EXPECT_FALSE(t.janela->Espera().Medidor()->isVisible());
@@ -449,4 +453,53 @@ TEST(JanelaPrincipal, ComandosDoServidorFiscal) {
     EXPECT_EQ(t.filho<QPushButton>("btProcurarServidor")->text(),
               QStringLiteral("ZelServer04 - Servidor Fiscal indisponível"));
     EXPECT_FALSE(t.menuHabilitado(PaginaPrincipal::Pendentes).contains(QStringLiteral("Consultar Chave")));
+}
+
+// The fiscal server answers in 3 s: the window keeps painting while a command waits, and commands clicked
+// back to back all finish, one after the other.
+TEST(JanelaPrincipal, ServidorLentoNaoTravaAJanela) {
+    JanelaTeste t(comSimulador());
+    QTest::mouseClick(t.janela->Pagina(PaginaPrincipal::Pendentes).Periodo()->button(4), Qt::LeftButton);
+    t.esperaLista();
+    const QModelIndex l = t.linha(PaginaPrincipal::Pendentes, SituacaoXml::Indisponivel);
+    ASSERT_TRUE(l.isValid());
+    t.janela->MostraPagina(PaginaPrincipal::Dashboard);
+    t.inst.sim->configura([](sim::ConfiguracaoSim& c) {
+        c.roteiroDistribuicao = {QStringLiteral("137 - Nenhum documento localizado")};
+    });
+    sim::Falhas lento;
+    lento.atrasoMs = 3000;
+    t.inst.sim->defineFalhas(lento);
+    t.inst.sim->limpaRequisicoes();
+
+    // A repaint on every tick: ticks that run while a command waits show the window thread free.
+    int pinturas = 0;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, t.janela.get(), [&] {
+        t.janela->repaint();
+        ++pinturas;
+    });
+    relogio.start(50);
+    const auto pinturasAte = [&](const std::function<bool()>& fim) {
+        const int antes = pinturas;
+        EXPECT_TRUE(Espera(fim, 30000));
+        return pinturas - antes;
+    };
+
+    auto* manifestar = t.filho<QPushButton>("btManifest");
+    QTest::mouseClick(manifestar, Qt::LeftButton);
+    EXPECT_GE(pinturasAte([&] { return manifestar->isEnabled(); }), 10);
+    EXPECT_EQ(t.inst.interacao.mensagens.size(), 1);
+
+    t.inst.interacao.mensagens.clear();
+    QTest::mouseClick(t.filho<QPushButton>("btDist"), Qt::LeftButton);
+    QTest::mouseClick(manifestar, Qt::LeftButton);
+    t.janela->Pagina(PaginaPrincipal::Pendentes).Grade()->setCurrentIndex(l);
+    t.aciona(PaginaPrincipal::Pendentes, QStringLiteral("Consultar Chave"));
+    t.janela->MostraPagina(PaginaPrincipal::Dashboard);
+    EXPECT_GE(pinturasAte([&] { return !t.controle->Ocupado(); }), 30);
+    EXPECT_EQ(t.inst.sim->contagem(QStringLiteral("func_distribuicaoNFe")), 1);
+    EXPECT_EQ(t.inst.sim->contagem(QStringLiteral("func_ManifestacaoDestStatus")), 2);
+    EXPECT_EQ(t.inst.sim->contagem(QStringLiteral("func_ConsultarXMLChave")), 1);
+    EXPECT_EQ(t.inst.interacao.mensagens.size(), 3) << t.inst.interacao.mensagens.join(u'|').toStdString();
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
 #include <QUrl>
 
 namespace tarvix::ui {
@@ -20,22 +21,36 @@ QWidget* InteracaoJanela::janela() const {
     return m_janela ? m_janela.data() : QApplication::activeWindow();
 }
 
-void InteracaoJanela::Mensagem(const QString& texto, const QString& titulo, Tipo tipo) {
+namespace {
+void Caixa(QWidget* pai, const QString& texto, const QString& titulo, common::Interacao::Tipo tipo) {
     const QString t = ComQuebras(texto);
     switch (tipo) {
-    case Tipo::Informacao:
-        QMessageBox::information(janela(), titulo, t);
+    case common::Interacao::Tipo::Informacao:
+        QMessageBox::information(pai, titulo, t);
         break;
-    case Tipo::Aviso:
-        QMessageBox::warning(janela(), titulo, t);
+    case common::Interacao::Tipo::Aviso:
+        QMessageBox::warning(pai, titulo, t);
         break;
-    case Tipo::Erro:
-        QMessageBox::critical(janela(), titulo, t);
+    case common::Interacao::Tipo::Erro:
+        QMessageBox::critical(pai, titulo, t);
         break;
     }
 }
+} // namespace
+
+void InteracaoJanela::Mensagem(const QString& texto, const QString& titulo, Tipo tipo) {
+    // A box belongs to the window thread: from a worker the message goes there and the worker goes on.
+    if (QThread::currentThread() != qApp->thread()) {
+        QMetaObject::invokeMethod(
+            qApp, [texto, titulo, tipo] { Caixa(nullptr, texto, titulo, tipo); }, Qt::QueuedConnection);
+        return;
+    }
+    Caixa(janela(), texto, titulo, tipo);
+}
 
 bool InteracaoJanela::Pergunta(common::IdPergunta, const QString& texto, const QString& titulo) {
+    // A worker's questions go through its task's seam; one that reaches here gets the safe answer.
+    if (QThread::currentThread() != qApp->thread()) return false;
     return QMessageBox::question(janela(), titulo, ComQuebras(texto), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,9 +32,8 @@ ProgramaDesk::ProgramaDesk(OpcoesPrograma opcoes) : m_opcoes(std::move(opcoes)) 
 
 ProgramaDesk::~ProgramaDesk() {
     m_janela.reset();
+    // Its background tasks stop with it, before the session they use goes.
     m_controle.reset();
-    // A background command still running holds the session's service object.
-    QThreadPool::globalInstance()->waitForDone();
     m_abertura.reset();
     m_sessao.reset();
 }
