@@ -587,9 +587,9 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
                 divergem
                     << QStringLiteral("emitente (resumo %1, nota %2)").arg(resumo->cnpjEmitente, emitente);
             const qint64 valorResumo = qRound64(resumo->valor * 100);
-            if (valorResumo != t("vNF"))
-                divergem
-                    << QStringLiteral("valor (resumo %1, nota %2)").arg(reais(valorResumo), reais(t("vNF")));
+            const qint64 vNF = centavos(campo(icmsTot, "vNF"));
+            if (valorResumo != vNF)
+                divergem << QStringLiteral("valor (resumo %1, nota %2)").arg(reais(valorResumo), reais(vNF));
             const QDate dataNota = QDate::fromString(emissao.left(10), Qt::ISODate);
             if (resumo->emissao.isValid() && resumo->emissao != dataNota)
                 divergem << QStringLiteral("emissão (resumo %1, nota %2)")
