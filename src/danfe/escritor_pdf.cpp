@@ -7,7 +7,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QTextItem>
-#include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -20,22 +20,41 @@ namespace {
 // A4 in points, as QPageSize gives it.
 constexpr int LarguraA4 = 595;
 constexpr int AlturaA4 = 842;
+constexpr int NivelPaginas = 1;
 
+// Fixed point with at most `casas` places, trailing zeros dropped: the page streams are mostly numbers.
 void num(QByteArray& b, double v, int casas = 2) {
-    char buf[40];
-    if (std::abs(v) < 0.5 * std::pow(10.0, -casas)) v = 0;
-    auto [fim, erro] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, casas);
-    if (erro != std::errc()) {
+    static constexpr long long escalas[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const long long escala = escalas[std::clamp(casas, 0, 6)];
+    const double x = v * double(escala);
+    if (!(std::abs(x) < 9e15)) {
         b.append('0');
         return;
     }
+    long long n = std::llround(x);
+    char buf[32];
+    char* fim = buf + sizeof buf;
     char* p = fim;
-    if (casas > 0) {
-        while (p[-1] == '0')
-            --p;
-        if (p[-1] == '.') --p;
+    const bool negativo = n < 0;
+    if (negativo) n = -n;
+    int decimais = casas;
+    while (decimais > 0 && n % 10 == 0 && n != 0) {
+        n /= 10;
+        --decimais;
     }
-    b.append(buf, p - buf);
+    if (n == 0) {
+        b.append('0');
+        return;
+    }
+    for (int i = 0; i < decimais; ++i, n /= 10)
+        *--p = char('0' + n % 10);
+    if (decimais > 0) *--p = '.';
+    do {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (negativo) *--p = '-';
+    b.append(p, fim - p);
 }
 
 void hex4(QByteArray& b, unsigned v) {
@@ -211,7 +230,8 @@ struct EscritorPdf::Motor : QPaintEngine {
     void fechaPagina() {
         if (clipAtivo) conteudo.append("Q\n");
         clipAtivo = false;
-        const int c = stream(ComprimeFlate(conteudo));
+        // Page streams are made for every document: the fastest level (they grow about a tenth).
+        const int c = stream(ComprimeFlate(conteudo, NivelPaginas));
         const int p = novoObjeto();
         saida.append(QByteArray::number(p)).append(" 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
         saida.append(QByteArray::number(LarguraA4)).append(' ').append(QByteArray::number(AlturaA4));

@@ -133,11 +133,11 @@ std::vector<char16_t> caracteresBase() {
 }
 } // namespace
 
-QByteArray ComprimeFlate(const QByteArray& dados) {
+QByteArray ComprimeFlate(const QByteArray& dados, int nivel) {
     uLongf n = compressBound(uLong(dados.size()));
     QByteArray r(qsizetype(n), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(r.data()), &n, reinterpret_cast<const Bytef*>(dados.constData()),
-                  uLong(dados.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  uLong(dados.size()), nivel) != Z_OK)
         return {};
     r.resize(qsizetype(n));
     return r;

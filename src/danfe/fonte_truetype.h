@@ -59,7 +59,7 @@ private:
     int m_tamanhoBase = 0;
 };
 
-// zlib stream (no Qt length prefix), as PDF FlateDecode expects.
-QByteArray ComprimeFlate(const QByteArray& dados);
+// zlib stream (no Qt length prefix), as PDF FlateDecode expects; `nivel` 1 (fastest) to 9 (smallest).
+QByteArray ComprimeFlate(const QByteArray& dados, int nivel = 9);
 
 } // namespace tarvix::danfe
