@@ -1,8 +1,14 @@
-// Timing harness: pages per second of our DANFE (reading the XML, laying out, painting, PDF bytes) for a
-// 1-sheet and a 40-sheet invoice, and, when given a Node.js timing script, the same invoices through it.
-// Then the time of one invoice whose description or additional data is one very long field, against the
-// field's length: the time must not grow faster than the length.
-//   danfe_bench [--pasta DIR] [--node SCRIPT.js] [--repeticoes N] [--so-campos]
+// Timing harness of our DANFE (reading the XML, laying out, painting, PDF bytes), all in one process:
+// - the marginal cost of the real sample set (README, "Performance") in ms per invoice and per sheet, and its
+//   ratio to the figure measured before the last round of work on it;
+// - a 1-sheet and a 40-sheet invoice, and, when given a Node.js timing script, the same invoices through it;
+// - one invoice whose description or additional data is one very long field, against the field's length:
+//   the time must not grow faster than the length.
+//   danfe_bench [--amostras DIR] [--pasta DIR] [--node SCRIPT.js] [--repeticoes N] [--so-amostras]
+//               [--so-campos] [--callgrind]
+// --callgrind: one pass over the sample set after a warm-up, the only part valgrind counts:
+//   valgrind --tool=callgrind --instr-atstart=no build/bin/danfe_bench --callgrind
+// (the instructions it reports divided by the invoices it prints are the instructions per invoice).
 
 #include "common/formatos.h"
 #include "danfe/danfe_leitor.h"
@@ -21,9 +27,36 @@
 #include <cstdio>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 using namespace tarvix;
 
 namespace {
+// The sample set: real, authorised model 55 invoices of one or two sheets, read from the public samples
+// folder (never copied into the repository).
+const char* const Amostras[] = {
+    "tests__fixtures__danfe__nfe_reforma_tributaria.xml",
+    "DanfeSharp.Test__Xml__NFe__v2.00__v2_Retrato.xml",
+    "DanfeSharp.Test__Xml__NFe__v4.00__v4_ComLocalEntrega.xml",
+    "nfelib__nfe__samples__v4_0__leiauteNFe__35180834128745000152550010000474281920007498-nfe.xml",
+    "nfelib__nfe__samples__v4_0__leiauteNFe__35180834128745000152550010000474501597356342-nfe.xml",
+    "nfelib__nfe__samples__v4_0__leiauteNFe__35180834128745000152550010000476491552806942-nfe.xml",
+    "spec__fixtures__nfe__v2.00__nfe_with_extra_volumes.xml",
+    "test__nfe_with_ns.xml",
+    "Exemplos__VFP__APP2__XML__33220527863703000108550010000014351800903403-procNfe.xml",
+};
+
+// The figure before the last round of work on the fixed cost per invoice (fonts embedded by QPdfWriter):
+// median of three runs on the shared, loaded 2-core development machine, 2026-12-15; callgrind counted
+// 84.0 million instructions per invoice then.
+constexpr double AnteriorMsNota = 17.63;
+constexpr double AnteriorMsFolha = 13.22;
+
 struct Medida {
     double msPorNota = 0;
     int paginas = 0;
@@ -81,6 +114,75 @@ int itensParaFolhas(int folhas) {
 void imprime(const char* fmt, auto... args) {
     std::printf(fmt, args...);
     std::fflush(stdout);
+}
+
+struct Amostra {
+    QString nome;
+    QByteArray xml;
+    int folhas = 0;
+    double ms = 1e18; // least of the rounds
+};
+
+std::vector<Amostra> leAmostras(const QString& pasta) {
+    std::vector<Amostra> r;
+    for (const char* nome : Amostras) {
+        QFile f(QDir(pasta).filePath(QString::fromLatin1(nome)));
+        if (f.open(QIODevice::ReadOnly)) r.push_back({QString::fromLatin1(nome), f.readAll()});
+    }
+    return r;
+}
+
+// Every invoice of the set once, each timed on its own.
+Q_NEVER_INLINE void passada(std::vector<Amostra>& as) {
+    for (Amostra& a : as) {
+        QElapsedTimer t;
+        t.start();
+        danfe::PdfDanfe(danfe::LeNotaDanfe(a.xml, a.nome), {}, &a.folhas);
+        a.ms = std::min(a.ms, double(t.nsecsElapsed()) / 1e6);
+    }
+}
+
+// Marginal cost: the process is warm (fonts loaded, first document done); each invoice's least time of
+// `rodadas` rounds, the least disturbed figure on a shared machine.
+void medeAmostras(const QString& pasta, int rodadas, bool callgrind) {
+    std::vector<Amostra> as = leAmostras(pasta);
+    if (as.empty()) {
+        imprime("amostras ausentes em %s: conjunto real não medido\n", qPrintable(pasta));
+        return;
+    }
+    passada(as); // warm-up
+    if (callgrind) {
+        CALLGRIND_START_INSTRUMENTATION;
+        passada(as);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        int folhas = 0;
+        for (const Amostra& a : as)
+            folhas += a.folhas;
+        imprime("passada medida: %d notas, %d folhas\n", int(as.size()), folhas);
+        return;
+    }
+    for (Amostra& a : as)
+        a.ms = 1e18;
+    for (int r = 0; r < rodadas; ++r)
+        passada(as);
+    imprime("%-44s %7s %10s\n", "amostra", "folhas", "ms");
+    double total = 0;
+    int folhas = 0;
+    for (const Amostra& a : as) {
+        imprime("%-44s %7d %10.2f\n", qPrintable(a.nome.right(44)), a.folhas, a.ms);
+        total += a.ms;
+        folhas += a.folhas;
+    }
+    const double msNota = total / double(as.size());
+    const double msFolha = total / folhas;
+    imprime("conjunto real: %d notas, %d folhas: %.2f ms/nota, %.2f ms/folha (meta: até 5 ms/nota) %s\n",
+            int(as.size()), folhas, msNota, msFolha, msNota <= 5 ? "OK" : "ACIMA");
+    if (AnteriorMsNota > 0)
+        imprime("razão ao anterior (%.2f ms/nota, %.2f ms/folha): %.2fx por nota, %.2fx por folha\n",
+                AnteriorMsNota, AnteriorMsFolha, AnteriorMsNota / msNota, AnteriorMsFolha / msFolha);
+    if (int(as.size()) < int(std::size(Amostras)))
+        imprime("atenção: %d das %d amostras ausentes; a razão não compara o mesmo conjunto\n",
+                int(std::size(Amostras)) - int(as.size()), int(std::size(Amostras)));
 }
 
 double msDe(const QByteArray& xml) {
@@ -141,6 +243,13 @@ int main(int argc, char** argv) {
     const QString node = valor("--node", QString());
     const int repeticoes = std::max(1, valor("--repeticoes", QStringLiteral("20")).toInt());
     QDir().mkpath(pasta);
+    const QString amostras = valor("--amostras", QStringLiteral(TARVIX_SAMPLES));
+    if (args.contains(QStringLiteral("--callgrind"))) {
+        medeAmostras(amostras, 1, true);
+        return 0;
+    }
+    if (!args.contains(QStringLiteral("--so-campos"))) medeAmostras(amostras, repeticoes, false);
+    if (args.contains(QStringLiteral("--so-amostras"))) return 0;
     if (args.contains(QStringLiteral("--so-campos"))) {
         medeCamposLongos();
         return 0;
@@ -151,7 +260,7 @@ int main(int argc, char** argv) {
         int folhas;
     } casos[] = {{"1 folha", 1}, {"40 folhas", 40}};
     double piorRazao = -1;
-    imprime("%-10s %-8s %7s %12s %12s %10s\n", "nota", "gerador", "folhas", "ms/nota", "folhas/s", "KiB");
+    imprime("\n%-10s %-8s %7s %12s %12s %10s\n", "nota", "gerador", "folhas", "ms/nota", "folhas/s", "KiB");
     for (const Caso& c : casos) {
         teste::NotaSintetica s;
         s.itens = c.folhas == 1 ? 6 : itensParaFolhas(c.folhas);

@@ -277,3 +277,22 @@ TEST(DanfePdf, FalhaAoGravarNaoDeixaArquivo) {
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("d.pdf")});
 }
+
+// Text beyond the common Latin set: letters the face has (the document embeds a subset of its own) and a sign
+// only another face has (the document is written by QPdfWriter, which takes it from that face). Either way
+// every character comes back out of the PDF and the item's other columns stay in place.
+TEST(DanfePdf, CaracteresForaDoConjuntoComum) {
+    if (!temPoppler()) GTEST_SKIP() << "pdftotext ausente";
+    const QString casos[] = {
+        QStringLiteral("ŁÓDŹ ŒUVRE Ωmega ĞİŞ"),
+        QStringLiteral("CAIXA ✓ CONFERIDA"),
+    };
+    for (const QString& descricao : casos) {
+        NotaSintetica s;
+        s.xProdItem1 = descricao;
+        const QString t = teste::Compacto(textoDe(s));
+        EXPECT_TRUE(t.contains(teste::Compacto(descricao))) << t.left(2000).toStdString();
+        EXPECT_TRUE(t.contains(teste::Compacto(QStringLiteral("PRD-000001")))) << descricao.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("DISTRIBUIDORAEXEMPLODEALIMENTOSLTDA")));
+    }
+}
