@@ -525,6 +525,7 @@ QString NFeDoModelo(const nfe::TNFe& n) {
             campo(w, "uCom", p.UnidadeCompra);
             campo(w, "qCom", f4(p.Quantidade));
             campo(w, "vProd", f2(p.ValorTotal));
+            if (!p.CodigoEANTrib.isEmpty()) campo(w, "cEANTrib", p.CodigoEANTrib);
             if (p.ValorDesconto > 0) campo(w, "vDesc", f2(p.ValorDesconto));
             campo(w, "indTot", QString::number(p.IndicadorTotal));
             w.writeEndElement();
