@@ -8,8 +8,8 @@
 #include "common/interacao.h"
 #include "data/database.h"
 #include "demo/demo.h"
-#include "editors/ui/janela_produtos.h"
 #include "produtos_gerados.h"
+#include "ui/editors/janela_produtos.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +63,7 @@ void Tecla(QWidget* w, int tecla, const QString& texto = {}) {
 }
 
 // Types each word one character at a time, then erases it with Backspace.
-Tempos Digita(editors::ui::JanelaProdutos& j, const std::vector<QString>& palavras) {
+Tempos Digita(ui::JanelaProdutos& j, const std::vector<QString>& palavras) {
     auto* pesquisa = j.findChild<QLineEdit*>(QStringLiteral("edSeek"));
     auto* grade = j.findChild<QTableView*>(QStringLiteral("dbgCons"));
     app::ControleProdutos& c = j.Controle();
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     app::Sessao sessao(os);
     sessao.Inicia();
 
-    editors::ui::JanelaProdutos j(sessao);
+    ui::JanelaProdutos j(sessao);
     j.resize(980, 640);
     QElapsedTimer t;
     t.start();

@@ -2,7 +2,7 @@
 // the engine's load (reading, store checks, product lookups, valuation) against the window's share
 // (model, view, painting), then paging through every item. With --capturas DIR it also saves both pages
 // of the window as PNG files.
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "app/sessao.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
@@ -10,9 +10,9 @@
 #include "data/database.h"
 #include "demo/demo.h"
 #include "demo/gerador_nfe.h"
-#include "entry/ui/janela_entrada.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
+#include "ui/entry/janela_entrada.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,7 +102,7 @@ QString GeraNota(const QString& pasta, int itens) {
     return arquivo;
 }
 
-void Captura(entry::ui::JanelaEntrada& j, const QString& pasta) {
+void Captura(ui::JanelaEntrada& j, const QString& pasta) {
     QDir().mkpath(pasta);
     auto* paginas = j.findChild<QTabWidget*>(QStringLiteral("cxPageControl1"));
     auto* lista = j.findChild<QListView*>(QStringLiteral("DBCtrlGrid1"));
@@ -112,7 +112,7 @@ void Captura(entry::ui::JanelaEntrada& j, const QString& pasta) {
     paginas->setCurrentIndex(1);
     QApplication::processEvents();
     // Items 3 to 5: one with its CFOP chosen, one without product, one whose NCM differs from its product's.
-    j.Controlador().EscolheCfopItem(2, 0);
+    j.Controle().EscolheCfopItem(2, 0);
     lista->setCurrentIndex(lista->model()->index(3, 0));
     lista->scrollTo(lista->model()->index(2, 0), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     sessao.Inicia();
     {
         // The first load registers the supplier: the runs below measure the desk's usual case.
-        app::ControladorEntrada aquecimento(sessao);
+        app::ControleEntrada aquecimento(sessao);
         // A refused invoice loads no items: its figures would say nothing.
         if (!aquecimento.Carrega(arquivo) || aquecimento.Itens().rowCount() != itens) {
             std::fprintf(stderr, "%s\n", qPrintable(interacao.mensagens.join(QLatin1Char('\n'))));
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     std::vector<double> motor, janela, paginaNota, paginacao, motorCpu, janelaCpu, parteMotor;
     for (int r = 0; r < Rodadas; ++r) {
         {
-            app::ControladorEntrada c(sessao);
+            app::ControleEntrada c(sessao);
             QElapsedTimer t;
             t.start();
             const double cpu = CpuMs();
@@ -187,11 +187,11 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         const double cpu = CpuMs();
-        entry::ui::JanelaEntrada j(sessao);
+        ui::JanelaEntrada j(sessao);
         // The engine's part of the opening: from the wait panel to the loaded document.
         double inicioMotor = 0, fimMotor = 0;
-        QObject::connect(&j.Controlador(), &app::ControladorEntrada::aguarde, [&] { inicioMotor = CpuMs(); });
-        QObject::connect(&j.Controlador(), &app::ControladorEntrada::documentoCarregado,
+        QObject::connect(&j.Controle(), &app::ControleEntrada::aguarde, [&] { inicioMotor = CpuMs(); });
+        QObject::connect(&j.Controle(), &app::ControleEntrada::documentoCarregado,
                          [&] { fimMotor = CpuMs(); });
         if (!j.Abre(arquivo)) {
             std::fprintf(stderr, "A janela não abriu a nota: %s\n",

@@ -1,18 +1,18 @@
 #include "app/controle_cfop_cst.h"
 
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 
 namespace tarvix::app {
 
 namespace {
-std::vector<stock::CstCfop>& Pares(ControladorEntrada& e) {
+std::vector<stock::CstCfop>& Pares(ControleEntrada& e) {
     return e.Documento().Tipos().cdsCstCfop;
 }
 } // namespace
 
-ModeloCstCfop::ModeloCstCfop(ControladorEntrada& entrada, QObject* pai)
+ModeloCstCfop::ModeloCstCfop(ControleEntrada& entrada, QObject* pai)
     : QAbstractTableModel(pai), m_entrada(entrada) {}
 
 int ModeloCstCfop::rowCount(const QModelIndex& pai) const {
@@ -87,7 +87,7 @@ bool ModeloCstCfop::setData(const QModelIndex& indice, const QVariant& valor, in
     return true;
 }
 
-ControleCfopCst::ControleCfopCst(ControladorEntrada& entrada, QObject* pai)
+ControleCfopCst::ControleCfopCst(ControleEntrada& entrada, QObject* pai)
     : QObject(pai), m_entrada(entrada), m_modelo(new ModeloCstCfop(entrada, this)) {}
 
 void ControleCfopCst::Atualizar() {

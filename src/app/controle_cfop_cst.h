@@ -7,7 +7,7 @@
 
 namespace tarvix::app {
 
-class ControladorEntrada;
+class ControleEntrada;
 
 // An entry movement type of the "Tipo de Entrada" list.
 struct TipoEntrada {
@@ -24,7 +24,7 @@ public:
     enum Coluna { QtdeItens, CfopNota, Cst, MeuCfop, TipoDeEntrada, Colunas };
     enum Papel { Editavel = Qt::UserRole + 1 }; // bool: the highlighted column the user changes
 
-    explicit ModeloCstCfop(ControladorEntrada& entrada, QObject* pai = nullptr);
+    explicit ModeloCstCfop(ControleEntrada& entrada, QObject* pai = nullptr);
 
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
@@ -36,14 +36,14 @@ public:
     QList<TipoEntrada> Tipos() const;
 
 private:
-    ControladorEntrada& m_entrada;
+    ControleEntrada& m_entrada;
 };
 
 // The CFOP mapping window ("Atualização de CFOP").
 class ControleCfopCst : public QObject {
     Q_OBJECT
 public:
-    explicit ControleCfopCst(ControladorEntrada& entrada, QObject* pai = nullptr);
+    explicit ControleCfopCst(ControleEntrada& entrada, QObject* pai = nullptr);
 
     ModeloCstCfop& Modelo() { return *m_modelo; }
     // "Atualizar": every item takes the CFOP and type of its pair; the entry window shows them. Throws
@@ -51,7 +51,7 @@ public:
     void Atualizar();
 
 private:
-    ControladorEntrada& m_entrada;
+    ControleEntrada& m_entrada;
     ModeloCstCfop* m_modelo;
 };
 

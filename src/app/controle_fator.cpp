@@ -1,12 +1,12 @@
 #include "app/controle_fator.h"
 
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "common/formatos.h"
 #include "editors/editor_fator.h"
 
 namespace tarvix::app {
 
-ControleFator::ControleFator(ControladorEntrada& entrada, int item, QObject* pai)
+ControleFator::ControleFator(ControleEntrada& entrada, int item, QObject* pai)
     : QObject(pai), m_entrada(entrada), m_item(item),
       m_editor(std::make_unique<editors::EditorFator>(entrada.Documento(), item)) {}
 

@@ -10,7 +10,7 @@ class EditorFator;
 
 namespace tarvix::app {
 
-class ControladorEntrada;
+class ControleEntrada;
 
 // The product's side of the factor window (read-only boxes).
 struct ProdutoFator {
@@ -27,7 +27,7 @@ struct ProdutoFator {
 class ControleFator : public QObject {
     Q_OBJECT
 public:
-    ControleFator(ControladorEntrada& entrada, int item, QObject* pai = nullptr);
+    ControleFator(ControleEntrada& entrada, int item, QObject* pai = nullptr);
     ~ControleFator() override;
 
     // False when the item has no product (the window does not open). Throws common::Erro.
@@ -54,7 +54,7 @@ signals:
     void alterado(); // the boxes' values or their read-only state
 
 private:
-    ControladorEntrada& m_entrada;
+    ControleEntrada& m_entrada;
     int m_item;
     std::unique_ptr<editors::EditorFator> m_editor;
 };

@@ -1,11 +1,11 @@
 #include "app/controle_icms.h"
 
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "editors/editor_icms.h"
 
 namespace tarvix::app {
 
-ControleIcms::ControleIcms(ControladorEntrada& entrada, int item, bool substituicao, QObject* pai)
+ControleIcms::ControleIcms(ControleEntrada& entrada, int item, bool substituicao, QObject* pai)
     : QObject(pai), m_entrada(entrada), m_item(item),
       m_editor(std::make_unique<editors::EditorIcms>(
           entrada.Documento(), item, substituicao ? editors::TipoIcms::IcmsST : editors::TipoIcms::Icms)) {}

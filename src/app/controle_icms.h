@@ -10,14 +10,14 @@ class EditorIcms;
 
 namespace tarvix::app {
 
-class ControladorEntrada;
+class ControleEntrada;
 
 // The ICMS window of one entry item, on its ICMS or its ICMS-ST: base and rate edited, the value
 // recomputed; saving carries the change into the invoice's totals, cancelling leaves everything.
 class ControleIcms : public QObject {
     Q_OBJECT
 public:
-    ControleIcms(ControladorEntrada& entrada, int item, bool substituicao, QObject* pai = nullptr);
+    ControleIcms(ControleEntrada& entrada, int item, bool substituicao, QObject* pai = nullptr);
     ~ControleIcms() override;
 
     QString Titulo() const; // "ICMS" or "ICMS Substituição Tributária"
@@ -36,7 +36,7 @@ signals:
     void valorAlterado(double valor);
 
 private:
-    ControladorEntrada& m_entrada;
+    ControleEntrada& m_entrada;
     int m_item;
     std::unique_ptr<editors::EditorIcms> m_editor;
 };

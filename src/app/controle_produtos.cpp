@@ -1,6 +1,6 @@
 #include "app/controle_produtos.h"
 
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "app/sessao.h"
 #include "editors/consulta_produtos.h"
 
@@ -46,7 +46,7 @@ template <typename F> auto ControleProdutos::Comando(F&& f, bool le) {
     return std::forward<F>(f)();
 }
 
-void ControleProdutos::AbreVinculo(ControladorEntrada& entrada, int item) {
+void ControleProdutos::AbreVinculo(ControleEntrada& entrada, int item) {
     // The list and the link are the invoice's store's.
     entrada.ConectaLojaDaNota();
     m_entrada = &entrada;

@@ -13,7 +13,7 @@ class ConsultaProdutos;
 
 namespace tarvix::app {
 
-class ControladorEntrada;
+class ControleEntrada;
 class Sessao;
 
 // The entry item the search links (the header panel): read-only texts.
@@ -37,7 +37,7 @@ public:
 
     // -- Opening: the search text cleared; the list read on the first opening and, with several stores,
     // when another store is connected since.
-    void AbreVinculo(ControladorEntrada& entrada, int item);
+    void AbreVinculo(ControleEntrada& entrada, int item);
     void AbreNavegacao();
     // Linking mode: the item's panel and "Vincular" are shown.
     bool Vinculo() const;
@@ -82,7 +82,7 @@ private:
     Sessao& m_sessao;
     std::unique_ptr<editors::ConsultaProdutos> m_consulta;
     ModeloProdutos* m_modelo;
-    QPointer<ControladorEntrada> m_entrada;
+    QPointer<ControleEntrada> m_entrada;
     int m_item = -1;
     quint64 m_geracao = 0;
 };

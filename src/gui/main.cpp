@@ -1,6 +1,6 @@
-#include "app/ui/programa_desk.h"
 #include "common/formatos.h"
 #include "common/ini.h"
+#include "ui/principal/programa_desk.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     common::ConfiguraFormatos();
     common::DefineNomePrograma(QStringLiteral("tarvix-nfe"));
 
-    app::ui::OpcoesPrograma opcoes;
+    ui::OpcoesPrograma opcoes;
     const QStringList args = aplicacao.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--pasta") && i + 1 < args.size()) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     opcoes.medeInicio = qEnvironmentVariableIsSet("TARVIX_MEDE_INICIO");
 
-    app::ui::ProgramaDesk programa(opcoes);
+    ui::ProgramaDesk programa(opcoes);
     if (!programa.Inicia()) return 1;
     return aplicacao.exec();
 }

@@ -1,5 +1,5 @@
-#include "app/controlador_entrada.h"
 #include "app/controle_cfop_cst.h"
+#include "app/controle_entrada.h"
 #include "app/controle_fator.h"
 #include "app/controle_icms.h"
 #include "app/controle_produtos.h"
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarvix;
-using app::ControladorEntrada;
+using app::ControleEntrada;
 using app::ModeloItensEntrada;
 using app::ModeloProdutos;
 using teste::Vinculo;
@@ -27,7 +27,7 @@ struct Editores : ::testing::Test {
     teste::DemoEntrada demo;
     common::InteracaoColetora interacao;
     std::unique_ptr<app::Sessao> sessao = demo.sessao(interacao);
-    ControladorEntrada entrada{*sessao};
+    ControleEntrada entrada{*sessao};
 
     void abre(int numero, const std::vector<Vinculo>& itens) {
         ASSERT_TRUE(entrada.Carrega(demo.nota(numero, itens).arquivo));
@@ -192,7 +192,7 @@ TEST_F(Editores, IcmsSalvoMoveOsTotaisCanceladoNao) {
 
     const double baseNota = entrada.Documento().cdsNota.VLR_BASE_ICMS;
     const double base0 = item(0).VLR_BASE_ICMS;
-    QSignalSpy estado(&entrada, &ControladorEntrada::estadoAlterado);
+    QSignalSpy estado(&entrada, &ControleEntrada::estadoAlterado);
     app::ControleIcms c(entrada, 0, false);
     EXPECT_EQ(c.Titulo(), QStringLiteral("ICMS"));
     c.DefineBase(100);
@@ -253,7 +253,7 @@ TEST_F(Editores, NotaAbertaPeloTextoOuPeloModeloDaListaPassaNaConferencia) {
     EXPECT_EQ(entrada.Itens().rowCount(), 2);
     EXPECT_FALSE(entrada.Estado().Confianca.recusada());
 
-    ControladorEntrada outra(*sessao);
+    ControleEntrada outra(*sessao);
     nfe::TNFe modelo;
     sessao->dm->CarregaTextXML(nota.gerada.xml, modelo);
     sessao->ctx.NotaAtual.TextXml = nota.gerada.xml;

@@ -1,4 +1,4 @@
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "app/sessao.h"
 #include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
@@ -18,11 +18,11 @@ TEST(EntradaPorTexto, NotaAssinadaPassaPelaConferenciaDeConfianca) {
     const auto nota = demo.nota(701, {teste::Vinculo::Produto});
     const struct {
         const char* nome;
-        std::function<bool(app::ControladorEntrada&)> carrega;
+        std::function<bool(app::ControleEntrada&)> carrega;
     } casos[] = {
-        {"texto", [&](app::ControladorEntrada& c) { return c.CarregaXml(nota.gerada.xml); }},
+        {"texto", [&](app::ControleEntrada& c) { return c.CarregaXml(nota.gerada.xml); }},
         {"modelo da lista",
-         [&](app::ControladorEntrada& c) {
+         [&](app::ControleEntrada& c) {
              nfe::TNFe n;
              sessao->dm->CarregaTextXML(nota.gerada.xml, n);
              n.TextoXml = nota.gerada.xml;
@@ -33,7 +33,7 @@ TEST(EntradaPorTexto, NotaAssinadaPassaPelaConferenciaDeConfianca) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         interacao.mensagens.clear();
-        app::ControladorEntrada c(*sessao);
+        app::ControleEntrada c(*sessao);
         ASSERT_TRUE(caso.carrega(c));
         EXPECT_TRUE(c.Carregada());
         EXPECT_FALSE(c.Documento().Estado.Confianca.recusada())

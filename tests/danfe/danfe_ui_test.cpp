@@ -1,7 +1,7 @@
 #include "common/interacao.h"
-#include "danfe/ui/danfe_impressao.h"
 #include "nota_sintetica.h"
 #include "support/test_support.h"
+#include "ui/danfe/danfe_impressao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,15 +51,15 @@ TEST(DanfeImpressao, PreviaDuasVezesSeguidasEPdfNaPasta) {
     const QString xml = QString::fromUtf8(s.xml());
     Visto primeira, segunda;
     olhaEFecha(&botao, primeira, false);
-    EXPECT_TRUE(danfe::ui::ImprimeDanfe(nullptr, &botao, xml, pastaXml, interacao));
+    EXPECT_TRUE(ui::ImprimeDanfe(nullptr, &botao, xml, pastaXml, interacao));
     olhaEFecha(&botao, segunda, true);
-    EXPECT_TRUE(danfe::ui::ImprimeDanfe(nullptr, &botao, xml, pastaXml, interacao));
+    EXPECT_TRUE(ui::ImprimeDanfe(nullptr, &botao, xml, pastaXml, interacao));
     EXPECT_EQ(primeira.paginas, 2);
     EXPECT_EQ(segunda.paginas, 2);
     EXPECT_TRUE(primeira.botaoDesligado);
     EXPECT_TRUE(botao.isEnabled());
     const QString pdf =
-        danfe::ui::PastaPdfDanfe(pastaXml) + QLatin1Char('/') + s.chave() + QStringLiteral("-nfe.pdf");
+        ui::PastaPdfDanfe(pastaXml) + QLatin1Char('/') + s.chave() + QStringLiteral("-nfe.pdf");
     EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
     ASSERT_EQ(interacao.mensagens.size(), 1);
     EXPECT_TRUE(interacao.mensagens[0].contains(QStringLiteral("DANFE gravado em")));
@@ -70,7 +70,7 @@ TEST(DanfeImpressao, XmlInvalidoAvisaEReligaOBotao) {
     QPushButton botao(QStringLiteral("Imprimir Danfe"));
     for (const QString& xml : {QString(), QStringLiteral("<nfeProc><NFe>"), QStringLiteral("<evento/>")}) {
         common::InteracaoColetora interacao;
-        EXPECT_FALSE(danfe::ui::ImprimeDanfe(nullptr, &botao, xml, dir.path(), interacao));
+        EXPECT_FALSE(ui::ImprimeDanfe(nullptr, &botao, xml, dir.path(), interacao));
         EXPECT_TRUE(botao.isEnabled());
         ASSERT_EQ(interacao.mensagens.size(), 1) << xml.toStdString();
     }

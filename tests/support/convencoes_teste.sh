@@ -5,15 +5,15 @@ set -u
 CHECK=$1
 FORMATO=$(dirname "$CHECK")/../.clang-format
 T=$(mktemp -d) && trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/src/entry/ui" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui"
+mkdir -p "$T/src/ui/entry" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui"
 cp "$FORMATO" "$T/.clang-format"
 printf '#include <QString>\n\nint limpo();\n' >"$T/src/common/limpo.h"
 printf '#include <QWidget>\n' >"$T/src/gui/main.cpp"
-printf '#include "app/sessao.h"\n\n#include <QDialog>\n' >"$T/src/entry/ui/janela_ok.cpp"
+printf '#include "app/sessao.h"\n\n#include <QDialog>\n' >"$T/src/ui/entry/janela_ok.cpp"
 printf '#include <QWidget>\n' >"$T/src/entry/logica.cpp"
 printf '#include <QtCharts/QChart>\n' >"$T/src/app/grafico.h"
-printf '#include "data/database.h"\n' >"$T/src/entry/ui/janela.cpp"
-printf 'void f(TDMDados& dm);\n' >"$T/src/entry/ui/janela2.h"
+printf '#include "data/database.h"\n' >"$T/src/ui/entry/janela.cpp"
+printf 'void f(TDMDados& dm);\n' >"$T/src/ui/entry/janela2.h"
 printf 'bool f(const Db& db) { return db.dialect().sqlServer(); }\n' >"$T/src/stock/ramo.cpp"
 printf 'int  mal_formatado( ) ;\n' >"$T/src/common/feio.h"
 
@@ -21,15 +21,15 @@ out=$(sh "$CHECK" "$T"); rc=$?
 echo "$out"
 status=0
 [ $rc -eq 1 ] || { echo "FALHA: saída $rc, esperado 1"; status=1; }
-for esperado in "camadas: src/entry/logica.cpp" "camadas: src/app/grafico.h" "camadas: src/entry/ui/janela.cpp" \
-                "camadas: src/entry/ui/janela2.h" "dialeto: src/stock/ramo.cpp" "formato: src/common/feio.h"; do
+for esperado in "camadas: src/entry/logica.cpp" "camadas: src/app/grafico.h" "camadas: src/ui/entry/janela.cpp" \
+                "camadas: src/ui/entry/janela2.h" "dialeto: src/stock/ramo.cpp" "formato: src/common/feio.h"; do
   echo "$out" | grep -qF "$esperado" || { echo "FALHA: não acusou $esperado"; status=1; }
 done
 for limpo in limpo.h gui/main.cpp janela_ok.cpp; do
   echo "$out" | grep -qF "$limpo" && { echo "FALHA: acusou $limpo"; status=1; }
 done
 
-rm -f "$T/src/entry/logica.cpp" "$T/src/app/grafico.h" "$T/src/entry/ui/janela.cpp" "$T/src/entry/ui/janela2.h" \
+rm -f "$T/src/entry/logica.cpp" "$T/src/app/grafico.h" "$T/src/ui/entry/janela.cpp" "$T/src/ui/entry/janela2.h" \
       "$T/src/stock/ramo.cpp" "$T/src/common/feio.h"
 sh "$CHECK" "$T" >/dev/null || { echo "FALHA: árvore limpa recusada"; status=1; }
 exit $status

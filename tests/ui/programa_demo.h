@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ui/programa_desk.h"
 #include "demo/demo.h"
 #include "support/principal_teste.h"
+#include "ui/principal/programa_desk.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -18,13 +18,13 @@ struct ProgramaDemo {
         d.notas = notas;
         d.gravaArquivos = false;
         tarvix::demo::CriaDemo(pasta.caminho(), d);
-        tarvix::app::ui::OpcoesPrograma o;
+        tarvix::ui::OpcoesPrograma o;
         o.pasta = pasta.caminho();
-        programa = std::make_unique<tarvix::app::ui::ProgramaDesk>(o);
-        QSignalSpy pronto(programa.get(), &tarvix::app::ui::ProgramaDesk::pronto);
+        programa = std::make_unique<tarvix::ui::ProgramaDesk>(o);
+        QSignalSpy pronto(programa.get(), &tarvix::ui::ProgramaDesk::pronto);
         ok = programa->Inicia() && tarvix::teste::Espera([&] { return pronto.count() == 1; });
     }
     tarvix::teste::PastaPrograma pasta;
-    std::unique_ptr<tarvix::app::ui::ProgramaDesk> programa;
+    std::unique_ptr<tarvix::ui::ProgramaDesk> programa;
     bool ok = false;
 };

@@ -1,9 +1,9 @@
 #include "app/controle_configuracoes.h"
 #include "app/sessao.h"
-#include "app/ui/janela_configuracoes.h"
-#include "app/ui/janela_log.h"
 #include "common/config_sistema.h"
 #include "common/ini.h"
+#include "ui/comum/janela_log.h"
+#include "ui/principal/janela_configuracoes.h"
 
 #include "support/instalacao_teste.h"
 #include "ui/captura.h"
@@ -28,7 +28,7 @@ TEST(JanelaConfiguracoes, LinhasDaEstacaoEOpcoesDaLoja) {
 
     app::ControleConfiguracoes controle(sessao);
     common::InteracaoColetora interacao;
-    app::ui::JanelaConfiguracoes janela(controle, interacao);
+    ui::JanelaConfiguracoes janela(controle, interacao);
     janela.show();
     EXPECT_TRUE(janela.Sim(0)->isChecked());
     EXPECT_TRUE(janela.Sim(1)->isChecked());
@@ -55,7 +55,7 @@ TEST(JanelaConfiguracoes, LinhasDaEstacaoEOpcoesDaLoja) {
 }
 
 TEST(JanelaLog, MostraAsLinhasSomenteLeitura) {
-    app::ui::JanelaLog janela(
+    ui::JanelaLog janela(
         {QStringLiteral("Importando XML da nota 1\rlinha 2"), QString(), QStringLiteral("fim")});
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Log de Mensagens"));
     EXPECT_TRUE(janela.Texto()->isReadOnly());

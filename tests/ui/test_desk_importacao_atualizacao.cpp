@@ -1,20 +1,20 @@
 #include "app/controle_principal.h"
 #include "app/resumo_notas.h"
 #include "app/sessao.h"
-#include "app/ui/janela_atualizacao.h"
-#include "app/ui/janela_importa_documento.h"
-#include "app/ui/janela_importa_xml.h"
-#include "app/ui/janela_principal.h"
-#include "app/ui/programa_desk.h"
 #include "common/ini.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
-#include "entry/ui/janela_entrada.h"
 #include "service/assinatura.h"
 #include "service/atualizacao.h"
 #include "service/config_servico.h"
 #include "sim/simulador.h"
 #include "support/principal_teste.h"
+#include "ui/entry/janela_entrada.h"
+#include "ui/principal/janela_atualizacao.h"
+#include "ui/principal/janela_importa_documento.h"
+#include "ui/principal/janela_importa_xml.h"
+#include "ui/principal/janela_principal.h"
+#include "ui/principal/programa_desk.h"
 #include "updater/pacote.h"
 
 #include <QAbstractButton>
@@ -96,10 +96,10 @@ QString nomeChave(const QString& chave) {
 TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     teste::PastaPrograma pasta;
     criaDemo(pasta, 30, true, 5); // all in the main list's first week
-    app::ui::OpcoesPrograma o;
+    ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
-    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
+    ui::ProgramaDesk programa(o);
+    QSignalSpy pronto(&programa, &ui::ProgramaDesk::pronto);
     ASSERT_TRUE(programa.Inicia());
     ASSERT_TRUE(Espera([&] { return pronto.count() == 1; }));
     app::ControlePrincipal& controle = *programa.Controle();
@@ -121,31 +121,31 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
 
     // "Importar XML" -> "Arquivo XML" -> the key typed, Enter.
     Roteiro roteiro;
-    roteiro.janelas.push_back({"tarvix::app::ui::JanelaImportaDocumento", [](QWidget* w) {
-                                   static_cast<app::ui::JanelaImportaDocumento*>(w)->BotaoArquivo()->click();
+    roteiro.janelas.push_back({"tarvix::ui::JanelaImportaDocumento", [](QWidget* w) {
+                                   static_cast<ui::JanelaImportaDocumento*>(w)->BotaoArquivo()->click();
                                }});
-    roteiro.janelas.push_back({"tarvix::app::ui::JanelaImportaXml", [&](QWidget* w) {
-                                   auto* j = static_cast<app::ui::JanelaImportaXml*>(w);
+    roteiro.janelas.push_back({"tarvix::ui::JanelaImportaXml", [&](QWidget* w) {
+                                   auto* j = static_cast<ui::JanelaImportaXml*>(w);
                                    QTest::keyClicks(j->Campo(), chave);
                                    QTest::keyClick(j->Campo(), Qt::Key_Return);
                                }});
-    app::ui::JanelaPrincipal* janela = programa.Janela();
+    ui::JanelaPrincipal* janela = programa.Janela();
     QTest::mouseClick(janela->findChild<QPushButton*>(QStringLiteral("btImportarXML")), Qt::LeftButton);
 
-    entry::ui::JanelaEntrada* entrada = programa.Entrada();
+    ui::JanelaEntrada* entrada = programa.Entrada();
     ASSERT_TRUE(entrada);
     EXPECT_TRUE(entrada->isVisible()) << roteiro.caixas.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(entrada->Controlador().Documento().ArquivoEncontrado,
+    EXPECT_EQ(entrada->Controle().Documento().ArquivoEncontrado,
               pasta.arquivo(QStringLiteral("XMLs/") + nomeChave(chave)));
-    EXPECT_EQ(entrada->Controlador().Documento().cdsNota.CHAVE_ACESSO, chave);
-    EXPECT_TRUE(entrada->Controlador().Carregada());
+    EXPECT_EQ(entrada->Controle().Documento().cdsNota.CHAVE_ACESSO, chave);
+    EXPECT_TRUE(entrada->Controle().Carregada());
     EXPECT_TRUE(
         Espera([&] { return !controle.Carregando() && situacao(chave) == app::SituacaoXml::Disponivel; }));
     entrada->close();
 
     // "Atualizações" opens the updater window over the main one.
     bool abriu = false;
-    roteiro.janelas.push_back({"tarvix::app::ui::JanelaAtualizacao", [&](QWidget* w) {
+    roteiro.janelas.push_back({"tarvix::ui::JanelaAtualizacao", [&](QWidget* w) {
                                    abriu = true;
                                    static_cast<QDialog*>(w)->reject();
                                }});
@@ -193,8 +193,8 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
                                                                               : QMessageBox::Ok;
     };
     QString versoes;
-    roteiro.janelas.push_back({"tarvix::app::ui::JanelaAtualizacao", [&](QWidget* w) {
-                                   auto* j = static_cast<app::ui::JanelaAtualizacao*>(w);
+    roteiro.janelas.push_back({"tarvix::ui::JanelaAtualizacao", [&](QWidget* w) {
+                                   auto* j = static_cast<ui::JanelaAtualizacao*>(w);
                                    versoes = j->VersaoDisponivel()->text();
                                    service::InstrucoesAtualizacao& i = j->Controle().Instrucoes;
                                    i.Processo = 0;
@@ -202,11 +202,11 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
                                    i.Argumentos = {marcador};
                                    j->Botao()->click();
                                }});
-    app::ui::OpcoesPrograma o;
+    ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
     bool encerrou = false;
     o.encerra = [&] { encerrou = true; };
-    app::ui::ProgramaDesk desk(o);
+    ui::ProgramaDesk desk(o);
     ASSERT_TRUE(desk.Inicia()) << roteiro.caixas.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(encerrou) << roteiro.caixas.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(desk.Janela(), nullptr) << "o programa termina sem abrir a janela principal";

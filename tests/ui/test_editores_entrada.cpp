@@ -2,17 +2,17 @@
 #include "app/controle_produtos.h"
 #include "app/modelo_itens_entrada.h"
 #include "app/sessao.h"
-#include "app/ui/janela_principal.h"
-#include "app/ui/programa_desk.h"
 #include "demo/demo.h"
-#include "editors/ui/editores_entrada.h"
-#include "editors/ui/janela_cfop_cst.h"
-#include "editors/ui/janela_fator.h"
-#include "editors/ui/janela_icms.h"
-#include "editors/ui/janela_produtos.h"
 #include "entry/documento_entrada.h"
-#include "entry/ui/delegado_item_entrada.h"
-#include "entry/ui/janela_entrada.h"
+#include "ui/editors/editores_entrada.h"
+#include "ui/editors/janela_cfop_cst.h"
+#include "ui/editors/janela_fator.h"
+#include "ui/editors/janela_icms.h"
+#include "ui/editors/janela_produtos.h"
+#include "ui/entry/delegado_item_entrada.h"
+#include "ui/entry/janela_entrada.h"
+#include "ui/principal/janela_principal.h"
+#include "ui/principal/programa_desk.h"
 
 #include "captura.h"
 #include "programa_demo.h"
@@ -39,11 +39,11 @@
 
 using namespace tarvix;
 using app::ModeloItensEntrada;
-using editors::ui::JanelaProdutos;
-using entry::ui::DelegadoItemEntrada;
-using entry::ui::JanelaEntrada;
-using entry::ui::ZonaItem;
 using teste::Vinculo;
+using ui::DelegadoItemEntrada;
+using ui::JanelaEntrada;
+using ui::JanelaProdutos;
+using ui::ZonaItem;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Editores : ::testing::Test {
     std::unique_ptr<app::Sessao> sessao = demo.sessao(interacao);
     JanelaEntrada janela{*sessao};
     JanelaProdutos produtos{*sessao};
-    editors::ui::EditoresEntrada* editores = new editors::ui::EditoresEntrada(janela, produtos);
+    ui::EditoresEntrada* editores = new ui::EditoresEntrada(janela, produtos);
 
     template <typename T> static T* filho(QWidget& w, const char* nome) {
         T* f = w.findChild<T*>(QLatin1String(nome));
@@ -65,7 +65,7 @@ struct Editores : ::testing::Test {
     QLineEdit* pesquisa() { return filho<QLineEdit>(produtos, "edSeek"); }
     QTableView* grade() { return filho<QTableView>(produtos, "dbgCons"); }
     QListView* itens() { return filho<QListView>(janela, "DBCtrlGrid1"); }
-    const entry::ItemEntrada& item(int i) { return janela.Controlador().Documento().cdsItensEnt[size_t(i)]; }
+    const entry::ItemEntrada& item(int i) { return janela.Controle().Documento().cdsItensEnt[size_t(i)]; }
     // The product code on the highlighted row of the search.
     int destacado() {
         const app::ControleProdutos& c = produtos.Controle();
@@ -237,7 +237,7 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
 
     // Its factor: 12 a box.
     clica(0, ZonaItem::Fator);
-    QPointer<editors::ui::JanelaFator> fator = editor<editors::ui::JanelaFator>();
+    QPointer<ui::JanelaFator> fator = editor<ui::JanelaFator>();
     ASSERT_TRUE(fator);
     EXPECT_EQ(filho<QLineEdit>(*fator, "edUnidade")->text(), item(0).FLG_UNIDADE_COMPRA);
     QTest::keyClicks(filho<QLineEdit>(*fator, "edUnidade"), QStringLiteral("cx"));
@@ -252,10 +252,10 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
               ModeloItensEntrada::Texto(item(0), ModeloItensEntrada::QTDE_LANCADA));
 
     // The ICMS of item 2: base 100 at 18 %; the invoice's ICMS base moves by the change.
-    const double baseNota = janela.Controlador().Documento().cdsNota.VLR_BASE_ICMS;
+    const double baseNota = janela.Controle().Documento().cdsNota.VLR_BASE_ICMS;
     const double baseItem = item(1).VLR_BASE_ICMS;
     clica(1, ZonaItem::Icms);
-    QPointer<editors::ui::JanelaIcms> icms = editor<editors::ui::JanelaIcms>();
+    QPointer<ui::JanelaIcms> icms = editor<ui::JanelaIcms>();
     ASSERT_TRUE(icms);
     EXPECT_EQ(filho<QLabel>(*icms, "lbTitulo")->text(), QStringLiteral("ICMS"));
     filho<QDoubleSpinBox>(*icms, "dbBase")->setValue(100);
@@ -264,11 +264,11 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     SalvaCaptura(*icms, QStringLiteral("icms"));
     filho<QPushButton>(*icms, "btSalvar")->click();
     EXPECT_DOUBLE_EQ(item(1).VLR_ICMS, 18);
-    EXPECT_DOUBLE_EQ(janela.Controlador().Documento().cdsNota.VLR_BASE_ICMS, baseNota - baseItem + 100);
+    EXPECT_DOUBLE_EQ(janela.Controle().Documento().cdsNota.VLR_BASE_ICMS, baseNota - baseItem + 100);
 
     // Every pair takes the first entry type in the CFOP mapping window.
     filho<QPushButton>(janela, "btCfop")->click();
-    QPointer<editors::ui::JanelaCfopCst> cfop = editor<editors::ui::JanelaCfopCst>();
+    QPointer<ui::JanelaCfopCst> cfop = editor<ui::JanelaCfopCst>();
     ASSERT_TRUE(cfop);
     auto* pares = filho<QTableView>(*cfop, "cxGrid1");
     for (int i = 0; i < pares->model()->rowCount(); ++i) {
@@ -303,7 +303,7 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
 TEST(EditoresNoPrograma, ProdutosDoMenuAbreAPesquisaSemVincular) {
     ProgramaDemo demo(2, 10, 150);
     ASSERT_TRUE(demo.ok);
-    app::ui::ProgramaDesk& programa = *demo.programa;
+    ui::ProgramaDesk& programa = *demo.programa;
 
     programa.Janela()->findChild<QPushButton*>(QStringLiteral("btProdutos"))->click();
     JanelaProdutos* produtos = programa.Produtos();

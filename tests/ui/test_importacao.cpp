@@ -1,12 +1,12 @@
 #include "app/controle_atualizacao.h"
 #include "app/controle_importa_documento.h"
 #include "app/sessao.h"
-#include "app/ui/janela_atualizacao.h"
-#include "app/ui/janela_importa_browse.h"
-#include "app/ui/janela_importa_documento.h"
-#include "app/ui/janela_importa_xml.h"
 #include "common/config_sistema.h"
 #include "common/funcoes.h"
+#include "ui/principal/janela_atualizacao.h"
+#include "ui/principal/janela_importa_browse.h"
+#include "ui/principal/janela_importa_documento.h"
+#include "ui/principal/janela_importa_xml.h"
 
 #include "support/instalacao_teste.h"
 #include "ui/captura.h"
@@ -59,7 +59,7 @@ TEST(JanelaAtualizacao, VersoesEFalhaDeDownload) {
     SemBanco s;
     s.sessao->ctx.ConfigSistema.VersaoWeb = 2110;
     s.sessao->ctx.Aplicacao.PakURL = QStringLiteral("http://127.0.0.1:1/upd/"); // nothing listens there
-    app::ui::JanelaAtualizacao janela(*s.sessao);
+    ui::JanelaAtualizacao janela(*s.sessao);
     janela.Controle().DefineVersaoAtual(common::NumeroVersao(2, 1, 0, 5));
     bool encerrou = false;
     janela.AoEncerrar = [&] { encerrou = true; };
@@ -91,7 +91,7 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
     const QString alvo = QStringLiteral("35240512345678000195550010000012341000012344.xml");
     escreve(pasta + QStringLiteral("35240512345678000195550010000099991000012344.xml"), "x");
     escreve(pasta + alvo, "x");
-    app::ui::JanelaImportaXml janela(*s.sessao);
+    ui::JanelaImportaXml janela(*s.sessao);
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_EQ(janela.Lista()->model()->rowCount(), 2);
@@ -129,7 +129,7 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
 
 TEST(JanelaImportaBrowse, ChaveNaAreaDeTransferenciaPaginaAbertaEEsperaParaAoFechar) {
     SemBanco s;
-    app::ui::JanelaImportaBrowse janela(*s.sessao);
+    ui::JanelaImportaBrowse janela(*s.sessao);
     janela.show();
     janela.Chave()->setText(QStringLiteral("123"));
     janela.BotaoAbrir()->click();
@@ -167,10 +167,10 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     sessao.Inicia();
     const QString arquivo = teste::Dado(QStringLiteral("nfe/nota_completa.xml"));
 
-    app::ui::JanelaImportaDocumento janela(sessao);
+    ui::JanelaImportaDocumento janela(sessao);
     QString gravada;
     bool visivelAoGravar = true;
-    QObject::connect(&janela, &app::ui::JanelaImportaDocumento::notaGravada, [&](const QString& chave) {
+    QObject::connect(&janela, &ui::JanelaImportaDocumento::notaGravada, [&](const QString& chave) {
         gravada = chave;
         visivelAoGravar = janela.isVisible();
     });
@@ -179,8 +179,7 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
 
     // "Arquivo XML" closed without a choice: the window stays.
     QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<app::ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
-            xml->reject();
+        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget())) xml->reject();
     });
     janela.BotaoArquivo()->click();
     EXPECT_TRUE(janela.isVisible());
@@ -189,7 +188,7 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     // A file of the open dialog: stored, then handed over once the window is closed.
     interacao.arquivos << arquivo;
     QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<app::ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
+        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
             xml->BotaoArquivo()->click();
     });
     janela.BotaoArquivo()->click();
@@ -201,13 +200,12 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     EXPECT_TRUE(interacao.mensagens.isEmpty()) << interacao.mensagens.join(QLatin1Char('|')).toStdString();
 
     // "Baixar pelo site" closed without a file still closes the import window, with nothing stored.
-    app::ui::JanelaImportaDocumento outra(sessao);
+    ui::JanelaImportaDocumento outra(sessao);
     bool sinal = false;
-    QObject::connect(&outra, &app::ui::JanelaImportaDocumento::notaGravada, [&] { sinal = true; });
+    QObject::connect(&outra, &ui::JanelaImportaDocumento::notaGravada, [&] { sinal = true; });
     outra.show();
     QTimer::singleShot(0, [] {
-        if (auto* b = qobject_cast<app::ui::JanelaImportaBrowse*>(QApplication::activeModalWidget()))
-            b->reject();
+        if (auto* b = qobject_cast<ui::JanelaImportaBrowse*>(QApplication::activeModalWidget())) b->reject();
     });
     outra.BotaoBrowser()->click();
     EXPECT_FALSE(outra.isVisible());

@@ -1,4 +1,4 @@
-#include "app/ui/interacao_janela.h"
+#include "ui/comum/interacao_janela.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,7 +25,7 @@ void RespondeCaixa(QMessageBox::StandardButton botao, QString* texto) {
 
 TEST(InteracaoJanela, PerguntaSimOuNaoEQuebrasDeLinha) {
     QWidget janela;
-    app::ui::InteracaoJanela interacao(&janela);
+    ui::InteracaoJanela interacao(&janela);
     const struct {
         QMessageBox::StandardButton botao;
         bool resposta;

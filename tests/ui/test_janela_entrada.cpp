@@ -2,11 +2,11 @@
 #include "app/modelo_notas.h"
 #include "app/resumo_notas.h"
 #include "app/sessao.h"
-#include "app/ui/programa_desk.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
-#include "entry/ui/delegado_item_entrada.h"
-#include "entry/ui/janela_entrada.h"
+#include "ui/entry/delegado_item_entrada.h"
+#include "ui/entry/janela_entrada.h"
+#include "ui/principal/programa_desk.h"
 
 #include "captura.h"
 #include "programa_demo.h"
@@ -31,10 +31,10 @@
 #include <gtest/gtest.h>
 
 using namespace tarvix;
-using entry::ui::DelegadoItemEntrada;
-using entry::ui::JanelaEntrada;
-using entry::ui::ZonaItem;
 using teste::Vinculo;
+using ui::DelegadoItemEntrada;
+using ui::JanelaEntrada;
+using ui::ZonaItem;
 
 namespace {
 
@@ -165,10 +165,10 @@ TEST_F(Janela, ZonasDoPainelAbremOsEditoresDoItem) {
     clica(0, ZonaItem::Cfop);
     auto* menu = janela.findChild<QMenu*>(QStringLiteral("cxCBCfop"));
     ASSERT_TRUE(menu);
-    ASSERT_EQ(menu->actions().size(), janela.Controlador().ListaCfop().size());
+    ASSERT_EQ(menu->actions().size(), janela.Controle().ListaCfop().size());
     menu->actions().first()->trigger();
-    EXPECT_EQ(janela.Controlador().Documento().cdsItensEnt[0].COD_TIPO, 1);
-    EXPECT_FALSE(janela.Controlador().Documento().cdsItensEnt[0].CFOP.isEmpty());
+    EXPECT_EQ(janela.Controle().Documento().cdsItensEnt[0].COD_TIPO, 1);
+    EXPECT_FALSE(janela.Controle().Documento().cdsItensEnt[0].CFOP.isEmpty());
 }
 
 TEST_F(Janela, GravarNFe) {
@@ -221,7 +221,7 @@ TEST_F(Janela, GravarNFe) {
         EXPECT_EQ(entradas(nota.chave()), c.lanca ? 1 : 0);
         EXPECT_EQ(interacao.mensagens.isEmpty() ? QString() : interacao.mensagens.last(), c.mensagem);
         if (c.lanca) {
-            const int codigo = janela.Controlador().CodigoEntrada();
+            const int codigo = janela.Controle().CodigoEntrada();
             EXPECT_EQ(texto("lbEntrada"), QStringLiteral("Entrada %1").arg(codigo));
             EXPECT_FALSE(grava->isEnabled());
             EXPECT_EQ(paginas()->currentIndex(), 0);
@@ -304,7 +304,7 @@ TEST_F(Janela, NotaDeOutraEmpresaFechaAJanela) {
 TEST(JanelaEntradaNoPrograma, DuploCliqueNaListaAbreANotaNaJanelaDeEntrada) {
     ProgramaDemo demo(2);
     ASSERT_TRUE(demo.ok);
-    app::ui::ProgramaDesk& programa = *demo.programa;
+    ui::ProgramaDesk& programa = *demo.programa;
     app::ControlePrincipal& controle = *programa.Controle();
     controle.EscolhePeriodo(4);
     ASSERT_TRUE(teste::Espera([&] { return controle.Pendentes().Notas() > 0; }));
@@ -328,9 +328,9 @@ TEST(JanelaEntradaNoPrograma, DuploCliqueNaListaAbreANotaNaJanelaDeEntrada) {
     JanelaEntrada* entrada = programa.Entrada();
     ASSERT_TRUE(entrada);
     EXPECT_TRUE(entrada->isVisible());
-    EXPECT_TRUE(entrada->Controlador().Carregada());
-    EXPECT_EQ(entrada->Controlador().Documento().cdsNota.CHAVE_ACESSO, chave);
-    EXPECT_EQ(entrada->Controlador().TextoXml(), programa.sessao().ctx.NotaAtual.TextXml);
+    EXPECT_TRUE(entrada->Controle().Carregada());
+    EXPECT_EQ(entrada->Controle().Documento().cdsNota.CHAVE_ACESSO, chave);
+    EXPECT_EQ(entrada->Controle().TextoXml(), programa.sessao().ctx.NotaAtual.TextXml);
     // Two stores: the caption names the invoice's.
     EXPECT_TRUE(entrada->windowTitle().startsWith(QStringLiteral("Tarvix NFE - ")))
         << entrada->windowTitle().toStdString();

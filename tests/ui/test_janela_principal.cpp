@@ -1,14 +1,14 @@
 #include "app/modelo_notas.h"
 #include "app/sessao.h"
-#include "app/ui/balao_aviso.h"
-#include "app/ui/dashboard.h"
-#include "app/ui/delegado_situacao.h"
-#include "app/ui/janela_espera.h"
-#include "app/ui/janela_principal.h"
-#include "app/ui/pagina_notas.h"
 #include "nfe/nfe_model.h"
 #include "support/principal_teste.h"
 #include "ui/captura.h"
+#include "ui/comum/balao_aviso.h"
+#include "ui/comum/janela_espera.h"
+#include "ui/principal/dashboard.h"
+#include "ui/principal/delegado_situacao.h"
+#include "ui/principal/janela_principal.h"
+#include "ui/principal/pagina_notas.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,8 +36,8 @@ using namespace tarvix;
 using app::ModeloNotas;
 using app::PaginaPrincipal;
 using app::SituacaoXml;
-using app::ui::JanelaPrincipal;
 using teste::Espera;
+using ui::JanelaPrincipal;
 
 namespace {
 
@@ -268,8 +268,7 @@ TEST(JanelaPrincipal, CoresDaSituacao) {
     QTest::mouseClick(t.janela->Pagina(PaginaPrincipal::Pendentes).Periodo()->button(4), Qt::LeftButton);
     t.esperaLista();
     QTreeView* g = t.grade(PaginaPrincipal::Pendentes);
-    auto* delegado =
-        qobject_cast<app::ui::DelegadoSituacao*>(g->itemDelegateForColumn(ModeloNotas::ArquivoXml));
+    auto* delegado = qobject_cast<ui::DelegadoSituacao*>(g->itemDelegateForColumn(ModeloNotas::ArquivoXml));
     ASSERT_TRUE(delegado);
     const struct {
         SituacaoXml situacao;
@@ -371,7 +370,7 @@ TEST(JanelaPrincipal, ImportarTodosComMedidorELog) {
 
 TEST(JanelaPrincipal, BoasVindasNoBalao) {
     JanelaTeste t;
-    app::ui::BalaoAviso& balao = t.janela->Balao();
+    ui::BalaoAviso& balao = t.janela->Balao();
     ASSERT_TRUE(Espera([&] { return balao.isVisible(); }, 4000));
     EXPECT_EQ(balao.Titulo(), QStringLiteral("Bem-vindo"));
     EXPECT_EQ(balao.Texto(), QStringLiteral("Aqui está o resumo de suas entradas."));

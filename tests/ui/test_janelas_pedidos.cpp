@@ -1,14 +1,14 @@
 #include "app/controle_conferencia.h"
 #include "app/controle_vinculo_pedidos.h"
 #include "app/sessao.h"
-#include "app/ui/janela_principal.h"
-#include "app/ui/programa_desk.h"
 #include "demo/demo.h"
-#include "entry/ui/janela_entrada.h"
-#include "orders/ui/entrada_pedidos.h"
-#include "orders/ui/janela_conferencia_cega.h"
-#include "orders/ui/janela_vinculo_pedidos.h"
 #include "service/dm_rest.h"
+#include "ui/entry/janela_entrada.h"
+#include "ui/orders/entrada_pedidos.h"
+#include "ui/orders/janela_conferencia_cega.h"
+#include "ui/orders/janela_vinculo_pedidos.h"
+#include "ui/principal/janela_principal.h"
+#include "ui/principal/programa_desk.h"
 
 #include "captura.h"
 #include "programa_demo.h"
@@ -31,9 +31,9 @@
 
 using namespace tarvix;
 using orders::ComandoConferencia;
-using orders::ui::JanelaConferenciaCega;
-using orders::ui::JanelaVinculoPedidos;
 using teste::Espera;
+using ui::JanelaConferenciaCega;
+using ui::JanelaVinculoPedidos;
 
 namespace {
 
@@ -100,8 +100,8 @@ struct Janelas : ::testing::Test {
         QString erro;
         ASSERT_TRUE(inst.inicia(&erro)) << erro.toStdString();
         inst.sessao->rest->BuscarConfiguracoesServidor();
-        entrada = std::make_unique<entry::ui::JanelaEntrada>(*inst.sessao);
-        orders::ui::LigaEntrada(*entrada, *inst.sessao);
+        entrada = std::make_unique<ui::JanelaEntrada>(*inst.sessao);
+        ui::LigaEntrada(*entrada, *inst.sessao);
     }
     void TearDown() override { entrada.reset(); }
     QPushButton* botao(const char* nome) { return Filho<QPushButton>(*entrada, nome); }
@@ -111,7 +111,7 @@ struct Janelas : ::testing::Test {
     }
     // Posts through the entry window's button, every item under the first entry type of its pick list.
     void grava() {
-        app::ControladorEntrada& c = entrada->Controlador();
+        app::ControleEntrada& c = entrada->Controle();
         for (int i = 0; i < c.Itens().rowCount(); ++i)
             c.EscolheCfopItem(i, 0);
         inst.interacao.mensagens.clear();
@@ -120,7 +120,7 @@ struct Janelas : ::testing::Test {
     }
 
     teste::InstalacaoPrincipal inst;
-    std::unique_ptr<entry::ui::JanelaEntrada> entrada;
+    std::unique_ptr<ui::JanelaEntrada> entrada;
 };
 
 } // namespace
@@ -323,9 +323,9 @@ TEST_F(JanelasConferencia, AutorizaEConfirmaPeloSimuladorEAFalhaAparece) {
 TEST(ProgramaDeskPedidos, MenuLateralAbreAsDuasJanelas) {
     ProgramaDemo demo(1);
     ASSERT_TRUE(demo.ok);
-    app::ui::ProgramaDesk& programa = *demo.programa;
+    ui::ProgramaDesk& programa = *demo.programa;
     ASSERT_TRUE(Espera([&] { return !programa.Controle()->Ocupado(); }));
-    app::ui::JanelaPrincipal* principal = programa.Janela();
+    ui::JanelaPrincipal* principal = programa.Janela();
 
     // Without a fiscal server the conference warns first (a box), then opens all the same.
     QStringList caixas;

@@ -1,10 +1,10 @@
 #include "app/controle_principal.h"
 #include "app/sessao.h"
-#include "app/ui/janela_configuracoes.h"
-#include "app/ui/janela_principal.h"
-#include "app/ui/programa_desk.h"
 #include "demo/demo.h"
 #include "support/principal_teste.h"
+#include "ui/principal/janela_configuracoes.h"
+#include "ui/principal/janela_principal.h"
+#include "ui/principal/programa_desk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,17 +55,17 @@ TEST(ProgramaDesk, PartidaNaPastaDaInstalacao) {
         pasta.escreve(s, "x");
     pasta.escreve(QStringLiteral("TW Cen MT.ttf"), "not really a font");
 
-    app::ui::OpcoesPrograma o;
+    ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
-    QSignalSpy pronto(&programa, &app::ui::ProgramaDesk::pronto);
+    ui::ProgramaDesk programa(o);
+    QSignalSpy pronto(&programa, &ui::ProgramaDesk::pronto);
     ASSERT_TRUE(programa.Inicia());
     ASSERT_TRUE(Espera([&] { return pronto.count() == 1; }));
     for (const QString& s : sobras)
         EXPECT_FALSE(QFile::exists(pasta.arquivo(s))) << s.toStdString();
     EXPECT_TRUE(QFile::exists(pasta.arquivo(QStringLiteral("TW Cen MT.ttf"))));
 
-    app::ui::JanelaPrincipal* janela = programa.Janela();
+    ui::JanelaPrincipal* janela = programa.Janela();
     ASSERT_TRUE(janela);
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Bexorim Danfe"));
@@ -77,7 +77,7 @@ TEST(ProgramaDesk, PartidaNaPastaDaInstalacao) {
     bool abriu = false;
     QTimer::singleShot(50, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* c = qobject_cast<app::ui::JanelaConfiguracoes*>(w); c && c->isVisible()) {
+            if (auto* c = qobject_cast<ui::JanelaConfiguracoes*>(w); c && c->isVisible()) {
                 abriu = true;
                 c->reject();
             }
@@ -88,9 +88,9 @@ TEST(ProgramaDesk, PartidaNaPastaDaInstalacao) {
 
 TEST(ProgramaDesk, SemBancoDizPorQueETermina) {
     teste::PastaPrograma pasta;
-    app::ui::OpcoesPrograma o;
+    ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
-    app::ui::ProgramaDesk programa(o);
+    ui::ProgramaDesk programa(o);
     QString texto;
     FechaCaixa fecha(&texto);
     EXPECT_FALSE(programa.Inicia());

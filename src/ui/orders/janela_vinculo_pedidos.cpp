@@ -1,0 +1,119 @@
+#include "ui/orders/janela_vinculo_pedidos.h"
+
+#include "app/controle_entrada.h"
+#include "ui/comum/moldura_janela.h"
+#include "ui/orders/delegado_destaque.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tarvix::ui {
+
+JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle, QWidget* pai)
+    : QDialog(pai), m_controle(controle) {
+    setObjectName(QStringLiteral("FrmVinculoPedidos"));
+    QVBoxLayout* raiz = MontaMoldura(*this, QStringLiteral("Vínculo de Pedidos"));
+    resize(1024, 600);
+
+    m_cab = std::make_unique<Cabecalho>(
+        MontaCabecalho(QStringLiteral("Tipo:"), app::ControleVinculoPedidos::TiposNotas()));
+    m_cab->lojas->addItems(controle.Lojas());
+    raiz->addLayout(m_cab->layout);
+
+    m_notas = Grade(controle.Notas(), "gridNotas");
+    m_itensNota = Grade(controle.ItensNota(), "gridItensNota");
+    m_pedidos = Grade(controle.Pedidos(), "gridPedidos");
+    m_itensPedido = Grade(controle.ItensPedido(), "gridItensPedido");
+    m_esquerda = new QTabWidget;
+    m_esquerda->setObjectName(QStringLiteral("cxPageControl1"));
+    m_esquerda->addTab(m_notas, QStringLiteral("Notas"));
+    m_esquerda->addTab(m_itensNota, QStringLiteral("Itens"));
+    m_direita = new QTabWidget;
+    m_direita->setObjectName(QStringLiteral("cxPageControl2"));
+    m_direita->addTab(m_pedidos, QStringLiteral("Pedidos"));
+    m_direita->addTab(m_itensPedido, QStringLiteral("Itens"));
+    auto* meio = new QSplitter(Qt::Horizontal);
+    meio->addWidget(m_esquerda);
+    meio->addWidget(m_direita);
+    meio->setSizes({570, 450});
+    auto* corpo = new QVBoxLayout;
+    corpo->setContentsMargins(12, 4, 12, 0);
+    corpo->addWidget(meio, 1);
+
+    auto* rodape = new QHBoxLayout;
+    m_salvar = new QPushButton(QStringLiteral("Vincular"));
+    m_salvar->setObjectName(QStringLiteral("btSalvar"));
+    m_salvar->setAutoDefault(false);
+    m_filtro = new QCheckBox(QStringLiteral("Filtrar por CNPJ"));
+    m_filtro->setObjectName(QStringLiteral("chkFiltro"));
+    rodape->addWidget(m_salvar);
+    rodape->addSpacing(12);
+    rodape->addWidget(m_filtro);
+    rodape->addStretch();
+    corpo->addLayout(rodape);
+    raiz->addLayout(corpo, 1);
+
+    connect(m_cab->pesquisar, &QPushButton::clicked, this, [this] {
+        lerCabecalho();
+        m_controle.Pesquisa();
+    });
+    connect(m_notas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& atual) {
+                // A reset of the grid is not the user's focus change.
+                if (!m_mostrando && atual.isValid()) m_controle.FocaNota(atual.row());
+            });
+    connect(m_esquerda, &QTabWidget::currentChanged, this, [this](int pagina) {
+        if (pagina == 1) m_controle.MostraItensNota();
+    });
+    connect(m_filtro, &QCheckBox::toggled, &m_controle, &app::ControleVinculoPedidos::DefineFiltroCnpj);
+    connect(m_salvar, &QPushButton::clicked, &m_controle, &app::ControleVinculoPedidos::Vincula);
+    connect(&m_controle, &app::ControleVinculoPedidos::alterado, this, &JanelaVinculoPedidos::mostra);
+    mostra();
+}
+
+JanelaVinculoPedidos::~JanelaVinculoPedidos() = default;
+
+void JanelaVinculoPedidos::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    m_cab->lojas->setFocus();
+}
+
+void JanelaVinculoPedidos::lerCabecalho() {
+    m_controle.DefineLoja(m_cab->lojas->currentText());
+    m_controle.DefinePeriodo(m_cab->ini->date(), m_cab->fin->date());
+    m_controle.DefineTipo(orders::TipoNotas(m_cab->tipo->currentIndex()));
+}
+
+void JanelaVinculoPedidos::mostra() {
+    m_mostrando = true;
+    const app::EstadoVinculoPedidos e = m_controle.Estado();
+    m_cab->lojas->setCurrentIndex(m_cab->lojas->findText(m_controle.Loja()));
+    m_cab->ini->setDate(m_controle.De());
+    m_cab->fin->setDate(m_controle.Ate());
+    m_cab->tipo->setCurrentIndex(int(e.tipo));
+    m_salvar->setEnabled(e.podeVincular);
+    {
+        const QSignalBlocker quieto(m_filtro);
+        m_filtro->setChecked(e.filtrarPorCnpj);
+    }
+    if (e.notaAtual >= 0 && m_notas->currentIndex().row() != e.notaAtual)
+        m_notas->setCurrentIndex(m_notas->model()->index(e.notaAtual, 1));
+    m_mostrando = false;
+}
+
+void AbreVinculoPedidos(app::Sessao& sessao, QWidget* pai, const app::ParametrosVinculoPedido* nota) {
+    app::ControleVinculoPedidos controle(sessao);
+    JanelaVinculoPedidos janela(controle, pai);
+    if (nota) controle.AbreParaNota(nota->NomeBanco, nota->De, nota->Ate, nota->Chave, nota->Vinculado);
+    janela.exec();
+}
+
+} // namespace tarvix::ui
