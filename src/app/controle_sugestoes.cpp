@@ -1,6 +1,6 @@
 #include "app/controle_sugestoes.h"
 
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "app/sessao.h"
 #include "common/erro.h"
 #include "data/dm_dados.h"
@@ -11,9 +11,9 @@
 
 namespace tarvix::app {
 
-ControleSugestoes::ControleSugestoes(ControladorEntrada& entrada, QObject* pai)
+ControleSugestoes::ControleSugestoes(ControleEntrada& entrada, QObject* pai)
     : QObject(pai), m_entrada(entrada), m_sugestoes(std::make_unique<editors::SugestoesVinculo>()) {
-    connect(&entrada, &ControladorEntrada::documentoCarregado, this, &ControleSugestoes::Atualiza);
+    connect(&entrada, &ControleEntrada::documentoCarregado, this, &ControleSugestoes::Atualiza);
 }
 
 ControleSugestoes::~ControleSugestoes() = default;

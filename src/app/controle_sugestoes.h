@@ -12,7 +12,7 @@ class SugestoesVinculo;
 
 namespace tarvix::app {
 
-class ControladorEntrada;
+class ControleEntrada;
 
 // A product suggested for an entry item, as the windows show it.
 struct SugestaoVinculo {
@@ -37,7 +37,7 @@ struct AceiteProposto {
 class ControleSugestoes : public QObject {
     Q_OBJECT
 public:
-    explicit ControleSugestoes(ControladorEntrada& entrada, QObject* pai = nullptr);
+    explicit ControleSugestoes(ControleEntrada& entrada, QObject* pai = nullptr);
     ~ControleSugestoes() override;
 
     // Worked out again for the loaded invoice (done on every load). A failure leaves no suggestions: they
@@ -62,7 +62,7 @@ signals:
 private:
     bool AceitaSemAvisar(int linha, const SugestaoVinculo& s);
 
-    ControladorEntrada& m_entrada;
+    ControleEntrada& m_entrada;
     std::unique_ptr<editors::SugestoesVinculo> m_sugestoes;
     QString m_banco; // the store whose catalogue is in memory
     std::vector<std::vector<SugestaoVinculo>> m_porItem;

@@ -1,4 +1,4 @@
-#include "app/controlador_entrada.h"
+#include "app/controle_entrada.h"
 #include "app/controle_sugestoes.h"
 #include "app/sessao.h"
 #include "common/funcoes.h"
@@ -21,7 +21,7 @@ struct Sugestoes : ::testing::Test {
     teste::DemoEntrada demo;
     common::InteracaoColetora interacao;
     std::unique_ptr<app::Sessao> sessao = demo.sessao(interacao);
-    app::ControladorEntrada entrada{*sessao};
+    app::ControleEntrada entrada{*sessao};
     ControleSugestoes sugestoes{entrada};
 
     void abre(int numero, const std::vector<Vinculo>& itens) {
