@@ -42,6 +42,7 @@ bool InteracaoLote::Pergunta(common::IdPergunta id, const QString& texto, const 
     case common::IdPergunta::ImportarTodos:
     case common::IdPergunta::VincularProduto:
     case common::IdPergunta::VincularPedidos:
+    case common::IdPergunta::AceitarSugestoes:
         break;
     }
     return false;

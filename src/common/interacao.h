@@ -13,6 +13,7 @@ enum class IdPergunta {
     ImportarTodos,         // "Importar Todos": try every available XML of the period?
     VincularProduto,       // product search: link the entry's item to the highlighted product?
     VincularPedidos,       // order window: link the marked invoices and orders?
+    AceitarSugestoes,      // entry window: link every item to its suggestion above the confidence?
 };
 
 // Every prompt to the user goes through this seam: the desktop program shows boxes and dialogs,

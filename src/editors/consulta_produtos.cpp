@@ -195,18 +195,7 @@ bool ConsultaProdutos::Vincular() {
                                          QStringLiteral("\rAo produto \r") + p->DESCRICAO,
                                      QStringLiteral("Vincular produto")))
         return false;
-    m_doc->dm().LocalizaProduto(p->COD_PROD);
-    m_doc->AtualizaDadosProduto(item);
-    try {
-        VinculoProduto(*m_doc).GravaVincItem(m_doc->Fornecedor.CNPJ, item.CODIGO_BARRAS,
-                                             item.CODIGO_PROD_FORNECE, item.COD_PROD);
-    } catch (const std::exception&) {
-        // The item keeps its product even when the link could not be recorded.
-    }
-    // Counted again: a product gone since the list was read leaves the item without one.
-    m_doc->Estado.QtdeItensSemVinculo =
-        int(std::count_if(m_doc->cdsItensEnt.begin(), m_doc->cdsItensEnt.end(),
-                          [](const entry::ItemEntrada& it) { return it.COD_PROD == 0; }));
+    VinculaItem(*m_doc, m_item, p->COD_PROD);
     return true;
 }
 

@@ -69,11 +69,7 @@ EditorFator::Resultado EditorFator::Gravar() {
     }
     interacao.Mensagem(QStringLiteral("Dados atualizados com sucesso!"), QStringLiteral("Atualização"),
                        Interacao::Tipo::Informacao);
-    it.QTDE_LANCADA = entry::QuantidadeLancada(it.QUANTIDADE, m_fator, it.FLG_UNIDADE_VENDA);
-    it.VLR_FATOR_CONV = m_fator;
-    it.FLG_UNIDADE_COMPRA = m_unidade;
-    // A stock quantity of 0 (a fraction of a unit) has no unit cost; the item check stops it later.
-    it.VLR_CUSTO_UN = it.QTDE_LANCADA > 0 ? it.VLR_TOTAL / it.QTDE_LANCADA : 0;
+    AplicaFator(it, m_unidade, m_fator);
     return Resultado::Gravado;
 }
 

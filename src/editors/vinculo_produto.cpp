@@ -6,6 +6,8 @@
 #include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
 
+#include <algorithm>
+
 namespace tarvix::editors {
 
 using data::Valores;
@@ -88,6 +90,30 @@ bool VinculoProduto::LimpaFator(const QString& CNPJ, const QString& codigo) {
                    "CNPJ = ? WHERE ") +
                    CondicaoPar,
                Valores{common::LimpaCNPJ(CNPJ)} + Par(codigo, CNPJ)) > 0;
+}
+
+void VinculaItem(entry::DocumentoEntrada& doc, int item, int codProd) {
+    entry::ItemEntrada& it = doc.cdsItensEnt[size_t(item)];
+    doc.dm().LocalizaProduto(codProd);
+    doc.AtualizaDadosProduto(it);
+    try {
+        VinculoProduto(doc).GravaVincItem(doc.Fornecedor.CNPJ, it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE,
+                                          it.COD_PROD);
+    } catch (const std::exception&) {
+        // The item keeps its product even when the link could not be recorded.
+    }
+    // Counted again: a product gone since the list was read leaves the item without one.
+    doc.Estado.QtdeItensSemVinculo =
+        int(std::count_if(doc.cdsItensEnt.begin(), doc.cdsItensEnt.end(),
+                          [](const entry::ItemEntrada& i) { return i.COD_PROD == 0; }));
+}
+
+void AplicaFator(entry::ItemEntrada& item, const QString& unidade, double fator) {
+    item.QTDE_LANCADA = entry::QuantidadeLancada(item.QUANTIDADE, fator, item.FLG_UNIDADE_VENDA);
+    item.VLR_FATOR_CONV = fator;
+    item.FLG_UNIDADE_COMPRA = unidade;
+    // A stock quantity of 0 (a fraction of a unit) has no unit cost; the item check stops it later.
+    item.VLR_CUSTO_UN = item.QTDE_LANCADA > 0 ? item.VLR_TOTAL / item.QTDE_LANCADA : 0;
 }
 
 } // namespace tarvix::editors

@@ -4,7 +4,8 @@
 
 namespace tarvix::entry {
 class DocumentoEntrada;
-}
+struct ItemEntrada;
+} // namespace tarvix::entry
 
 namespace tarvix::editors {
 
@@ -35,5 +36,13 @@ public:
 private:
     entry::DocumentoEntrada& m_doc;
 };
+
+// Gives the entry's item `item` the product `codProd` and records the supplier's link to it: the product's
+// data into the item, the link written (its refusal reported, the item keeping the product), the items
+// without a product counted again. The step after the user's choice in the product search.
+void VinculaItem(entry::DocumentoEntrada& doc, int item, int codProd);
+
+// The item's purchase unit and factor, its stock quantity and unit cost following them.
+void AplicaFator(entry::ItemEntrada& item, const QString& unidade, double fator);
 
 } // namespace tarvix::editors

@@ -189,6 +189,8 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
                 it.CODIGO_BARRAS = SEan.mid(1, 13);
         }
 
+        it.CODIGO_BARRAS_TRIB = common::SoNumeros(P.CodigoEANTrib);
+
         m_tipos->LocalizaCST(it.ORIGEM_CST + it.CST, pl.CodCST);
         m_dm.LocalizaProduto(it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE, Fornecedor.CNPJ,
                              ConfigLoja.PriorizaVinculoProd);

@@ -140,6 +140,7 @@ struct ItemEntrada {
     double PERC_FCPST_DOCUMENTO = 0;
     double VLR_FCPST_DOCUMENTO = 0;
     QString CODIGO_BARRAS;
+    QString CODIGO_BARRAS_TRIB; // cEANTrib as the invoice has it (the suggestions try it too)
 
     // Entry CFOP and movement type of the item.
     QString CFOP;

@@ -107,6 +107,7 @@ bool TNFe::CarregaXmlFromIni(const TMemIniFile& ini, int NumItem) {
         p.NumItem = LeInteiro(txt("NumItem", QStringLiteral("0")));
         p.Codigo = txt("cProd");
         p.CodigoEAN = txt("cEAN");
+        p.CodigoEANTrib = txt("cEANTrib");
         p.Descricao = txt("xProd");
         p.NCM = txt("NCM");
         p.CFOP = txt("CFOP");

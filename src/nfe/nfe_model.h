@@ -58,6 +58,7 @@ struct TProduto {
     int NumItem = 0;
     QString Codigo;
     QString CodigoEAN;
+    QString CodigoEANTrib;
     QString Descricao;
     QString NCM;
     QString CEST;

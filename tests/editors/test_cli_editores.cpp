@@ -1,5 +1,9 @@
 #include "instalacao_teste.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -178,4 +182,77 @@ TEST_F(LinhaDeComando, FatorGravaNoVinculoDoFornecedor) {
     const Execucao ajuda = roda(QStringLiteral("fator"), {QStringLiteral("-h")});
     EXPECT_EQ(ajuda.status, 0);
     EXPECT_TRUE(ajuda.saida.startsWith(QStringLiteral("Uso: tarvix fator")));
+}
+
+TEST_F(LinhaDeComando, SugestoesDeUmaNotaEAceiteAcimaDaConfianca) {
+    teste::ItemTeste cafe;
+    cafe.ean = QStringLiteral("SEM GTIN");
+    cafe.codigo = QStringLiteral("F-1");
+    cafe.descricao = QStringLiteral("CAFE TORRADO 500 G");
+    teste::ItemTeste biscoito;
+    biscoito.ean = QStringLiteral("SEM GTIN");
+    biscoito.codigo = QStringLiteral("F-2");
+    biscoito.descricao = QStringLiteral("BISCOITO MAIZENA PACOTE 200G");
+    teste::ItemTeste arroz; // found by its barcode: no suggestions wanted
+    arroz.ean = QStringLiteral("7891000001000");
+    const QString arquivo = inst.programa.caminho() + QStringLiteral("/nota60.xml");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inst.nota(60, {cafe, biscoito, arroz}).TextoXml.toUtf8());
+    }
+
+    const Execucao texto = roda(QStringLiteral("sugestoes"), {arquivo});
+    EXPECT_EQ(texto.status, 0) << texto.erro.toStdString();
+    EXPECT_TRUE(
+        texto.saida.startsWith(QStringLiteral("Item 1 (F-1) CAFE TORRADO 500 G\n  1. 125 Café Torrado 500g, "
+                                              "fator 12,0000, confiança 0,80: descrição 100 % parecida\n")))
+        << texto.saida.toStdString();
+
+    const Execucao json = roda(QStringLiteral("sugestoes"), {QStringLiteral("--json"), arquivo});
+    EXPECT_EQ(json.status, 0) << json.erro.toStdString();
+    const QJsonArray itens =
+        QJsonDocument::fromJson(json.saida.toUtf8()).object()[QStringLiteral("itens")].toArray();
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0][QStringLiteral("item")].toInt(), 1);
+    EXPECT_EQ(itens[0][QStringLiteral("codigo")].toString(), QStringLiteral("F-1"));
+    EXPECT_EQ(itens[0][QStringLiteral("descricao")].toString(), QStringLiteral("CAFE TORRADO 500 G"));
+    const QJsonObject primeira = itens[0][QStringLiteral("sugestoes")].toArray()[0].toObject();
+    EXPECT_EQ(primeira[QStringLiteral("produto")].toInt(), 125);
+    EXPECT_EQ(primeira[QStringLiteral("descricao")].toString(), QStringLiteral("Café Torrado 500g"));
+    EXPECT_DOUBLE_EQ(primeira[QStringLiteral("fator")].toDouble(), 12);
+    EXPECT_DOUBLE_EQ(primeira[QStringLiteral("confianca")].toDouble(), 0.8);
+    EXPECT_EQ(primeira[QStringLiteral("motivo")].toString(), QStringLiteral("descrição 100 % parecida"));
+    EXPECT_FALSE(itens[0].toObject().contains(QStringLiteral("vinculado")));
+    EXPECT_TRUE(inst.vinculos().isEmpty());
+
+    // Only the coffee is that sure: it is linked, the biscuit stays for the user.
+    const Execucao aceite =
+        roda(QStringLiteral("sugestoes"),
+             {QStringLiteral("--json"), QStringLiteral("--aceitar"), QStringLiteral("0,75"), arquivo});
+    EXPECT_EQ(aceite.status, 2) << aceite.erro.toStdString();
+    const QJsonArray aceitos =
+        QJsonDocument::fromJson(aceite.saida.toUtf8()).object()[QStringLiteral("itens")].toArray();
+    ASSERT_EQ(aceitos.size(), 2);
+    EXPECT_TRUE(aceitos[0][QStringLiteral("vinculado")].toBool());
+    EXPECT_FALSE(aceitos[1][QStringLiteral("vinculado")].toBool());
+    EXPECT_EQ(inst.vinculos(), QStringList{QStringLiteral("F-1|44555666000181|125|nulo|nulo")});
+    const Execucao depois = roda(QStringLiteral("sugestoes"), {QStringLiteral("--json"), arquivo});
+    EXPECT_EQ(
+        QJsonDocument::fromJson(depois.saida.toUtf8()).object()[QStringLiteral("itens")].toArray().size(), 1);
+
+    struct Caso {
+        QStringList args;
+        const char* erro;
+    } erros[] = {
+        {{QStringLiteral("--aceitar"), QStringLiteral("2"), arquivo}, "Confiança inválida: 2"},
+        {{QStringLiteral("--aceitar"), QStringLiteral("muito"), arquivo}, "Confiança inválida: muito"},
+        {{}, "Informe um arquivo XML ou uma chave de acesso."},
+        {{QStringLiteral("nada.xml")}, "nada.xml: arquivo não encontrado e não é uma chave de acesso."},
+    };
+    for (const Caso& c : erros) {
+        const Execucao r = roda(QStringLiteral("sugestoes"), c.args);
+        EXPECT_EQ(r.status, 1) << c.erro;
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.erro))) << r.erro.toStdString();
+    }
 }

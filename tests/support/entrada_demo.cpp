@@ -82,6 +82,9 @@ DemoEntrada::Nota DemoEntrada::nota(int numero, const std::vector<Vinculo>& iten
             x.cEAN = QStringLiteral("790999%1").arg(numero * 1000 + int(i), 7, 10, QLatin1Char('0'));
             x.xProd = QStringLiteral("PRODUTO NOVO DO FORNECEDOR %1").arg(i + 1);
             break;
+        case Vinculo::SemGtin:
+            x.cEAN = QStringLiteral("SEM GTIN");
+            break;
         }
         n.itens.push_back(x);
     }

@@ -17,6 +17,7 @@ enum class Vinculo {
     Produto,      // the barcode of a store product
     NcmDiferente, // that product, billed under another NCM
     SemProduto,   // a barcode no product has
+    SemGtin,      // no barcode, the product's description and NCM: only the suggestions find it
 };
 
 // A demo installation (tools/demo) in a temporary program folder, and invoices to its main store made by

@@ -265,10 +265,11 @@ nfe::TNFe InstalacaoTeste::nota(int numero, const std::vector<ItemTeste>& itens,
         p.NumItem = ++i;
         p.Codigo = t.codigo.isEmpty() ? QStringLiteral("F%1").arg(i) : t.codigo;
         p.CodigoEAN = t.ean;
-        p.Descricao = QStringLiteral("ITEM %1 DA NOTA").arg(i);
+        p.CodigoEANTrib = t.eanTrib;
+        p.Descricao = t.descricao.isEmpty() ? QStringLiteral("ITEM %1 DA NOTA").arg(i) : t.descricao;
         p.NCM = t.ncm;
         p.CFOP = t.cfop;
-        p.UnidadeCompra = QStringLiteral("CX");
+        p.UnidadeCompra = t.unidade;
         p.Quantidade = t.quantidade;
         p.ValorTotal = t.valor;
         p.ValorDesconto = t.desconto;

@@ -67,6 +67,9 @@ struct ItemTeste {
     double baseIcms = 0;
     double aliqIcms = 0;
     QString ncm = QStringLiteral("22021000");
+    QString descricao; // empty: "ITEM n DA NOTA"
+    QString eanTrib;
+    QString unidade = QStringLiteral("CX");
 };
 
 // The issue date of the invoices of nota(): two days ago.

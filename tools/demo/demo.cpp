@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -726,6 +727,7 @@ struct ProdutoDemo {
     QString ean;
     QString dun;
     QString descricao;
+    QString variante, marca, tamanho, extra; // the words the description is made of after the category's name
     QString unVenda;
     QString unCompra;
     double fator;
@@ -739,6 +741,7 @@ enum class Ident { Ean, Embalagem, SemGtin, FatorVinculo, Desconhecido };
 struct ItemForn {
     int produto = -1; // index in the product list; -1 for goods no product finds
     QString cProd;
+    QString cProdNovo; // the code the supplier uses since it renamed the item; the link keeps the old one
     Ident ident = Ident::Ean;
     QString cEAN;
     QString xProd;
@@ -801,6 +804,35 @@ struct Decisao {
     int tipo;
     QString cfop;
 };
+
+// The product's description as a supplier writes it: as the store does (style 0), in abbreviated words with
+// the size apart (1: "ARROZ PARBOI CAMIL 5 KG"), or brand first with the size spelt another way (2:
+// "CAMIL ARROZ PARBOILIZADO 5000G"). Never the store's own tie-breaker (" L123").
+QString descricaoDoFornecedor(const ProdutoDemo& p, int estilo) {
+    const QString nome = QString::fromLatin1(p.cat->nome);
+    if (estilo == 0) return p.descricao;
+    static const QRegularExpression medida(QStringLiteral("^([0-9]+)(KG|G|ML|L|UN)$"));
+    const QRegularExpressionMatch m = medida.match(p.tamanho);
+    if (estilo == 1) {
+        QStringList palavras;
+        for (const QString& w : (nome + QLatin1Char(' ') + p.variante + QLatin1Char(' ') + p.marca)
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            palavras << (w.size() > 6 ? w.left(6) : w);
+        palavras << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) : p.tamanho);
+        if (!p.extra.isEmpty()) palavras << p.extra.left(6);
+        return palavras.join(QLatin1Char(' '));
+    }
+    QString tamanho = p.tamanho;
+    if (m.hasMatch() && m.captured(2) == QLatin1String("KG"))
+        tamanho = QString::number(m.captured(1).toInt() * 1000) + QStringLiteral("G");
+    else if (m.hasMatch() && m.captured(2) == QLatin1String("G"))
+        tamanho = m.captured(1) + QStringLiteral("GR");
+    else if (m.hasMatch() && m.captured(2) == QLatin1String("L"))
+        tamanho = m.captured(1) + QStringLiteral(" LT");
+    return (p.marca + QLatin1Char(' ') + nome + QLatin1Char(' ') + p.variante + QLatin1Char(' ') + p.extra +
+            QLatin1Char(' ') + tamanho)
+        .simplified();
+}
 
 // ---------------------------------------------------------------- the builder
 
@@ -922,10 +954,21 @@ void Construtor::criaProdutos() {
         ProdutoDemo p;
         p.cod = i + 1;
         p.cat = &c;
-        QString d = QString::fromLatin1(c.nome) + QLatin1Char(' ') +
-                    QString::fromLatin1(m_r.um(c.variantes)) + QLatin1Char(' ') +
-                    QString::fromLatin1(m_r.um(c.marcas)) + QLatin1Char(' ') +
-                    QString::fromLatin1(m_r.um(c.tamanhos));
+        p.variante = QString::fromLatin1(m_r.um(c.variantes));
+        p.marca = QString::fromLatin1(m_r.um(c.marcas));
+        p.tamanho = QString::fromLatin1(m_r.um(c.tamanhos));
+        QString d = QString::fromLatin1(c.nome) + QLatin1Char(' ') + p.variante + QLatin1Char(' ') + p.marca +
+                    QLatin1Char(' ') + p.tamanho;
+        // Two products of one description differ in their package, as in a real catalogue; the code
+        // breaks what still ties.
+        static const char* const embalagens[] = {"PET",   "LATA",       "VIDRO",   "REFIL",
+                                                 "SACHE", "ECONOMICA",  "FAMILIA", "PROMOCIONAL",
+                                                 "KIT",   "TRADICIONAL"};
+        const QString base = d;
+        for (int j = 0; j < 10 && descricoes.count(d); ++j) {
+            p.extra = QString::fromLatin1(embalagens[(p.cod + j) % 10]);
+            d = base + QLatin1Char(' ') + p.extra;
+        }
         if (descricoes.count(d)) d += QStringLiteral(" L%1").arg(p.cod);
         descricoes.insert(d);
         p.descricao = d.left(100);
@@ -1036,7 +1079,7 @@ void Construtor::criaFornecedores() {
                                   : QStringLiteral("%1-%2")
                                         .arg(QChar(QLatin1Char('A' + char(k % 26))))
                                         .arg(seq, 4, 10, QLatin1Char('0'));
-            it.xProd = p.descricao;
+            it.xProd = descricaoDoFornecedor(p, k % 3);
             const double sorte = m_r.real(0, 1);
             if (sorte < 0.05) {
                 // Goods of the supplier that nothing of the store finds (a link has to be made).
@@ -1055,6 +1098,8 @@ void Construtor::criaFornecedores() {
                 it.ident = Ident::SemGtin;
                 it.cEAN = QStringLiteral("SEM GTIN");
                 it.vinculoPontuado = m_r.chance(0.3);
+                // Some suppliers renamed their codes: the pending invoices carry the new one.
+                if ((k + seq) % 4 == 0) it.cProdNovo = QStringLiteral("N") + it.cProd;
             } else if (sorte < 0.21 && p.fator > 1 && !p.unVenda.startsWith(QLatin1String("KG"))) {
                 it.ident = Ident::FatorVinculo;
                 it.cEAN = p.ean;
@@ -1187,7 +1232,8 @@ void Construtor::geraNota(NotaDemo& n, bool historica) {
     for (const ItemNota& in : n.itens) {
         const ItemForn& it = f.itens[size_t(in.itemForn)];
         ItemNFe x;
-        x.cProd = it.cProd;
+        // Posted invoices and those with an order are from before the supplier renamed its codes.
+        x.cProd = historica || n.lancada || n.pedido > 0 || it.cProdNovo.isEmpty() ? it.cProd : it.cProdNovo;
         x.cEAN = it.cEAN;
         x.xProd = it.xProd;
         x.NCM = it.produto >= 0 ? QString::fromLatin1(m_produtos[size_t(it.produto)].cat->ncm)

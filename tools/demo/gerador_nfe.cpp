@@ -610,6 +610,7 @@ QString NFeDoModelo(const nfe::TNFe& n) {
             campo(w, "uCom", p.UnidadeCompra);
             campo(w, "qCom", f4(p.Quantidade));
             campo(w, "vProd", f2(p.ValorTotal));
+            if (!p.CodigoEANTrib.isEmpty()) campo(w, "cEANTrib", p.CodigoEANTrib);
             if (p.ValorDesconto > 0) campo(w, "vDesc", f2(p.ValorDesconto));
             if (p.ValorFrete > 0) campo(w, "vFrete", f2(p.ValorFrete));
             if (p.ValorSeguro > 0) campo(w, "vSeg", f2(p.ValorSeguro));

@@ -1,0 +1,130 @@
+#include "app/controle_sugestoes.h"
+
+#include "app/controle_entrada.h"
+#include "app/sessao.h"
+#include "common/erro.h"
+#include "data/dm_dados.h"
+#include "editors/sugestoes_vinculo.h"
+#include "entry/documento_entrada.h"
+
+#include <cmath>
+
+namespace tarvix::app {
+
+ControleSugestoes::ControleSugestoes(ControleEntrada& entrada, QObject* pai)
+    : QObject(pai), m_entrada(entrada), m_sugestoes(std::make_unique<editors::SugestoesVinculo>()) {
+    connect(&entrada, &ControleEntrada::documentoCarregado, this, &ControleSugestoes::Atualiza);
+}
+
+ControleSugestoes::~ControleSugestoes() = default;
+
+void ControleSugestoes::Atualiza() {
+    m_porItem.clear();
+    if (m_entrada.Carregada()) {
+        try {
+            m_entrada.ConectaLojaDaNota();
+            entry::DocumentoEntrada& doc = m_entrada.Documento();
+            data::Database& db = doc.dm().Conexao;
+            if (!m_sugestoes->Carregado() || m_banco != db.parametros().banco) {
+                m_sugestoes->Carrega(doc.dm());
+                m_banco = db.parametros().banco;
+            }
+            m_porItem.resize(doc.cdsItensEnt.size());
+            const std::vector<editors::SugestoesItem> itens = m_sugestoes->SugereDocumento(doc);
+            for (const editors::SugestoesItem& si : itens)
+                for (size_t k = 0; k < doc.cdsItensEnt.size(); ++k) {
+                    if (doc.cdsItensEnt[k].COD_ITEM_ENTRADA != si.item.item) continue;
+                    for (const editors::Sugestao& s : si.sugestoes)
+                        m_porItem[k].push_back({s.produto, s.descricao, s.fator, s.confianca, s.motivo()});
+                    break;
+                }
+        } catch (const common::Erro&) {
+            // Suggestions only help: without them the item is linked through the search as always.
+            m_porItem.clear();
+        }
+    }
+    emit sugestoesAlteradas();
+}
+
+std::vector<SugestaoVinculo> ControleSugestoes::DoItem(int linha) const {
+    if (linha < 0 || linha >= int(m_porItem.size()) || m_entrada.ItemTemProduto(linha)) return {};
+    return m_porItem[size_t(linha)];
+}
+
+const SugestaoVinculo* ControleSugestoes::Primeira(int linha) const {
+    if (linha < 0 || linha >= int(m_porItem.size()) || m_entrada.ItemTemProduto(linha) ||
+        m_porItem[size_t(linha)].empty())
+        return nullptr;
+    return &m_porItem[size_t(linha)].front();
+}
+
+bool ControleSugestoes::AceitaSemAvisar(int linha, const SugestaoVinculo& s) {
+    editors::Sugestao sugestao;
+    sugestao.produto = s.produto;
+    sugestao.descricao = s.descricao;
+    sugestao.fator = s.fator;
+    sugestao.confianca = s.confianca;
+    return editors::AceitaSugestao(m_entrada.Documento(), linha, sugestao);
+}
+
+bool ControleSugestoes::Aceita(int linha, int indice) {
+    const std::vector<SugestaoVinculo> s = DoItem(linha);
+    if (indice < 0 || indice >= int(s.size())) return false;
+    m_entrada.ConectaLojaDaNota();
+    const bool ok = AceitaSemAvisar(linha, s[size_t(indice)]);
+    m_entrada.ItemAlterado(linha);
+    emit sugestoesAlteradas();
+    return ok;
+}
+
+std::vector<AceiteProposto> ControleSugestoes::AcimaDe(double minimo) const {
+    std::vector<AceiteProposto> r;
+    for (int linha = 0; linha < int(m_porItem.size()); ++linha) {
+        const SugestaoVinculo* s = Primeira(linha);
+        if (!s || s->confianca < minimo) continue;
+        const entry::ItemEntrada& it = m_entrada.Itens().Item(linha);
+        r.push_back({linha, it.COD_ITEM_ENTRADA, it.DESCRICAO_NOTA, *s});
+    }
+    return r;
+}
+
+int ControleSugestoes::AceitaAcimaDe(double minimo) {
+    const std::vector<AceiteProposto> propostos = AcimaDe(minimo);
+    if (propostos.empty()) return 0;
+    QStringList linhas;
+    for (const AceiteProposto& p : propostos)
+        linhas << QStringLiteral("Item %1 %2 -> %3 %4 (%5 %)")
+                      .arg(p.item)
+                      .arg(p.descricaoNota)
+                      .arg(p.sugestao.produto)
+                      .arg(p.sugestao.descricao)
+                      .arg(std::lround(p.sugestao.confianca * 100));
+    const QString texto = QStringLiteral("Vincular %1 itens às sugestões com confiança de %2 % ou mais?\r\r")
+                              .arg(propostos.size())
+                              .arg(std::lround(minimo * 100)) +
+                          linhas.join(QLatin1Char('\r'));
+    if (!m_entrada.SessaoAtual().Interacao().Pergunta(common::IdPergunta::AceitarSugestoes, texto,
+                                                      QStringLiteral("Vincular sugestões")))
+        return 0;
+    m_entrada.ConectaLojaDaNota();
+    entry::DocumentoEntrada& doc = m_entrada.Documento();
+    // One question for all: the engine's message of each link is kept, and only failures are shown.
+    const bool mostra = doc.bShowMessage;
+    doc.bShowMessage = false;
+    const qsizetype antes = doc.MessageLog.size();
+    int feitos = 0;
+    for (const AceiteProposto& p : propostos)
+        feitos += AceitaSemAvisar(p.linha, p.sugestao) ? 1 : 0;
+    doc.bShowMessage = mostra;
+    QStringList falhas;
+    for (qsizetype k = antes; k < doc.MessageLog.size(); ++k)
+        if (doc.MessageLog[k] != QLatin1String("Produto vinculado com sucesso!")) falhas << doc.MessageLog[k];
+    if (mostra && !falhas.isEmpty())
+        m_entrada.SessaoAtual().Interacao().Mensagem(
+            falhas.join(QLatin1Char('\r')), QStringLiteral("Tarvix NFE"), common::Interacao::Tipo::Aviso);
+    m_entrada.ItensAlterados();
+    emit sugestoesAlteradas();
+    return feitos;
+}
+
+} // namespace tarvix::app
