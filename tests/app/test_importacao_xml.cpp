@@ -66,14 +66,30 @@ struct Escolha : ::testing::Test {
 };
 
 // The summary of `chave` as the fiscal server's distribution leaves it (listed, its XML not stored yet).
-void resumoDistribuido(teste::InstalacaoTeste& inst, const QString& chave) {
+void resumoDistribuido(teste::InstalacaoTeste& inst, const QString& chave, double valor = 10,
+                       const QString& cnpj = QStringLiteral("44555666000177"),
+                       const QDate& emissao = QDate(2023, 5, 17)) {
     inst.abre(data::BancoNFe)
         ->executa(
             QStringLiteral("INSERT INTO xml_nfedistribuicao (nsu, data, descricao, chnfe, valor_nf, cnpj, "
                            "cnpj_loja, multilojas_id, tipo_operacao, schema_str, flg_manifestacao) "
-                           "VALUES (1, ?, 'FORNECEDOR', ?, 10, '44555666000177', '11222333000181', 1, "
+                           "VALUES (1, ?, 'FORNECEDOR', ?, ?, ?, '11222333000181', 1, "
                            "'Saida', 'resNFe', 'F')"),
-            data::Valores{QDateTime(QDate(2023, 5, 17), QTime(10, 20)), chave});
+            data::Valores{QDateTime(emissao, QTime(10, 20)), chave, valor, cnpj});
+}
+
+// A signed, authorised invoice to the test store written to a file, with the distribution's summary of it:
+// what importar-xml stores once the trust check passes.
+struct NotaAssinada {
+    nfe::TNFe nota;
+    QString arquivo;
+};
+NotaAssinada notaDistribuida(teste::InstalacaoTeste& inst, int numero) {
+    NotaAssinada a{inst.nota(numero, {teste::ItemTeste{}}), {}};
+    a.arquivo = inst.programa.arquivo(QStringLiteral("nota_%1.xml").arg(numero));
+    escreve(a.arquivo, a.nota.TextoXml.toUtf8());
+    resumoDistribuido(inst, a.nota.Chave, a.nota.ValorNF, teste::CnpjFornecedor, teste::EmissaoTeste());
+    return a;
 }
 
 } // namespace
@@ -276,14 +292,15 @@ TEST(ImportaDocumento, GravadoAparececomoDisponivelELidoParaAEntrada) {
     teste::OpcoesInstalacao o;
     o.lojas.push_back(teste::LojaTeste{});
     teste::InstalacaoTeste inst(o);
-    const QString chave = QStringLiteral("35230511222333000181550010000007771123456787");
-    resumoDistribuido(inst, chave);
+    const NotaAssinada nota = notaDistribuida(inst, 777);
+    const QString chave = nota.nota.Chave;
     app::OpcoesSessao os;
     os.pastaPrograma = inst.programa.caminho();
     app::Sessao sessao(os);
     sessao.Inicia();
+    const QDate dia = teste::EmissaoTeste();
     auto situacao = [&] {
-        const app::ResumoNotas r = app::CarregaResumoNotas(*sessao.dm, QDate(2023, 5, 1), QDate(2023, 5, 31));
+        const app::ResumoNotas r = app::CarregaResumoNotas(*sessao.dm, dia.addDays(-1), dia.addDays(1));
         return r.notas.size() == 1 ? r.notas.front().xml_status
                                    : QStringLiteral("(%1 notas)").arg(r.notas.size());
     };
@@ -292,14 +309,14 @@ TEST(ImportaDocumento, GravadoAparececomoDisponivelELidoParaAEntrada) {
     app::ControleImportaDocumento c(sessao);
     QString gravada;
     QObject::connect(&c, &app::ControleImportaDocumento::notaGravada, [&](const QString& k) { gravada = k; });
-    ASSERT_TRUE(c.GravaXmlDocumento(teste::Dado(QStringLiteral("nfe/nota_completa.xml"))));
+    ASSERT_TRUE(c.GravaXmlDocumento(nota.arquivo));
     EXPECT_EQ(gravada, chave);
     EXPECT_EQ(situacao(), data::StatusDisponivel);
     ASSERT_TRUE(c.Gravado());
     EXPECT_EQ(c.Gravado()->nota->Chave, chave);
-    EXPECT_EQ(c.Gravado()->arquivo, teste::Dado(QStringLiteral("nfe/nota_completa.xml")));
+    EXPECT_EQ(c.Gravado()->arquivo, nota.arquivo);
     // Stored again: the same record, replaced.
-    ASSERT_TRUE(c.GravaXmlDocumento(teste::Dado(QStringLiteral("nfe/nota_completa.xml"))));
+    ASSERT_TRUE(c.GravaXmlDocumento(nota.arquivo));
     EXPECT_EQ(
         inst.abre(data::BancoNFe)->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 1);
 }
@@ -316,26 +333,22 @@ TEST(ImportaDocumento, ChaveDoIdSemChNFeERecusaSemChave) {
     sessao.Inicia();
     app::ControleImportaDocumento c(sessao);
 
-    // The same invoice without its protocol (no <chNFe>), under two keys: two records, not one overwritten.
-    QString texto = QString::fromUtf8(teste::LeDado(QStringLiteral("nfe/nota_completa.xml")));
+    // An invoice without its protocol (no <chNFe>) is not an authorised one: refused, nothing stored.
+    QString texto = inst.nota(777, {teste::ItemTeste{}}).TextoXml;
     const qsizetype prot = texto.indexOf(QStringLiteral("<protNFe"));
     ASSERT_GT(prot, 0);
     texto = texto.left(prot) + QStringLiteral("</nfeProc>\n");
     ASSERT_FALSE(texto.contains(QStringLiteral("<chNFe>")));
-    const QString id1 = QStringLiteral("35230511222333000181550010000007771123456787");
-    const QString id2 = QStringLiteral("35230511222333000181550010000007781123456782");
-    const QString a1 = inst.programa.arquivo(QStringLiteral("sem_protocolo_1.xml"));
-    const QString a2 = inst.programa.arquivo(QStringLiteral("sem_protocolo_2.xml"));
+    const QString id1 = teste::ChaveTeste(777);
+    const QString a1 = inst.programa.arquivo(QStringLiteral("sem_protocolo.xml"));
     escreve(a1, texto.toUtf8());
-    escreve(a2, QString(texto).replace(id1, id2).toUtf8());
-    ASSERT_TRUE(c.GravaXmlDocumento(a1));
-    EXPECT_EQ(c.Gravado()->chave, id1);
-    ASSERT_TRUE(c.GravaXmlDocumento(a2));
-    EXPECT_EQ(c.Gravado()->chave, id2);
+    interacao.mensagens.clear();
+    EXPECT_FALSE(c.GravaXmlDocumento(a1));
+    ASSERT_EQ(interacao.mensagens.size(), 1);
+    EXPECT_TRUE(interacao.mensagens.first().contains(QStringLiteral("protocolo de autorização")))
+        << interacao.mensagens.first().toStdString();
     auto nfe = inst.abre(data::BancoNFe);
-    EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 2);
-    EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento where chave_nfe = ''")).toInt(),
-              0);
+    EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 0);
 
     struct Caso {
         const char* nome;
@@ -357,15 +370,15 @@ TEST(ImportaDocumento, ChaveDoIdSemChNFeERecusaSemChave) {
         EXPECT_TRUE(interacao.mensagens.first().contains(QString::fromUtf8(k.motivo)))
             << interacao.mensagens.first().toStdString();
     }
-    EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 2);
+    EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 0);
 }
 
 TEST(ImportaDocumento, LinhaDeComandoGravaERecusaComOMotivo) {
     teste::OpcoesInstalacao o;
     o.lojas.push_back(teste::LojaTeste{});
     teste::InstalacaoTeste inst(o);
-    const QString chave = QStringLiteral("35230511222333000181550010000007771123456787");
-    resumoDistribuido(inst, chave);
+    const NotaAssinada nota = notaDistribuida(inst, 777);
+    const QString chave = nota.nota.Chave;
     const QString ruim = inst.programa.arquivo(QStringLiteral("evento.xml"));
     escreve(ruim, teste::LeDado(QStringLiteral("xml_invalido/evento_cce.xml")));
     auto tarvix = [&](const QStringList& args) {
@@ -375,17 +388,18 @@ TEST(ImportaDocumento, LinhaDeComandoGravaERecusaComOMotivo) {
         return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                                QString::fromUtf8(p.readAllStandardError()));
     };
-    auto [status, out, err] =
-        tarvix({QStringLiteral("importar-xml"), QStringLiteral("--pasta"), inst.programa.caminho(),
-                teste::Dado(QStringLiteral("nfe/nota_completa.xml")), ruim});
+    auto [status, out, err] = tarvix({QStringLiteral("importar-xml"), QStringLiteral("--pasta"),
+                                      inst.programa.caminho(), nota.arquivo, ruim});
     EXPECT_EQ(status, 1) << "um arquivo recusado";
     EXPECT_TRUE(out.contains(QStringLiteral("gravada a NF-e ") + chave)) << out.toStdString();
     EXPECT_TRUE(err.startsWith(ruim + QStringLiteral(": recusado: "))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("não é uma NF-e"))) << err.toStdString();
 
-    std::tie(status, out, err) = tarvix(
-        {QStringLiteral("notas"), QStringLiteral("--pasta"), inst.programa.caminho(), QStringLiteral("--de"),
-         QStringLiteral("01/05/2023"), QStringLiteral("--ate"), QStringLiteral("31/05/2023")});
+    const QDate dia = teste::EmissaoTeste();
+    std::tie(status, out, err) =
+        tarvix({QStringLiteral("notas"), QStringLiteral("--pasta"), inst.programa.caminho(),
+                QStringLiteral("--de"), dia.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")),
+                QStringLiteral("--ate"), dia.addDays(1).toString(QStringLiteral("dd/MM/yyyy"))});
     EXPECT_EQ(status, 0) << err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Disponível"))) << out.toStdString();
 
