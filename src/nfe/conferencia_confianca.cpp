@@ -4,8 +4,8 @@
 #include "nfe/assinatura_xml.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/digitos.h"
-#include "nfe/xml_plano.h"
 #include "nfe/documento_fiscal.h"
+#include "nfe/xml_plano.h"
 
 #include <QStringList>
 #include <libxml/parser.h>
