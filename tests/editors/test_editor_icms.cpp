@@ -31,6 +31,7 @@ struct Icms : ::testing::Test {
         b.st = 0;
         nfe::TNFe n = inst.nota(80, {a, b});
         n.ValorBaseCalculoST = 140;
+        teste::Reassina(n);
         doc = inst.documento();
         ASSERT_TRUE(doc->GravaXml(n));
     }

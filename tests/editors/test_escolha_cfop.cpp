@@ -111,8 +111,10 @@ TEST_F(Escolha, CadaDocumentoComOEstadoDoSeuDestinatario) {
     inst.produto(1, QStringLiteral("7891000000011"));
     nfe::TNFe paraSp = inst.nota(41, {item(QStringLiteral("7891000000011"))});
     paraSp.Destinatario.Endereco.UF = QStringLiteral("SP");
+    teste::Reassina(paraSp);
     nfe::TNFe paraMg = inst.nota(42, {item(QStringLiteral("7891000000011"))});
     paraMg.Destinatario.Endereco.UF = QStringLiteral("MG");
+    teste::Reassina(paraMg);
     auto sp = inst.documento();
     ASSERT_TRUE(sp->GravaXml(paraSp));
     auto mg = inst.documento();
