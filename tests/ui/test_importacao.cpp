@@ -165,7 +165,10 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     os.pastaPrograma = inst.programa.caminho();
     app::Sessao sessao(os);
     sessao.Inicia();
-    const QString arquivo = teste::Dado(QStringLiteral("nfe/nota_completa.xml"));
+    // A signed, authorised invoice to the store: the trust check runs before storing.
+    const nfe::TNFe nota = inst.nota(777, {teste::ItemTeste{}});
+    const QString arquivo = inst.programa.arquivo(QStringLiteral("nota_777.xml"));
+    escreve(arquivo, nota.TextoXml.toUtf8());
 
     ui::JanelaImportaDocumento janela(sessao);
     QString gravada;
@@ -193,7 +196,7 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     });
     janela.BotaoArquivo()->click();
     EXPECT_FALSE(janela.isVisible());
-    EXPECT_EQ(gravada, QStringLiteral("35230511222333000181550010000007771123456787"));
+    EXPECT_EQ(gravada, nota.Chave);
     EXPECT_FALSE(visivelAoGravar);
     ASSERT_TRUE(janela.Controle().Gravado());
     EXPECT_EQ(janela.Controle().Gravado()->arquivo, arquivo);
