@@ -380,8 +380,9 @@ struct DocumentoDanfe::Impl {
     // (numbers) shrinks further instead of cutting.
     void texto(QPainter& p, double x, double base, double w, const QString& s, double ptTam, bool negrito,
                Alinha a, double minimo = 0) const;
+    // A field whose value is a code (key, contingency data) is never cut: it shrinks until it fits.
     void campo(QPainter& p, double x, double y, double w, double h, const char* rotulo, const QString& valor,
-               Alinha a = Esquerda, bool negrito = false) const;
+               Alinha a = Esquerda, bool negrito = false, bool codigo = false) const;
     void tituloBloco(QPainter& p, double y, const QString& t) const;
     void linhaCampos(QPainter& p, double y, std::initializer_list<Cel> cels) const;
     double pintaCabecalho(QPainter& p, double y, int folha) const;
@@ -734,10 +735,14 @@ void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, c
         lw = largura(s, *f);
     }
     if (lw > w + 0.01 && minimo < 0) {
-        // Numbers are never cut: they get as small as it takes.
-        const double tam = std::max(3.5, std::floor(ptTam * w / largura(s, fonte(ptTam, negrito)) * 10) / 10);
-        f = &fonte(tam, negrito);
-        lw = largura(s, *f);
+        // Numbers are never cut: they get as small as it takes. Widths do not scale exactly with the size
+        // (hinting), so the proportional guess is stepped down until it fits.
+        double tam = std::max(3.5, std::floor(ptTam * w / largura(s, fonte(ptTam, negrito)) * 10) / 10);
+        for (;; tam -= 0.1) {
+            f = &fonte(tam, negrito);
+            lw = largura(s, *f);
+            if (lw <= w + 0.01 || tam <= 3.5) break;
+        }
     }
     QString t = s;
     if (lw > w + 0.01) {
@@ -754,7 +759,7 @@ void DocumentoDanfe::Impl::texto(QPainter& p, double x, double base, double w, c
 }
 
 void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, double h, const char* rotulo,
-                                 const QString& valor, Alinha a, bool negrito) const {
+                                 const QString& valor, Alinha a, bool negrito, bool codigo) const {
     caixa(p, x, y, w, h);
     const Fonte& fr = fonte(FonteRotulo, false);
     texto(p, x + FolgaCelula, y + 0.3 + ascendente(fr), w - 2 * FolgaCelula, u8(rotulo), FonteRotulo, false,
@@ -772,7 +777,8 @@ void DocumentoDanfe::Impl::campo(QPainter& p, double x, double y, double w, doub
               a);
         return;
     }
-    texto(p, x + FolgaCelula + 0.4, base, wv, valor, op.fonteCampos, negrito, a, FonteCampoMin);
+    texto(p, x + FolgaCelula + 0.4, base, wv, valor, op.fonteCampos, negrito, a,
+          codigo ? -FonteCampoMin : FonteCampoMin);
 }
 
 void DocumentoDanfe::Impl::tituloBloco(QPainter& p, double y, const QString& t) const {
@@ -906,8 +912,9 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
     const double wz = x0 + W - xz;
     caixa(p, xz, y, wz, AlturaLinhaBarras);
     pintaBarras(p, barras, xz, y + (AlturaLinhaBarras - AlturaBarras) / 2, wz, AlturaBarras);
+    // A key with letters (alphanumeric CNPJ) is wider than one of digits.
     campo(p, xz, y + AlturaLinhaBarras, wz, AlturaCampo, "CHAVE DE ACESSO", EmGruposDeQuatro(nota.chave),
-          Centro, true);
+          Centro, true, true);
     const double yc = y + AlturaLinhaBarras + AlturaCampo;
     const double hc = hq - AlturaLinhaBarras - AlturaCampo;
     caixa(p, xz, yc, wz, hc);
@@ -929,7 +936,8 @@ double DocumentoDanfe::Impl::pintaCabecalho(QPainter& p, double y, int folha) co
     // Nature of the operation and protocol
     if (!nota.temProtocolo && !dadosContingencia.isEmpty()) {
         campo(p, x0, y, xz - x0, AlturaCampo, "NATUREZA DA OPERAÇÃO", nota.natOp);
-        campo(p, xz, y, wz, AlturaCampo, "DADOS DA NF-E", EmGruposDeQuatro(dadosContingencia), Centro, true);
+        campo(p, xz, y, wz, AlturaCampo, "DADOS DA NF-E", EmGruposDeQuatro(dadosContingencia), Centro, true,
+              true);
     } else {
         QString prot;
         if (nota.temProtocolo && !nota.nProt.isEmpty())

@@ -1,5 +1,6 @@
 #include "danfe/danfe_formato.h"
 
+#include "common/cnpj.h"
 #include "common/funcoes.h"
 #include "nfe/digitos.h"
 #include "nfe/uf.h"
@@ -153,7 +154,8 @@ QString DadosNFeContingencia(const NotaDanfe& n) {
     const int uf = n.destinatario.estrangeiro ? 0 : nfe::CodigoUF(n.destinatario.ender.UF);
     QString r = QString::number(uf ? uf : 99).rightJustified(2, QLatin1Char('0'));
     r += n.tpEmis.left(1);
-    r += (n.destinatario.estrangeiro ? QString() : soDigitos(n.destinatario.documento))
+    // An alphanumeric CNPJ keeps its letters; the check digit counts them like the key's.
+    r += (n.destinatario.estrangeiro ? QString() : common::LimpaCNPJ(n.destinatario.documento))
              .rightJustified(14, QLatin1Char('0'));
     const NumeroXml v = separa(n.totais.vNF);
     const QString centavos =

@@ -28,7 +28,8 @@ QString NumeroNFDanfe(const QString& nNF);
 QString SerieDanfe(const QString& serie);
 // Groups of four separated by blanks.
 QString EmGruposDeQuatro(const QString& s);
-// The 36 digits of "Dados da NF-e" printed in security-paper contingency (tpEmis 2 and 5).
+// The 36 characters of "Dados da NF-e" printed in security-paper contingency (tpEmis 2 and 5): digits, and
+// the letters of a recipient's alphanumeric CNPJ.
 QString DadosNFeContingencia(const NotaDanfe& n);
 // "0 - Remetente", "1 - Destinatário", ...
 QString ModalidadeFrete(const QString& modFrete);

@@ -52,18 +52,31 @@ TEST(DanfeFormato, DocumentosNumerosEDatas) {
 }
 
 TEST(DanfeFormato, DadosDaNFeEmContingencia) {
-    NotaDanfe n;
-    n.tpEmis = QStringLiteral("5");
-    n.destinatario.documento = QStringLiteral("98765432000110");
-    n.destinatario.ender.UF = QStringLiteral("SP");
-    n.totais.vNF = QStringLiteral("1234.50");
-    n.totais.vICMS = QStringLiteral("10.00");
-    n.totais.vST = QStringLiteral("0.00");
-    n.dhEmi = QStringLiteral("2024-06-10T09:15:00-03:00");
-    const QString d = DadosNFeContingencia(n);
-    ASSERT_EQ(d.size(), 36);
-    EXPECT_EQ(d.left(35), QStringLiteral("35") + QStringLiteral("5") + QStringLiteral("98765432000110") +
-                              QStringLiteral("00000000123450") + QStringLiteral("12") + QStringLiteral("10"));
-    // Check digit: modulus 11 like the access key, weights 2..9 from the right.
-    EXPECT_EQ(d.right(1), QStringLiteral("2"));
+    // Check digit: modulus 11 like the access key, weights 2..9 from the right; a letter of an alphanumeric
+    // CNPJ counts as its code minus 48, as in the key.
+    struct Caso {
+        const char* documento;
+        const char* corpo; // cUF, tpEmis, document, total, ICMS, ST, day
+        const char* digito;
+    };
+    const Caso casos[] = {
+        {"98765432000110", "35598765432000110000000001234501210", "2"},
+        {"12.ABC.345/01DE-35", "35512ABC34501DE35000000001234501210", "3"},
+        {"123.456.789-09", "35500012345678909000000001234501210", "2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.documento);
+        NotaDanfe n;
+        n.tpEmis = QStringLiteral("5");
+        n.destinatario.documento = QString::fromLatin1(c.documento);
+        n.destinatario.ender.UF = QStringLiteral("SP");
+        n.totais.vNF = QStringLiteral("1234.50");
+        n.totais.vICMS = QStringLiteral("10.00");
+        n.totais.vST = QStringLiteral("0.00");
+        n.dhEmi = QStringLiteral("2024-06-10T09:15:00-03:00");
+        const QString d = DadosNFeContingencia(n);
+        ASSERT_EQ(d.size(), 36);
+        EXPECT_EQ(d.left(35), QString::fromLatin1(c.corpo));
+        EXPECT_EQ(d.right(1), QString::fromLatin1(c.digito));
+    }
 }

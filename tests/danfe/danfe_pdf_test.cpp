@@ -63,18 +63,24 @@ TEST(DanfeBarras, ContingenciaEmFormularioDeSegurancaTemOsDadosDaNFe) {
     NotaSintetica s;
     s.tpEmis = QStringLiteral("5");
     s.protocolo = false;
-    const NotaDanfe n = LeNotaDanfe(s.xml(), QStringLiteral("t"));
-    const QByteArray pdf = PdfDanfe(n);
-    QStringList lidos = teste::CodigosLidos(pdf, 1);
-    lidos.sort();
-    QStringList esperados{s.chave(), DadosNFeContingencia(n)};
-    esperados.sort();
-    EXPECT_EQ(lidos, esperados);
-    const QString t = teste::Compacto(teste::TextoPdf(pdf));
-    EXPECT_TRUE(t.contains(QStringLiteral("DADOSDANF-E"))) << t.left(400).toStdString();
-    EXPECT_TRUE(t.contains(teste::Compacto(EmGruposDeQuatro(DadosNFeContingencia(n)))));
-    EXPECT_TRUE(t.contains(QStringLiteral("DANFEEMCONTINGÊNCIA")));
-    EXPECT_TRUE(t.contains(QStringLiteral("FalhadecomunicacaocomaSEFAZ")));
+    // The invoice's recipient, then one with an alphanumeric CNPJ: its letters go into the data and the bars.
+    for (const QString& destinatario : {QString(), QStringLiteral("12ABC34501DE35")}) {
+        SCOPED_TRACE(destinatario.toStdString());
+        NotaDanfe n = LeNotaDanfe(s.xml(), QStringLiteral("t"));
+        if (!destinatario.isEmpty()) n.destinatario.documento = destinatario;
+        ASSERT_TRUE(DadosNFeContingencia(n).contains(n.destinatario.documento));
+        const QByteArray pdf = PdfDanfe(n);
+        QStringList lidos = teste::CodigosLidos(pdf, 1);
+        lidos.sort();
+        QStringList esperados{s.chave(), DadosNFeContingencia(n)};
+        esperados.sort();
+        EXPECT_EQ(lidos, esperados);
+        const QString t = teste::Compacto(teste::TextoPdf(pdf));
+        EXPECT_TRUE(t.contains(QStringLiteral("DADOSDANF-E"))) << t.left(400).toStdString();
+        EXPECT_TRUE(t.contains(teste::Compacto(EmGruposDeQuatro(DadosNFeContingencia(n)))));
+        EXPECT_TRUE(t.contains(QStringLiteral("DANFEEMCONTINGÊNCIA")));
+        EXPECT_TRUE(t.contains(QStringLiteral("FalhadecomunicacaocomaSEFAZ")));
+    }
 }
 
 TEST(DanfeBarras, AmostraComCNPJAlfanumerico) {
@@ -89,40 +95,49 @@ TEST(DanfeBarras, AmostraComCNPJAlfanumerico) {
 
 // A signed demo invoice of a supplier with an alphanumeric CNPJ and the 2026 groups: the key with letters
 // in the barcode (Code 128 switching sets) decodes whole, the CNPJ is printed masked, the reform's totals
-// have their row.
+// have their row. Wide letters make the widest key text.
 TEST(DanfeBarras, NotaDaDemoDeFornecedorComCnpjAlfanumerico) {
     if (!temPoppler() || !teste::TemFerramenta(QStringLiteral("zbarimg")))
         GTEST_SKIP() << "pdftoppm/zbarimg ausentes";
-    demo::NotaNFe n;
-    n.dhEmi = QDateTime(QDate(2026, 9, 14), QTime(8, 0));
-    n.nNF = 9001;
-    n.cNF = 31415926;
-    n.emitente = demo::FornecedorExemplo();
-    n.emitente.CNPJ = QStringLiteral("12ABC34501DE35");
-    n.destinatario = demo::DestinatarioExemplo(QStringLiteral("11222333000181"));
-    n.ibsCbs = true;
-    demo::ItemNFe it;
-    it.cProd = QStringLiteral("A1");
-    it.cEAN = QStringLiteral("SEM GTIN");
-    it.xProd = QStringLiteral("PRODUTO DE TESTE");
-    it.NCM = QStringLiteral("22021000");
-    it.CFOP = QStringLiteral("6102");
-    it.uCom = QStringLiteral("UN");
-    it.qCom = 100;
-    it.vUnCom = 10;
-    it.pICMS = 12;
-    n.itens.push_back(it);
-    const demo::NFeGerada g = demo::GeraNFe(n);
-    ASSERT_EQ(g.chave.mid(6, 14), QStringLiteral("12ABC34501DE35"));
-    const NotaDanfe d = LeNotaDanfe(g.xml, QStringLiteral("t"));
-    EXPECT_TRUE(d.totais.reforma);
-    const QByteArray pdf = PdfDanfe(d);
-    EXPECT_EQ(teste::CodigosLidos(pdf, 1), QStringList{g.chave});
-    const QString t = teste::Compacto(teste::TextoPdf(pdf));
-    EXPECT_TRUE(t.contains(QStringLiteral("12.ABC.345/01DE-35"))) << t.left(600).toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("VALORDACBS"))) << t.left(600).toStdString();
-    EXPECT_EQ(d.totais.vCBS, QStringLiteral("9.00")); // 1,000.00 at 0.9%
-    EXPECT_TRUE(t.contains(QStringLiteral("9,00")));
+    const struct {
+        const char* cnpj;
+        const char* mascara;
+    } casos[] = {{"12ABC34501DE35", "12.ABC.345/01DE-35"}, {"WMWMWMWM000106", "WM.WMW.MWM/0001-06"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cnpj);
+        demo::NotaNFe n;
+        n.dhEmi = QDateTime(QDate(2026, 9, 14), QTime(8, 0));
+        n.nNF = 9001;
+        n.cNF = 31415926;
+        n.emitente = demo::FornecedorExemplo();
+        n.emitente.CNPJ = QString::fromLatin1(c.cnpj);
+        n.destinatario = demo::DestinatarioExemplo(QStringLiteral("11222333000181"));
+        n.ibsCbs = true;
+        demo::ItemNFe it;
+        it.cProd = QStringLiteral("A1");
+        it.cEAN = QStringLiteral("SEM GTIN");
+        it.xProd = QStringLiteral("PRODUTO DE TESTE");
+        it.NCM = QStringLiteral("22021000");
+        it.CFOP = QStringLiteral("6102");
+        it.uCom = QStringLiteral("UN");
+        it.qCom = 100;
+        it.vUnCom = 10;
+        it.pICMS = 12;
+        n.itens.push_back(it);
+        const demo::NFeGerada g = demo::GeraNFe(n);
+        ASSERT_EQ(g.chave.mid(6, 14), n.emitente.CNPJ);
+        const NotaDanfe d = LeNotaDanfe(g.xml, QStringLiteral("t"));
+        EXPECT_TRUE(d.totais.reforma);
+        const QByteArray pdf = PdfDanfe(d);
+        EXPECT_EQ(teste::CodigosLidos(pdf, 1), QStringList{g.chave});
+        const QString t = teste::Compacto(teste::TextoPdf(pdf));
+        EXPECT_TRUE(t.contains(QString::fromLatin1(c.mascara))) << t.left(600).toStdString();
+        // Letters are wider than digits: the key still shows whole.
+        EXPECT_TRUE(t.contains(g.chave)) << t.left(600).toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("VALORDACBS"))) << t.left(600).toStdString();
+        EXPECT_EQ(d.totais.vCBS, QStringLiteral("9.00")); // 1,000.00 at 0.9%
+        EXPECT_TRUE(t.contains(QStringLiteral("9,00")));
+    }
 }
 
 TEST(DanfePdf, CamposPrincipaisNoTexto) {
