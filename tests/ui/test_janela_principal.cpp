@@ -349,6 +349,8 @@ TEST(JanelaPrincipal, ImportarTodosComMedidorELog) {
     QTest::mouseClick(t.janela->Pagina(PaginaPrincipal::Pendentes).Periodo()->button(4), Qt::LeftButton);
     t.esperaLista();
     const int importadas = t.controle->Resumo().importadas;
+    // Read before: the list reloads after the batch, possibly before the checks below run.
+    const int pendentes = t.controle->Pendentes().Notas();
     QSignalSpy log(t.janela.get(), &JanelaPrincipal::abreLog);
     // The gauge moves while the invoices post.
     QList<int> posicoes;
@@ -361,7 +363,7 @@ TEST(JanelaPrincipal, ImportarTodosComMedidorELog) {
     // The invoices post on a worker: the wait window shows meanwhile.
     EXPECT_TRUE(t.janela->Espera().isVisible());
     ASSERT_TRUE(Espera([&] { return log.count() > 0; }));
-    EXPECT_EQ(posicoes.size(), t.controle->Pendentes().Notas());
+    EXPECT_EQ(posicoes.size(), pendentes);
     EXPECT_EQ(posicoes.value(0), 0);
     EXPECT_FALSE(t.janela->Espera().Medidor()->isVisible());
     ASSERT_EQ(log.count(), 1);
