@@ -165,22 +165,43 @@ void ControleCanceladas::Acompanha(ControlePrincipal& principal) {
 }
 
 void ControleCanceladas::Atualiza() {
-    EstadoCanceladas aviso;
-    std::vector<entry::EntradaCancelada> entradas;
-    QStringList falhas;
+    struct Parametros {
+        std::unique_ptr<DadosTrabalho> trabalho;
+    };
+    Parametros p;
     try {
-        if (m_sessao.dm) {
-            entry::ResultadoCanceladas r = entry::EntradasCanceladas(*m_sessao.dm);
-            entradas = std::move(r.entradas);
-            falhas = std::move(r.falhas);
-        }
+        if (m_sessao.dm) p.trabalho = m_sessao.NovosDadosTrabalho();
     } catch (const common::Erro& e) {
-        falhas << e.texto();
+        aplica({{}, {e.texto()}});
+        return;
     }
-    aviso.quantidade = int(entradas.size());
-    aviso.falhou = !falhas.isEmpty();
-    m_entradas = std::move(entradas);
-    m_falhas = std::move(falhas);
+    if (!p.trabalho) {
+        aplica({});
+        return;
+    }
+    const auto corpo = [](Parametros& p, const AndamentoTarefa&) {
+        Leitura l;
+        // Its connections open and close on this thread.
+        const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
+        try {
+            entry::ResultadoCanceladas r = entry::EntradasCanceladas(*t->DMDados);
+            l.entradas = std::move(r.entradas);
+            l.falhas = std::move(r.falhas);
+        } catch (const common::Erro& e) {
+            l.falhas << e.texto();
+        }
+        return l;
+    };
+    if (!m_leitura.Executa(std::move(p), corpo, [this](Leitura l) { aplica(std::move(l)); }))
+        aplica({{}, {QStringLiteral("Não foi possível iniciar a leitura das canceladas.")}});
+}
+
+void ControleCanceladas::aplica(Leitura l) {
+    EstadoCanceladas aviso;
+    aviso.quantidade = int(l.entradas.size());
+    aviso.falhou = !l.falhas.isEmpty();
+    m_entradas = std::move(l.entradas);
+    m_falhas = std::move(l.falhas);
     m_lista->DefineLinhas(m_entradas.size());
     m_aviso = aviso;
     emit avisoMudou();

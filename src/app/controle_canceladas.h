@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/segundo_plano.h"
 #include "entry/entrada_cancelada.h"
 
 #include <QObject>
@@ -48,13 +49,20 @@ public:
     ModeloTabela* Movimentos() const { return m_movimentos; }
 
 public slots:
-    // Every store's list; a failure leaves the notice empty and marked.
+    // Every store's list, read on a worker (one query per store); a failure leaves the notice empty and
+    // marked. avisoMudou follows.
     void Atualiza();
 
 signals:
     void avisoMudou();
 
 private:
+    struct Leitura {
+        std::vector<entry::EntradaCancelada> entradas;
+        QStringList falhas;
+    };
+    void aplica(Leitura l);
+
     Sessao& m_sessao;
     EstadoCanceladas m_aviso;
     std::vector<entry::EntradaCancelada> m_entradas;
@@ -64,6 +72,8 @@ private:
     ModeloTabela* m_itens;
     ModeloTabela* m_estoque;
     ModeloTabela* m_movimentos;
+    // Last: it waits for a running read before the models go.
+    SegundoPlano m_leitura;
 };
 
 } // namespace tarvix::app

@@ -184,7 +184,9 @@ TEST_F(Canceladas, PreviaMostraOQueAEntradaGravouSemAlterarNada) {
 
     // The controller's tables carry the same rows.
     app::ControleCanceladas controle(*inst.sessao);
+    QSignalSpy lida(&controle, &app::ControleCanceladas::avisoMudou);
     controle.Atualiza();
+    ASSERT_TRUE(Espera([&] { return lida.count() > 0; }));
     ASSERT_TRUE(controle.AbrePrevia(0));
     EXPECT_EQ(controle.Itens()->rowCount(), int(p.itens.size()));
     EXPECT_EQ(controle.Movimentos()->rowCount(), int(p.movimentos.size()));
