@@ -95,14 +95,6 @@ TReformaNFe LeGruposReforma(const QString& xml) {
     QString texto;
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
-    // Items are counted first so that the vector never moves under the setters.
-    {
-        QXmlStreamReader c(xml);
-        qsizetype itens = 0;
-        while (!c.atEnd())
-            if (c.readNext() == QXmlStreamReader::StartElement && c.name() == QLatin1String("det")) ++itens;
-        lido.Itens.resize(size_t(itens));
-    }
     size_t itens = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
@@ -112,8 +104,10 @@ TReformaNFe LeGruposReforma(const QString& xml) {
             // det and total sit right under infNFe.
             if (raizGrupo < 0 && !pilha.isEmpty() && pilha.back() == QLatin1String("infNFe")) {
                 if (nome == QLatin1String("det")) {
-                    emItem = itens < lido.Itens.size();
-                    if (emItem) item = camposItem(lido.Itens[itens]);
+                    // The setters point into the last item only: a later push_back rebinds them.
+                    lido.Itens.emplace_back();
+                    item = camposItem(lido.Itens.back());
+                    emItem = true;
                     ++itens;
                     raizGrupo = pilha.size();
                 } else if (nome == QLatin1String("total")) {
