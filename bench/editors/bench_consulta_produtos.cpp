@@ -7,6 +7,7 @@
 #include "data/dm_dados.h"
 #include "data/esquema_erp.h"
 #include "editors/consulta_produtos.h"
+#include "percentil.h"
 #include "produtos_gerados.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace tarvix;
+using bench::Percentil;
 using editors::ConsultaProdutos;
 using editors::ModoPesquisa;
 
@@ -33,11 +35,6 @@ constexpr double Quadro = 16.0; // ms
 void PreparaBanco(data::Database& db, int n) {
     data::CriaEsquemaLoja(db);
     bench::InsereProdutos(db, 1, n);
-}
-
-double Percentil(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 // What a grid model reads after a keystroke: how many rows, and the rows of one page from the highlighted.

@@ -8,6 +8,7 @@
 #include "common/interacao.h"
 #include "data/database.h"
 #include "demo/demo.h"
+#include "percentil.h"
 #include "produtos_gerados.h"
 #include "ui/editors/janela_produtos.h"
 
@@ -24,17 +25,13 @@
 #include <vector>
 
 using namespace tarvix;
+using bench::Percentil;
 
 namespace {
 
 constexpr int Produtos = 200000;
 constexpr int Rodadas = 3;
 constexpr double Quadro = 16.0; // ms
-
-double Percentil(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 // The machine may be shared: this thread's processor time says what the key costs, the wall clock what
 // the user waited.

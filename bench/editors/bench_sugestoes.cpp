@@ -13,6 +13,7 @@
 #include "demo/demo.h"
 #include "editors/sugestoes_vinculo.h"
 #include "nfe/leitor_nfe.h"
+#include "percentil.h"
 #include "produtos_gerados.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace tarvix;
+using bench::Percentil;
 using editors::ItemSugestao;
 using editors::SugestoesVinculo;
 
@@ -171,11 +173,6 @@ int AcertoNaDemo() {
         "  leitura da loja para as sugestões %.0f ms; histórico dos fornecedores %.1f ms por fornecedor\n",
         carga, historicos.empty() ? 0.0 : tempoHistorico / double(historicos.size()));
     return 0;
-}
-
-double Percentil(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
 // Items as suppliers write them: the store's words abbreviated and shuffled, half without a GTIN.
