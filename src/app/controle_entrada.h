@@ -76,6 +76,8 @@ public:
     int CodigoEntrada() const;
     bool MultiLoja() const;
     QList<GrupoEntrada> Grupos(PaginaDados pagina) const;
+    // The invoice carries some group of the tax reform (IBS, CBS, IS).
+    bool TemReforma() const { return m_carregada && m_reforma.Informado(); }
 
     // The invoice has its entry already (opened so, not posted in this window).
     bool Lancada() const;

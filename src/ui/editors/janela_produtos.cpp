@@ -1,9 +1,11 @@
 #include "ui/editors/janela_produtos.h"
 
 #include "app/controle_produtos.h"
+#include "app/controle_sugestoes.h"
 #include "app/sessao.h"
 #include "ui/comum/caixas.h"
 #include "ui/comum/comando.h"
+#include "ui/editors/sugestoes_entrada.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -70,6 +72,10 @@ JanelaProdutos::JanelaProdutos(app::Sessao& sessao, QWidget* pai)
         v->addWidget(caixa);
         item->addLayout(v, estica);
     }
+
+    m_listaSugestoes = new ListaSugestoes;
+    m_listaSugestoes->hide();
+    connect(m_listaSugestoes, &ListaSugestoes::aceita, this, &JanelaProdutos::AceitaSugestao);
 
     m_pesquisa = new QLineEdit;
     m_pesquisa->setObjectName(QStringLiteral("edSeek"));
@@ -161,6 +167,7 @@ JanelaProdutos::JanelaProdutos(app::Sessao& sessao, QWidget* pai)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_item);
+    layout->addWidget(m_listaSugestoes);
     layout->addLayout(busca);
     layout->addWidget(m_grade, 1);
     layout->addLayout(botoes);
@@ -218,12 +225,26 @@ void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre) {
     m_pesquisa->setFocus();
 }
 
-void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item) {
+void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes) {
+    const std::vector<app::SugestaoVinculo> lista =
+        sugestoes ? sugestoes->DoItem(item) : std::vector<app::SugestaoVinculo>{};
+    m_sugestoes = lista.empty() ? nullptr : sugestoes;
+    m_itemSugestoes = item;
+    m_listaSugestoes->Define(lista);
     Abre(true, [&] { m_controle->AbreVinculo(entrada, item); });
 }
 
 void JanelaProdutos::AbreNavegacao() {
+    m_sugestoes = nullptr;
+    m_listaSugestoes->Define({});
     Abre(false, [&] { m_controle->AbreNavegacao(); });
+}
+
+void JanelaProdutos::AceitaSugestao(int indice) {
+    if (!m_sugestoes) return;
+    bool ligado = false;
+    Comando([&] { ligado = m_sugestoes->Aceita(m_itemSugestoes, indice); });
+    if (ligado) accept();
 }
 
 int JanelaProdutos::LinhasPorPagina() const {
@@ -240,6 +261,9 @@ void JanelaProdutos::MostraAtual(int linha) {
 
 bool JanelaProdutos::Tecla(QKeyEvent* evento, bool naPesquisa) {
     switch (evento->key()) {
+    case Qt::Key_F6:
+        AceitaSugestao(m_listaSugestoes->Escolhida());
+        return true;
     case Qt::Key_F3:
         Comando([this] { m_controle->AlternaModo(); });
         return true;
@@ -282,7 +306,7 @@ bool JanelaProdutos::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void JanelaProdutos::keyPressEvent(QKeyEvent* evento) {
-    if (evento->key() == Qt::Key_F3 || evento->key() == Qt::Key_F5) {
+    if (evento->key() == Qt::Key_F3 || evento->key() == Qt::Key_F5 || evento->key() == Qt::Key_F6) {
         Tecla(evento, false);
         return;
     }

@@ -14,21 +14,25 @@ class QTableView;
 namespace tarvix::app {
 class ControleEntrada;
 class ControleProdutos;
+class ControleSugestoes;
 class Sessao;
 } // namespace tarvix::app
 
 namespace tarvix::ui {
 
+class ListaSugestoes;
+
 // "Produtos": the product search over the store's products held in memory. Opened from an entry item to
-// link it (the item's panel and "Vincular" shown), or from the main window to browse. One window for the
-// program's life, shown modally and hidden on closing, so the list is read once.
+// link it (the item's panel and "Vincular" shown, the item's suggestions listed on top), or from the main
+// window to browse. One window for the program's life, shown modally and hidden on closing, so the list is
+// read once.
 class JanelaProdutos : public QDialog {
     Q_OBJECT
 public:
     explicit JanelaProdutos(app::Sessao& sessao, QWidget* pai = nullptr);
     ~JanelaProdutos() override;
 
-    void AbreVinculo(app::ControleEntrada& entrada, int item);
+    void AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes = nullptr);
     void AbreNavegacao();
 
     app::ControleProdutos& Controle() { return *m_controle; }
@@ -44,10 +48,15 @@ private:
     bool Tecla(QKeyEvent* evento, bool naPesquisa);
     void MostraAtual(int linha);
     void Comando(const std::function<void()>& comando);
+    // The listed suggestion `indice` accepted: the item linked through it and the window closed.
+    void AceitaSugestao(int indice);
 
     app::Sessao& m_sessao;
     app::ControleProdutos* m_controle;
     QFrame* m_item;
+    ListaSugestoes* m_listaSugestoes;
+    app::ControleSugestoes* m_sugestoes = nullptr; // while linking an item that has suggestions
+    int m_itemSugestoes = -1;
     QLineEdit* m_barras;
     QLineEdit* m_descricao;
     QLineEdit* m_custo;

@@ -2,10 +2,13 @@
 
 #include "app/modelo_itens_entrada.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 
 namespace tarvix::ui {
@@ -26,6 +29,8 @@ const QColor CorFundoVinculo(0xEE, 0xF3, 0xFA);
 const QColor CorSemProduto(0xE6, 0x7E, 0x22);
 const QColor CorNcmNormal(133, 21, 199); // the label colour the desk knows
 const QColor CorNcmDifere(Qt::red);
+const QColor CorSugestao(0x0B, 0x5C, 0xAD);
+constexpr int PapelSugestao = -1; // the box shows the row's suggestion
 
 QFontMetrics Metricas() {
     return QFontMetrics(QApplication::font());
@@ -82,13 +87,16 @@ DelegadoItemEntrada::DelegadoItemEntrada(QObject* pai) : QStyledItemDelegate(pai
          caixa("UN Venda", M::FLG_UNIDADE_VENDA, 5),
          Celula{QStringLiteral("Participação"), M::Participa, 0, T::Marca, Z::Nenhuma, false, {}}},
     };
-    for (auto* grupo : {&m_linhasItem, &m_linhasVinculo})
+    m_linhaSugestao = {{caixa("Sugestão (F6 aceita)", PapelSugestao, 0), botao(Z::Sugestao)}};
+    auto prepara = [](Celula& c) {
+        c.estatico.setText(c.rotulo);
+        c.estatico.setTextFormat(Qt::PlainText);
+        c.estatico.prepare(QTransform(), QApplication::font());
+    };
+    for (auto* grupo : {&m_linhasItem, &m_linhasVinculo, &m_linhaSugestao})
         for (auto& linha : *grupo)
-            for (Celula& c : linha) {
-                c.estatico.setText(c.rotulo);
-                c.estatico.setTextFormat(Qt::PlainText);
-                c.estatico.prepare(QTransform(), QApplication::font());
-            }
+            for (Celula& c : linha)
+                prepara(c);
 }
 
 void DelegadoItemEntrada::DefineVinculo(bool visivel) {
@@ -96,8 +104,20 @@ void DelegadoItemEntrada::DefineVinculo(bool visivel) {
     m_disposicao.largura = -1;
 }
 
+void DelegadoItemEntrada::DefineReforma(bool visivel) {
+    m_reforma = visivel;
+    m_disposicao.largura = -1;
+}
+
+QString DelegadoItemEntrada::Sugestao(const QModelIndex& indice) const {
+    if (!m_vinculo || !m_fonteSugestao || !indice.data(M::SemProduto).toBool()) return {};
+    return m_fonteSugestao(indice);
+}
+
 int DelegadoItemEntrada::AlturaMinima() const {
-    const int itens = int(m_linhasItem.size()) * AlturaLinha() + 2 * Margem;
+    // The reform's row is the last of the item's.
+    const int linhasItem = int(m_linhasItem.size()) - (m_reforma ? 0 : 1);
+    const int itens = linhasItem * AlturaLinha() + 2 * Margem;
     const int vinculo = int(m_linhasVinculo.size()) * AlturaLinha() + 2 * Margem - EntreLinhas;
     return itens + (m_vinculo ? vinculo : 0) + 2 * EntrePaineis;
 }
@@ -108,10 +128,11 @@ QSize DelegadoItemEntrada::sizeHint(const QStyleOptionViewItem&, const QModelInd
 
 const DelegadoItemEntrada::Disposicao& DelegadoItemEntrada::Dispoe(int largura) const {
     Disposicao& d = m_disposicao;
-    if (d.largura == largura && d.vinculo == m_vinculo) return d;
+    if (d.largura == largura && d.vinculo == m_vinculo && d.reforma == m_reforma) return d;
     d = Disposicao{};
     d.largura = largura;
     d.vinculo = m_vinculo;
+    d.reforma = m_reforma;
     const QFontMetrics fm = Metricas();
     // Boxes hold mostly digits, wider than the average character.
     const int media = fm.horizontalAdvance(QLatin1Char('0'));
@@ -131,8 +152,11 @@ const DelegadoItemEntrada::Disposicao& DelegadoItemEntrada::Dispoe(int largura) 
         }
         return std::max(rotulo, c.largura * media + 8 + (c.tipo == Tipo::Lista ? hCaixa : 0));
     };
-    auto linhas = [&](const std::vector<std::vector<Celula>>& grupo, int esquerda, int direita, int topo) {
-        for (const auto& linha : grupo) {
+    // Rows [de, ate) of `grupo`, from `topo` down.
+    auto linhas = [&](const std::vector<std::vector<Celula>>& grupo, size_t de, size_t ate, int esquerda,
+                      int direita, int topo, std::vector<Posta>& postas) {
+        for (size_t l = de; l < ate; ++l) {
+            const std::vector<Celula>& linha = grupo[l];
             int fixo = 0, elasticas = 0;
             for (const Celula& c : linha) {
                 const bool elastica = c.largura == 0 && c.tipo != Tipo::Botao && c.tipo != Tipo::Marca;
@@ -147,8 +171,7 @@ const DelegadoItemEntrada::Disposicao& DelegadoItemEntrada::Dispoe(int largura) 
             for (const Celula& c : linha) {
                 const bool elastica = c.largura == 0 && c.tipo != Tipo::Botao && c.tipo != Tipo::Marca;
                 const int w = elastica ? sobra : larguraDe(c);
-                d.celulas.push_back(
-                    {&c, QRect(x, topo, w, hRotulo), QRect(x, topo + hRotulo + 1, w, hCaixa)});
+                postas.push_back({&c, QRect(x, topo, w, hRotulo), QRect(x, topo + hRotulo + 1, w, hCaixa)});
                 x += w + Espaco;
             }
             topo += AlturaLinha();
@@ -157,13 +180,18 @@ const DelegadoItemEntrada::Disposicao& DelegadoItemEntrada::Dispoe(int largura) 
     };
 
     const int h = AlturaLinha();
-    d.item = QRect(0, 0, largura, int(m_linhasItem.size()) * h + 2 * Margem - EntreLinhas);
-    linhas(m_linhasItem, Margem + 4, largura - Margem, Margem);
+    const size_t linhasItem = m_linhasItem.size() - (m_reforma ? 0 : 1);
+    d.item = QRect(0, 0, largura, int(linhasItem) * h + 2 * Margem - EntreLinhas);
+    linhas(m_linhasItem, 0, linhasItem, Margem + 4, largura - Margem, Margem, d.celulas);
     if (m_vinculo) {
         d.painelVinc = QRect(Margem, d.item.bottom() + 1, largura - 2 * Margem,
                              int(m_linhasVinculo.size()) * h + 2 * Margem - EntreLinhas);
-        linhas(m_linhasVinculo, d.painelVinc.left() + Margem, d.painelVinc.right() - Margem,
-               d.painelVinc.top() + Margem);
+        const int esquerda = d.painelVinc.left() + Margem, direita = d.painelVinc.right() - Margem;
+        const int topo =
+            linhas(m_linhasVinculo, 0, 1, esquerda, direita, d.painelVinc.top() + Margem, d.celulas);
+        d.inicioFator = d.celulas.size();
+        linhas(m_linhasVinculo, 1, m_linhasVinculo.size(), esquerda, direita, topo, d.celulas);
+        linhas(m_linhaSugestao, 0, 1, esquerda, direita, topo, d.sugestao);
         for (const Posta& p : d.celulas)
             if (p.celula->zona == ZonaItem::Fator) d.fator |= p.rotulo.united(p.caixa);
         d.fator.adjust(-3, -2, 3, 2);
@@ -175,14 +203,23 @@ QRect DelegadoItemEntrada::Painel(const QRect& item) {
     return item.adjusted(EntrePaineis, EntrePaineis, -EntrePaineis, -EntrePaineis);
 }
 
-ZonaItem DelegadoItemEntrada::Zona(const QRect& item, const QPoint& ponto) const {
+ZonaItem DelegadoItemEntrada::Zona(const QRect& item, const QPoint& ponto, bool comSugestao) const {
     const QRect painel = Painel(item);
     const Disposicao& d = Dispoe(painel.width());
     const QPoint rel = ponto - painel.topLeft();
-    if (!d.fator.isNull() && d.fator.contains(rel)) return ZonaItem::Fator;
-    for (const Posta& p : d.celulas)
+    if (comSugestao) {
+        for (const Posta& p : d.sugestao)
+            if (p.celula->zona != ZonaItem::Nenhuma && p.rotulo.united(p.caixa).contains(rel))
+                return p.celula->zona;
+    } else if (!d.fator.isNull() && d.fator.contains(rel)) {
+        return ZonaItem::Fator;
+    }
+    const size_t ate = comSugestao ? d.inicioFator : d.celulas.size();
+    for (size_t k = 0; k < ate; ++k) {
+        const Posta& p = d.celulas[k];
         if (p.celula->zona != ZonaItem::Nenhuma && p.rotulo.united(p.caixa).contains(rel))
             return p.celula->zona;
+    }
     return ZonaItem::Nenhuma;
 }
 
@@ -190,9 +227,26 @@ QRect DelegadoItemEntrada::RetanguloZona(const QRect& item, ZonaItem zona) const
     const QRect painel = Painel(item);
     const Disposicao& d = Dispoe(painel.width());
     if (zona == ZonaItem::Fator) return d.fator.translated(painel.topLeft());
-    for (const Posta& p : d.celulas)
-        if (p.celula->zona == zona) return p.caixa.translated(painel.topLeft());
+    for (const auto* postas : {&d.celulas, &d.sugestao})
+        for (const Posta& p : *postas)
+            if (p.celula->zona == zona) return p.caixa.translated(painel.topLeft());
     return {};
+}
+
+bool DelegadoItemEntrada::helpEvent(QHelpEvent* evento, QAbstractItemView* vista,
+                                    const QStyleOptionViewItem& opcao, const QModelIndex& indice) {
+    // The suggestion's reasons run long: the whole text in the tip.
+    const QString sugestao = evento->type() == QEvent::ToolTip ? Sugestao(indice) : QString();
+    if (!sugestao.isEmpty()) {
+        const QRect painel = Painel(opcao.rect);
+        const QPoint rel = evento->pos() - painel.topLeft();
+        for (const Posta& p : Dispoe(painel.width()).sugestao)
+            if (p.celula->papel == PapelSugestao && p.caixa.contains(rel)) {
+                QToolTip::showText(evento->globalPos(), sugestao, vista);
+                return true;
+            }
+    }
+    return QStyledItemDelegate::helpEvent(evento, vista, opcao, indice);
 }
 
 bool DelegadoItemEntrada::editorEvent(QEvent* evento, QAbstractItemModel* modelo,
@@ -200,7 +254,7 @@ bool DelegadoItemEntrada::editorEvent(QEvent* evento, QAbstractItemModel* modelo
     if (evento->type() == QEvent::MouseButtonRelease) {
         auto* m = static_cast<QMouseEvent*>(evento);
         if (m->button() == Qt::LeftButton) {
-            const ZonaItem zona = Zona(opcao.rect, m->position().toPoint());
+            const ZonaItem zona = Zona(opcao.rect, m->position().toPoint(), !Sugestao(indice).isEmpty());
             if (zona != ZonaItem::Nenhuma) {
                 emit zonaClicada(indice, zona, RetanguloZona(opcao.rect, zona));
                 return true;
@@ -211,13 +265,14 @@ bool DelegadoItemEntrada::editorEvent(QEvent* evento, QAbstractItemModel* modelo
 }
 
 void DelegadoItemEntrada::PintaCelula(QPainter* p, const Posta& c, const QPoint& o, const QModelIndex& indice,
-                                      bool ncmDifere) const {
+                                      bool ncmDifere, const QString& sugestao) const {
     const Celula& cel = *c.celula;
     const QRect rotulo = c.rotulo.translated(o);
     const QRect caixa = c.caixa.translated(o);
     if (!cel.rotulo.isEmpty()) {
         QColor cor = CorRotulo;
         if (cel.papel == M::COD_NCM_PROD) cor = ncmDifere ? CorNcmDifere : CorNcmNormal;
+        if (cel.papel == PapelSugestao) cor = CorSugestao;
         p->setPen(cor);
         p->drawStaticText(rotulo.left(),
                           rotulo.top() + (rotulo.height() - int(cel.estatico.size().height())) / 2,
@@ -245,6 +300,13 @@ void DelegadoItemEntrada::PintaCelula(QPainter* p, const Posta& c, const QPoint&
             const qreal r = caixa.height() / 5.0;
             p->drawEllipse(c0, r, r);
             p->drawLine(c0 + QPointF(r * 0.7, r * 0.7), c0 + QPointF(r * 1.9, r * 1.9));
+        } else if (cel.zona == ZonaItem::Sugestao) {
+            // A tick: accept.
+            const QRectF r = QRectF(caixa).adjusted(caixa.width() * 0.28, caixa.height() * 0.3,
+                                                    -caixa.width() * 0.28, -caixa.height() * 0.3);
+            p->setPen(QPen(CorSugestao, 2));
+            p->drawPolyline(QPolygonF{
+                {r.left(), r.center().y()}, {r.left() + r.width() * 0.4, r.bottom()}, {r.right(), r.top()}});
         } else {
             p->drawText(caixa, Qt::AlignCenter, QStringLiteral("…"));
         }
@@ -267,8 +329,8 @@ void DelegadoItemEntrada::PintaCelula(QPainter* p, const Posta& c, const QPoint&
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, p);
         texto.setRight(seta.left() - 2);
     }
-    p->setPen(CorTexto);
-    const QString valor = indice.data(cel.papel).toString();
+    p->setPen(cel.papel == PapelSugestao ? CorSugestao : CorTexto);
+    const QString valor = cel.papel == PapelSugestao ? sugestao : indice.data(cel.papel).toString();
     // Only the descriptions run long; other boxes clip (eliding lays the text out twice).
     p->drawText(texto, (cel.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                 cel.largura == 0 ? p->fontMetrics().elidedText(valor, Qt::ElideRight, texto.width()) : valor);
@@ -286,12 +348,20 @@ void DelegadoItemEntrada::paint(QPainter* p, const QStyleOptionViewItem& opcao,
         p->fillRect(d.painelVinc.translated(o), CorFundoVinculo);
         p->setPen(CorBorda);
         p->drawRect(d.painelVinc.translated(o).adjusted(0, 0, -1, -1));
+    }
+    const bool ncmDifere = indice.data(M::CorNcmProduto).toInt() == int(app::CorNcm::Difere);
+    // Without product the unit and factor are empty: the suggestion takes their row.
+    const QString sugestao = Sugestao(indice);
+    const size_t ate = sugestao.isEmpty() ? d.celulas.size() : d.inicioFator;
+    if (m_vinculo && sugestao.isEmpty()) {
         p->setPen(QPen(CorBorda, 1, Qt::DashLine));
         p->drawRoundedRect(d.fator.translated(o), 3, 3);
     }
-    const bool ncmDifere = indice.data(M::CorNcmProduto).toInt() == int(app::CorNcm::Difere);
-    for (const Posta& c : d.celulas)
-        PintaCelula(p, c, o, indice, ncmDifere);
+    for (size_t k = 0; k < ate; ++k)
+        PintaCelula(p, d.celulas[k], o, indice, ncmDifere);
+    if (!sugestao.isEmpty())
+        for (const Posta& c : d.sugestao)
+            PintaCelula(p, c, o, indice, ncmDifere, sugestao);
     const bool selecionado = opcao.state & QStyle::State_Selected;
     p->setPen(QPen(selecionado ? opcao.palette.color(QPalette::Highlight) : CorBorda, selecionado ? 2 : 1));
     p->drawRect(QRectF(painel).adjusted(0.5, 0.5, -0.5, -0.5));

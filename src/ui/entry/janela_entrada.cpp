@@ -1,8 +1,10 @@
 #include "ui/entry/janela_entrada.h"
 
+#include "app/controle_sugestoes.h"
 #include "app/sessao.h"
 #include "common/erro.h"
 #include "ui/danfe/danfe_impressao.h"
+#include "ui/editors/sugestoes_entrada.h"
 #include "ui/entry/campos_entrada.h"
 #include "ui/entry/delegado_item_entrada.h"
 
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
@@ -46,7 +49,7 @@ QColor CorIndicador(bool verde) {
 
 JanelaEntrada::JanelaEntrada(app::Sessao& sessao, QWidget* pai)
     : QWidget(pai, Qt::Window), m_sessao(sessao), m_controle(new app::ControleEntrada(sessao, this)),
-      m_delegado(new DelegadoItemEntrada(this)) {
+      m_delegado(new DelegadoItemEntrada(this)), m_sugestoes(new app::ControleSugestoes(*m_controle, this)) {
     setObjectName(QStringLiteral("fmGravaNFE"));
     setWindowTitle(Titulo);
     resize(1280, 820);
@@ -103,6 +106,10 @@ JanelaEntrada::JanelaEntrada(app::Sessao& sessao, QWidget* pai)
     app::ControleEntrada* c = m_controle;
     connect(c, &app::ControleEntrada::estadoAlterado, this, &JanelaEntrada::AtualizaTela);
     connect(c, &app::ControleEntrada::documentoCarregado, this, [this] {
+        if (m_delegado->Reforma() != m_controle->TemReforma()) {
+            m_delegado->DefineReforma(m_controle->TemReforma());
+            AjustaPaineis();
+        }
         m_paginas->setCurrentIndex(0);
         m_paginasDados->setCurrentIndex(0);
         m_lista->scrollToTop();
@@ -164,6 +171,18 @@ QWidget* JanelaEntrada::MontaPaginaProdutos() {
                 if (atual.isValid()) m_controle->DefineItemAtual(m_controle->LinhaItem(atual));
             });
     connect(m_delegado, &DelegadoItemEntrada::zonaClicada, this, &JanelaEntrada::ClicaZona);
+    m_delegado->DefineFonteSugestao([this](const QModelIndex& indice) {
+        const app::SugestaoVinculo* s = m_sugestoes->Primeira(m_controle->LinhaItem(indice));
+        return s ? TextoSugestao(*s) : QString();
+    });
+    connect(m_sugestoes, &app::ControleSugestoes::sugestoesAlteradas, m_lista->viewport(),
+            qOverload<>(&QWidget::update));
+    auto* f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(f6, &QShortcut::activated, this, [this] {
+        if (m_paginas->currentIndex() == 1) AceitaSugestao(m_controle->ItemAtual());
+    });
+    m_barraSugestoes = new BarraSugestoes(*m_sugestoes, m_sessao.Interacao());
+    v->addWidget(m_barraSugestoes);
     v->addWidget(m_lista, 1);
     return w;
 }
@@ -357,9 +376,17 @@ void JanelaEntrada::ClicaZona(const QModelIndex& indice, ZonaItem zona, const QR
         menu->popup(m_lista->viewport()->mapToGlobal(retangulo.bottomLeft()));
         break;
     }
+    case ZonaItem::Sugestao:
+        AceitaSugestao(item);
+        break;
     case ZonaItem::Nenhuma:
         break;
     }
+}
+
+void JanelaEntrada::AceitaSugestao(int item) {
+    if (!m_sugestoes->Primeira(item)) return;
+    Executa([this, item] { m_sugestoes->Aceita(item); });
 }
 
 void JanelaEntrada::Executa(const std::function<void()>& comando) {

@@ -17,14 +17,16 @@ class QTabWidget;
 class QToolButton;
 
 namespace tarvix::app {
+class ControleSugestoes;
 class Sessao;
-}
+} // namespace tarvix::app
 namespace tarvix::nfe {
 class TNFe;
 }
 
 namespace tarvix::ui {
 
+class BarraSugestoes;
 class CamposEntrada;
 class DelegadoItemEntrada;
 enum class ZonaItem;
@@ -50,6 +52,8 @@ public:
     bool AbreNota(const nfe::TNFe& nota);
 
     app::ControleEntrada& Controle() { return *m_controle; }
+    // The link suggestions of the items without product.
+    app::ControleSugestoes& Sugestoes() { return *m_sugestoes; }
     // The status refresh, for the order-link and conference windows when they close.
     void AtualizaSituacao();
 
@@ -79,6 +83,8 @@ private:
     void ClicaZona(const QModelIndex& indice, ZonaItem zona, const QRect& retangulo);
     void MostraItem(int item);
     void PaginaAlterada(int pagina);
+    // F6 and the panel's button: the item's first suggestion.
+    void AceitaSugestao(int item);
     // Runs a command; its error is shown in a box.
     void Executa(const std::function<void()>& comando);
     bool Carrega(const std::function<bool()>& carga);
@@ -86,6 +92,8 @@ private:
     app::Sessao& m_sessao;
     app::ControleEntrada* m_controle;
     DelegadoItemEntrada* m_delegado;
+    app::ControleSugestoes* m_sugestoes;
+    BarraSugestoes* m_barraSugestoes = nullptr;
 
     QLabel* m_loja;
     QTabWidget* m_paginas;
