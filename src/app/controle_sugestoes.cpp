@@ -70,11 +70,32 @@ bool ControleSugestoes::AceitaSemAvisar(int linha, const SugestaoVinculo& s) {
 bool ControleSugestoes::Aceita(int linha, int indice) {
     const std::vector<SugestaoVinculo> s = DoItem(linha);
     if (indice < 0 || indice >= int(s.size())) return false;
-    m_entrada.ConectaLojaDaNota();
-    const bool ok = AceitaSemAvisar(linha, s[size_t(indice)]);
+    const entry::ItemEntrada& it = m_entrada.Itens().Item(linha);
+    const int feitos = Vincula({{linha, it.COD_ITEM_ENTRADA, it.DESCRICAO_NOTA, s[size_t(indice)]}});
     m_entrada.ItemAlterado(linha);
     emit sugestoesAlteradas();
-    return ok;
+    return feitos == 1;
+}
+
+int ControleSugestoes::Vincula(const std::vector<AceiteProposto>& propostos) {
+    m_entrada.ConectaLojaDaNota();
+    entry::DocumentoEntrada& doc = m_entrada.Documento();
+    // The panel shows each link as it is made: the engine's box for every success would only be in the way
+    // of the one key. Its other messages (a failure, the factor not kept) are shown together.
+    const bool mostra = doc.bShowMessage;
+    doc.bShowMessage = false;
+    const qsizetype antes = doc.MessageLog.size();
+    int feitos = 0;
+    for (const AceiteProposto& p : propostos)
+        feitos += AceitaSemAvisar(p.linha, p.sugestao) ? 1 : 0;
+    doc.bShowMessage = mostra;
+    QStringList falhas;
+    for (qsizetype k = antes; k < doc.MessageLog.size(); ++k)
+        if (doc.MessageLog[k] != QLatin1String("Produto vinculado com sucesso!")) falhas << doc.MessageLog[k];
+    if (mostra && !falhas.isEmpty())
+        m_entrada.SessaoAtual().Interacao().Mensagem(
+            falhas.join(QLatin1Char('\r')), QStringLiteral("Tarvix NFE"), common::Interacao::Tipo::Aviso);
+    return feitos;
 }
 
 std::vector<AceiteProposto> ControleSugestoes::AcimaDe(double minimo) const {
@@ -106,22 +127,7 @@ int ControleSugestoes::AceitaAcimaDe(double minimo) {
     if (!m_entrada.SessaoAtual().Interacao().Pergunta(common::IdPergunta::AceitarSugestoes, texto,
                                                       QStringLiteral("Vincular sugestões")))
         return 0;
-    m_entrada.ConectaLojaDaNota();
-    entry::DocumentoEntrada& doc = m_entrada.Documento();
-    // One question for all: the engine's message of each link is kept, and only failures are shown.
-    const bool mostra = doc.bShowMessage;
-    doc.bShowMessage = false;
-    const qsizetype antes = doc.MessageLog.size();
-    int feitos = 0;
-    for (const AceiteProposto& p : propostos)
-        feitos += AceitaSemAvisar(p.linha, p.sugestao) ? 1 : 0;
-    doc.bShowMessage = mostra;
-    QStringList falhas;
-    for (qsizetype k = antes; k < doc.MessageLog.size(); ++k)
-        if (doc.MessageLog[k] != QLatin1String("Produto vinculado com sucesso!")) falhas << doc.MessageLog[k];
-    if (mostra && !falhas.isEmpty())
-        m_entrada.SessaoAtual().Interacao().Mensagem(
-            falhas.join(QLatin1Char('\r')), QStringLiteral("Tarvix NFE"), common::Interacao::Tipo::Aviso);
+    const int feitos = Vincula(propostos);
     m_entrada.ItensAlterados();
     emit sugestoesAlteradas();
     return feitos;

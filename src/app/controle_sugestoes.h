@@ -61,6 +61,8 @@ signals:
 
 private:
     bool AceitaSemAvisar(int linha, const SugestaoVinculo& s);
+    // Links them, the number linked; only the messages that are not a success are shown.
+    int Vincula(const std::vector<AceiteProposto>& propostos);
 
     ControleEntrada& m_entrada;
     std::unique_ptr<editors::SugestoesVinculo> m_sugestoes;

@@ -136,10 +136,9 @@ TEST_F(SugestoesJanela, PainelMostraASugestaoEUmCliqueOuF6Vincula) {
     EXPECT_EQ(semVinculo(), QStringLiteral("0/3"));
     EXPECT_EQ(filho<QLabel>(janela, "lbSugestoes")->text(), QStringLiteral("Nenhuma sugestão de vínculo."));
     EXPECT_FALSE(filho<QPushButton>(janela, "btAceitaSugestoes")->isEnabled());
-    // Each link is told as the product search tells it; on an item that has its product F6 does nothing.
-    EXPECT_EQ(interacao.mensagens, QStringList(2, QStringLiteral("Produto vinculado com sucesso!")));
+    // The panel shows each link: no box after a key; on an item that has its product F6 does nothing.
     QTest::keyClick(itens(), Qt::Key_F6);
-    EXPECT_EQ(interacao.mensagens.size(), 2);
+    EXPECT_TRUE(interacao.mensagens.isEmpty()) << qPrintable(interacao.mensagens.join(u'|'));
 
     // The next invoice of the supplier comes linked.
     abre(812, {Vinculo::SemGtin, Vinculo::SemGtin});
