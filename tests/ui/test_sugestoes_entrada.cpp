@@ -103,6 +103,7 @@ struct SugestoesJanela : ::testing::Test {
 TEST_F(SugestoesJanela, PainelMostraASugestaoEUmCliqueOuF6Vincula) {
     abre(811, {Vinculo::SemGtin, Vinculo::SemGtin, Vinculo::Produto});
     ASSERT_EQ(semVinculo(), QStringLiteral("2/3"));
+    EXPECT_TRUE(filho<QWidget>(janela, "pnSugestoes")->isVisible());
     EXPECT_EQ(filho<QLabel>(janela, "lbSugestoes")->text(),
               QStringLiteral("Sugestões de vínculo para 2 itens sem produto. F6 aceita a do item atual."));
 
@@ -134,8 +135,7 @@ TEST_F(SugestoesJanela, PainelMostraASugestaoEUmCliqueOuF6Vincula) {
     EXPECT_EQ(item(1).COD_PROD, demo.produtos[1].codigo);
     EXPECT_EQ(vinculo(1), demo.produtos[1].codigo);
     EXPECT_EQ(semVinculo(), QStringLiteral("0/3"));
-    EXPECT_EQ(filho<QLabel>(janela, "lbSugestoes")->text(), QStringLiteral("Nenhuma sugestão de vínculo."));
-    EXPECT_FALSE(filho<QPushButton>(janela, "btAceitaSugestoes")->isEnabled());
+    EXPECT_FALSE(filho<QWidget>(janela, "pnSugestoes")->isVisible()); // nothing left to suggest
     // The panel shows each link: no box after a key; on an item that has its product F6 does nothing.
     QTest::keyClick(itens(), Qt::Key_F6);
     EXPECT_TRUE(interacao.mensagens.isEmpty()) << qPrintable(interacao.mensagens.join(u'|'));

@@ -7,7 +7,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QSpinBox;
 
 namespace tarvix::common {
@@ -21,7 +20,7 @@ QString TextoSugestao(const app::SugestaoVinculo& s);
 
 // The strip above the entry's item panels: how many items have a suggestion, the F6 hint, and "Aceitar
 // Sugestões" for every item whose first suggestion reaches the confidence set beside it (the controller
-// asks first, listing them).
+// asks first, listing them). Hidden while no item has one.
 class BarraSugestoes : public QFrame {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ private:
     common::Interacao& m_interacao;
     QLabel* m_resumo;
     QSpinBox* m_minimo;
-    QPushButton* m_aceita;
 };
 
 // The product search's list of the item's suggestions, on top of the grid: a double-click, Enter or F6
