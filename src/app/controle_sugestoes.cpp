@@ -20,26 +20,83 @@ ControleSugestoes::~ControleSugestoes() = default;
 
 void ControleSugestoes::Atualiza() {
     m_porItem.clear();
-    if (m_entrada.Carregada()) {
+    if (!m_entrada.Carregada()) {
+        emit sugestoesAlteradas();
+        return;
+    }
+    struct Parametros {
+        std::unique_ptr<DadosTrabalho> trabalho;
+    };
+    Parametros p;
+    QString banco;
+    try {
+        m_entrada.ConectaLojaDaNota();
+        banco = m_entrada.Documento().dm().Conexao.parametros().banco;
+        if (m_sugestoes->Carregado() && m_banco == banco) {
+            Sugere();
+            return;
+        }
+        // Reading this store already: its end works out the invoice shown then.
+        if (m_lendo && m_bancoLendo == banco) {
+            emit sugestoesAlteradas();
+            return;
+        }
+        p.trabalho = m_entrada.SessaoAtual().NovosDadosTrabalho();
+    } catch (const common::Erro&) {
+        // Suggestions only help: without them the item is linked through the search as always.
+        emit sugestoesAlteradas();
+        return;
+    }
+    struct Catalogo {
+        std::unique_ptr<editors::SugestoesVinculo> sugestoes; // null when the store could not be read
+    };
+    const auto corpo = [](Parametros& p, const AndamentoTarefa&) {
+        Catalogo c;
+        // Its connections open and close on this thread.
+        const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
+        try {
+            auto s = std::make_unique<editors::SugestoesVinculo>();
+            s->Carrega(*t->DMDados);
+            c.sugestoes = std::move(s);
+        } catch (const common::Erro&) {
+        }
+        return c;
+    };
+    m_leitura.Cancela(); // another store's
+    m_lendo = true;
+    m_bancoLendo = banco;
+    if (!m_leitura.Executa(std::move(p), corpo, [this, banco](Catalogo c) {
+            m_lendo = false;
+            if (c.sugestoes) {
+                m_sugestoes = std::move(c.sugestoes);
+                m_banco = banco;
+            }
+            Sugere();
+        }))
+        m_lendo = false;
+    emit sugestoesAlteradas();
+}
+
+void ControleSugestoes::Sugere() {
+    m_porItem.clear();
+    if (m_entrada.Carregada() && m_sugestoes->Carregado()) {
         try {
             m_entrada.ConectaLojaDaNota();
             entry::DocumentoEntrada& doc = m_entrada.Documento();
-            data::Database& db = doc.dm().Conexao;
-            if (!m_sugestoes->Carregado() || m_banco != db.parametros().banco) {
-                m_sugestoes->Carrega(doc.dm());
-                m_banco = db.parametros().banco;
+            // The catalogue in memory is of this invoice's store only.
+            if (doc.dm().Conexao.parametros().banco == m_banco) {
+                m_porItem.resize(doc.cdsItensEnt.size());
+                const std::vector<editors::SugestoesItem> itens = m_sugestoes->SugereDocumento(doc);
+                for (const editors::SugestoesItem& si : itens)
+                    for (size_t k = 0; k < doc.cdsItensEnt.size(); ++k) {
+                        if (doc.cdsItensEnt[k].COD_ITEM_ENTRADA != si.item.item) continue;
+                        for (const editors::Sugestao& s : si.sugestoes)
+                            m_porItem[k].push_back(
+                                {s.produto, s.descricao, s.fator, s.confianca, s.motivo()});
+                        break;
+                    }
             }
-            m_porItem.resize(doc.cdsItensEnt.size());
-            const std::vector<editors::SugestoesItem> itens = m_sugestoes->SugereDocumento(doc);
-            for (const editors::SugestoesItem& si : itens)
-                for (size_t k = 0; k < doc.cdsItensEnt.size(); ++k) {
-                    if (doc.cdsItensEnt[k].COD_ITEM_ENTRADA != si.item.item) continue;
-                    for (const editors::Sugestao& s : si.sugestoes)
-                        m_porItem[k].push_back({s.produto, s.descricao, s.fator, s.confianca, s.motivo()});
-                    break;
-                }
         } catch (const common::Erro&) {
-            // Suggestions only help: without them the item is linked through the search as always.
             m_porItem.clear();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/segundo_plano.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,8 +34,9 @@ struct AceiteProposto {
 };
 
 // The suggestions of the entry window: for every item without a product, up to three of the store's
-// products with their reasons, worked out when an invoice is loaded (the store's catalogue read once per
-// store). Accepting one links the item as the product search does. Commands that write throw common::Erro.
+// products with their reasons, worked out when an invoice is loaded. The store's catalogue is read once per
+// store, on a worker with its own connections: the invoice shows at once and its suggestions follow.
+// Accepting one links the item as the product search does. Commands that write throw common::Erro.
 class ControleSugestoes : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     // Worked out again for the loaded invoice (done on every load). A failure leaves no suggestions: they
     // only help.
     void Atualiza();
+    // The store's catalogue is being read: the suggestions come when it is in memory.
+    bool Lendo() const { return m_lendo; }
 
     // The item's suggestions, best first; none once the item has a product.
     std::vector<SugestaoVinculo> DoItem(int linha) const;
@@ -60,6 +65,8 @@ signals:
     void sugestoesAlteradas();
 
 private:
+    // The loaded invoice's suggestions from the catalogue in memory.
+    void Sugere();
     bool AceitaSemAvisar(int linha, const SugestaoVinculo& s);
     // Links them, the number linked; only the messages that are not a success are shown.
     int Vincula(const std::vector<AceiteProposto>& propostos);
@@ -68,6 +75,9 @@ private:
     std::unique_ptr<editors::SugestoesVinculo> m_sugestoes;
     QString m_banco; // the store whose catalogue is in memory
     std::vector<std::vector<SugestaoVinculo>> m_porItem;
+    bool m_lendo = false;
+    QString m_bancoLendo;      // the store whose catalogue the worker reads
+    SegundoPlano m_leitura{1}; // last: stopped before the rest goes
 };
 
 } // namespace tarvix::app

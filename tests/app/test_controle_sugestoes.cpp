@@ -5,6 +5,7 @@
 #include "entry/documento_entrada.h"
 
 #include "support/entrada_demo.h"
+#include "support/principal_teste.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ struct Sugestoes : ::testing::Test {
     void abre(int numero, const std::vector<Vinculo>& itens) {
         ASSERT_TRUE(entrada.Carrega(demo.nota(numero, itens).arquivo));
         ASSERT_EQ(entrada.Itens().rowCount(), int(itens.size()));
+        // The store's products are read on a worker on the first load.
+        ASSERT_TRUE(teste::Espera([&] { return !sugestoes.Lendo(); }));
     }
     // The product the invoice supplier's link of `codigo` names (other demo suppliers use such codes too).
     int vinculo(const QString& codigo) {
@@ -96,4 +99,22 @@ TEST_F(Sugestoes, AceitarAcimaDaConfiancaPerguntaComALista) {
     EXPECT_EQ(entrada.Legendas().ItensSemVinculo, QStringLiteral("1/4"));
     EXPECT_EQ(vinculo(QStringLiteral("F-0002")), demo.produtos[1].codigo);
     EXPECT_TRUE(sugestoes.AcimaDe(0.75).empty());
+}
+
+TEST_F(Sugestoes, ProdutosDaLojaLidosUmaVezForaDaJanela) {
+    // The first invoice of the store loads at once; its suggestions come once the worker read the products.
+    QSignalSpy alteradas(&sugestoes, &ControleSugestoes::sugestoesAlteradas);
+    ASSERT_TRUE(entrada.Carrega(demo.nota(803, {Vinculo::SemGtin}).arquivo));
+    EXPECT_TRUE(sugestoes.Lendo());
+    EXPECT_EQ(sugestoes.Primeira(0), nullptr);
+    ASSERT_TRUE(teste::Espera([&] { return !sugestoes.Lendo(); }));
+    ASSERT_NE(sugestoes.Primeira(0), nullptr);
+    EXPECT_EQ(sugestoes.Primeira(0)->produto, demo.produtos[0].codigo);
+    EXPECT_GE(alteradas.count(), 2);
+
+    // The next one of the store finds them in memory.
+    ASSERT_TRUE(entrada.Carrega(demo.nota(804, {Vinculo::Produto, Vinculo::SemGtin}).arquivo));
+    EXPECT_FALSE(sugestoes.Lendo());
+    ASSERT_NE(sugestoes.Primeira(1), nullptr);
+    EXPECT_EQ(sugestoes.Primeira(1)->produto, demo.produtos[1].codigo);
 }

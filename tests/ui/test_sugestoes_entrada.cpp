@@ -12,6 +12,7 @@
 
 #include "captura.h"
 #include "support/entrada_demo.h"
+#include "support/principal_teste.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -60,6 +61,8 @@ struct SugestoesJanela : ::testing::Test {
     void abre(int numero, const std::vector<Vinculo>& itensNota,
               const teste::DemoEntrada::Opcoes& opcoes = teste::DemoEntrada::Opcoes{}) {
         ASSERT_TRUE(janela.Abre(demo.nota(numero, itensNota, opcoes).arquivo));
+        // The store's products are read on a worker on the first load; the window shows meanwhile.
+        ASSERT_TRUE(teste::Espera([&] { return !janela.Sugestoes().Lendo(); }));
         filho<QTabWidget>(janela, "cxPageControl1")->setCurrentIndex(1);
         QApplication::processEvents();
         interacao.mensagens.clear(); // the new supplier's registration

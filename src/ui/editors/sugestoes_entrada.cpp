@@ -53,12 +53,12 @@ BarraSugestoes::BarraSugestoes(app::ControleSugestoes& sugestoes, common::Intera
     rotulo->setBuddy(m_minimo);
     h->addWidget(rotulo);
     h->addWidget(m_minimo);
-    auto* aceita = new QPushButton(QStringLiteral("Aceitar Sugestões"));
-    aceita->setObjectName(QStringLiteral("btAceitaSugestoes"));
-    aceita->setToolTip(
+    m_aceita = new QPushButton(QStringLiteral("Aceitar Sugestões"));
+    m_aceita->setObjectName(QStringLiteral("btAceitaSugestoes"));
+    m_aceita->setToolTip(
         QStringLiteral("Vincula cada item à sua primeira sugestão com essa confiança ou mais"));
-    h->addWidget(aceita);
-    connect(aceita, &QPushButton::clicked, this, [this] {
+    h->addWidget(m_aceita);
+    connect(m_aceita, &QPushButton::clicked, this, [this] {
         const double minimo = Minimo();
         if (m_sugestoes.AcimaDe(minimo).empty()) {
             m_interacao.Mensagem(QStringLiteral("Nenhum item tem sugestão com confiança de %1 ou mais.")
@@ -79,11 +79,13 @@ double BarraSugestoes::Minimo() const {
 void BarraSugestoes::Atualiza() {
     const int itens = int(m_sugestoes.AcimaDe(0).size());
     // Most invoices come linked: the panels keep the room.
-    setVisible(itens > 0);
+    setVisible(itens > 0 || m_sugestoes.Lendo());
+    m_aceita->setEnabled(itens > 0);
     m_resumo->setText(
-        QStringLiteral("Sugestões de vínculo para %1 %2 sem produto. F6 aceita a do item atual.")
-            .arg(itens)
-            .arg(itens == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
+        itens == 0 ? QStringLiteral("Lendo os produtos da loja para as sugestões de vínculo…")
+                   : QStringLiteral("Sugestões de vínculo para %1 %2 sem produto. F6 aceita a do item atual.")
+                         .arg(itens)
+                         .arg(itens == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
 }
 
 ListaSugestoes::ListaSugestoes(QWidget* pai) : QTreeWidget(pai) {

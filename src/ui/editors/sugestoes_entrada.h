@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace tarvix::common {
@@ -20,7 +21,7 @@ QString TextoSugestao(const app::SugestaoVinculo& s);
 
 // The strip above the entry's item panels: how many items have a suggestion, the F6 hint, and "Aceitar
 // Sugestões" for every item whose first suggestion reaches the confidence set beside it (the controller
-// asks first, listing them). Hidden while no item has one.
+// asks first, listing them). Hidden while no item has one, unless the store's products are still being read.
 class BarraSugestoes : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ private:
     common::Interacao& m_interacao;
     QLabel* m_resumo;
     QSpinBox* m_minimo;
+    QPushButton* m_aceita;
 };
 
 // The product search's list of the item's suggestions, on top of the grid: a double-click, Enter or F6
