@@ -207,10 +207,8 @@ bool ControleConferencia::Pesquisa() {
     try {
         m_c->Pesquisa();
         ok = true;
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
     } catch (const std::exception& e) {
-        mensagem(QString::fromUtf8(e.what()), true);
+        mensagem(common::TextoErro(e), true);
     }
     atualiza();
     return ok;
@@ -250,12 +248,9 @@ void ControleConferencia::Executa(ComandoConferencia comando) {
         QString falha; // the command went through; reading the list again did not
         try {
             r = m_c->ConcluiComando(c.comando, c.chave, c.resposta, c.erro);
-        } catch (const common::Erro& e) {
-            r.ok = true;
-            falha = e.texto();
         } catch (const std::exception& e) {
             r.ok = true;
-            falha = QString::fromUtf8(e.what());
+            falha = common::TextoErro(e);
         }
         if (r.ok) atualiza();
         emit ocupadoMudou(false);

@@ -176,10 +176,8 @@ void ControlePrincipal::carrega(bool mostraErro) {
         const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
         try {
             c.resumo = std::make_shared<const ResumoNotas>(CarregaResumoNotas(*t->DMDados, p.de, p.ate));
-        } catch (const common::Erro& e) {
-            c.erro = e.texto();
         } catch (const std::exception& e) {
-            c.erro = QString::fromUtf8(e.what());
+            c.erro = common::TextoErro(e);
         }
         return c;
     };
@@ -224,8 +222,8 @@ void ControlePrincipal::CarregaDadosLoja(const QString& banco) {
         }
         m_painel = p;
         emit painelMudou();
-    } catch (const common::Erro&) {
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        common::RegistraFalha(m_sessao.ctx.Aplicacao, QStringLiteral("Painel da loja ") + banco, e);
     }
 }
 
@@ -318,10 +316,8 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
             return;
         }
         AbreEntrada(std::move(nota));
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
     } catch (const std::exception& e) {
-        mensagem(QString::fromUtf8(e.what()), true);
+        mensagem(common::TextoErro(e), true);
     }
 }
 
@@ -357,10 +353,8 @@ void ControlePrincipal::ImportaTodos() {
             };
             o.parar = [&andamento] { return andamento.Cancelada(); };
             r.log = entry::ImportaTodos(*t->DMDados, doc, o).MessageLog;
-        } catch (const common::Erro& e) {
-            r.erro = e.texto();
         } catch (const std::exception& e) {
-            r.erro = QString::fromUtf8(e.what());
+            r.erro = common::TextoErro(e);
         }
         return r;
     };

@@ -212,10 +212,8 @@ template <class F> bool ControleVinculoPedidos::executa(F&& comando) {
     try {
         comando();
         return true;
-    } catch (const common::Erro& e) {
-        erro(e.texto());
     } catch (const std::exception& e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(common::TextoErro(e));
     }
     return false;
 }

@@ -48,10 +48,12 @@ bool Sessao::Inicia(QString& erro) {
         if (m_opcoes.servico) {
             rest = std::make_unique<service::TDMRest>(ctx.Aplicacao, service::LeConfigServico());
             rest->InicializaServico();
+            rest->setPausaRepeticao(m_opcoes.pausaRepeticaoMs);
             if (!inicio.GetVersaoApp) inicio.GetVersaoApp = [r = rest.get()] { return r->GetVersaoApp(); };
         }
         dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
         dm->GravaNfexml = m_opcoes.gravaNfexml;
+        dm->EsperaBloqueioSegundos = m_opcoes.esperaBloqueioSegundos;
         dm->Relogio = ctx.Relogio;
         this->inicio = data::InicializaConexoes(*dm, inicio);
         if (!this->inicio.conectado) {
@@ -83,6 +85,7 @@ std::unique_ptr<DadosTrabalho> Sessao::NovosDadosTrabalho() const {
         t->ConfigSistema.Empresas = std::make_shared<data::TMultiEmpresa>(*ctx.ConfigSistema.Empresas);
     t->DMDados = std::make_unique<data::TDMDados>(t->ConfigSistema, t->Aplicacao);
     t->DMDados->GravaNfexml = false;
+    t->DMDados->EsperaBloqueioSegundos = dm->EsperaBloqueioSegundos;
     t->DMDados->Relogio = ctx.Relogio;
     if (dm->Conexao.definido()) t->DMDados->Conexao.define(dm->Conexao.parametros());
     if (dm->ConexaoNFE.definido()) t->DMDados->ConexaoNFE.define(dm->ConexaoNFE.parametros());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace tarvix::data {
 class TMultiEmpresa;
@@ -111,5 +112,7 @@ QString PastaDownloadDeDocumentos(const QString& documentos, bool minusculas);
 
 // Level 0 (error) always goes to the day log; level 1 only with LogExtenso. Web log when Weblog is on.
 void RegistraLog(const TAplicacao& aplicacao, const QString& texto, int nivel);
+// A failure the program goes on after: "onde: text detail" in the day log (level 0).
+void RegistraFalha(const TAplicacao& aplicacao, const QString& onde, const std::exception& e);
 
 } // namespace tarvix::common

@@ -69,9 +69,15 @@ TDMDados::TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao
 
 // ---------------------------------------------------------------- connections
 
+ParametrosConexao TDMDados::Parametros(const QString& stringConexao) const {
+    ParametrosConexao p = ParametrosDaString(stringConexao);
+    p.esperaBloqueioSegundos = EsperaBloqueioSegundos;
+    return p;
+}
+
 void TDMDados::TrocaCatalogo(Database& conexao, const QString& banco) {
     ValidaNomeBanco(banco);
-    conexao.define(ParametrosDaString(data::TrocaCatalogo(StringConexaoAdm(), banco)));
+    conexao.define(Parametros(data::TrocaCatalogo(StringConexaoAdm(), banco)));
 }
 
 QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
@@ -106,7 +112,7 @@ bool TDMDados::ConectaBanco(const TBancoEmpresa& Banco) {
     if (!lista.CNPJConectado.isEmpty() && lista.CNPJConectado == Banco.CNPJ && Conexao.definido())
         return true;
     ValidaNomeBanco(Banco.NomeBanco);
-    Conexao.define(ParametrosDaString(StringConexaoLoja(Banco)));
+    Conexao.define(Parametros(StringConexaoLoja(Banco)));
     Conexao.abre();
     lista.BancoConectado = Banco.NomeBanco;
     lista.CNPJConectado = Banco.CNPJ;
@@ -520,8 +526,9 @@ void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
                     }
                 }
             }
-        } catch (const Erro&) {
+        } catch (const Erro& e) {
             // The list shows what it could find.
+            common::RegistraFalha(Aplicacao, QStringLiteral("Entradas da loja ") + banco, e);
         }
     }
 }

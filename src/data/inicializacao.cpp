@@ -33,9 +33,9 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     // 1. Both connections from the installation's string.
     try {
         dm.Conexao.fecha();
-        dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
         dm.ConexaoNFE.fecha();
-        dm.ConexaoNFE.abre(ParametrosDaString(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
+        dm.ConexaoNFE.abre(dm.Parametros(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
     } catch (const common::Erro& e) {
         r.erroConexao = QStringLiteral("Não foi possível conectar ao banco de dados!\r") + e.texto();
         common::RegistraLog(dm.Aplicacao, r.erroConexao + QLatin1Char(' ') + e.detalhe(), 0);
@@ -76,13 +76,14 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
         if (!r.lojas.isEmpty()) r.bancoAtual = r.lojas.first();
     } else {
         // A store list that cannot be loaded leaves a working single-store installation.
-        if (!dm.Conexao.aberto()) dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        if (!dm.Conexao.aberto()) dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
         modoLojaUnica(dm, fantasia, cnpjLoja, r);
     }
     // 9. ERP configuration; its failure does not stop the start.
     try {
         dm.CarregaConfig();
-    } catch (const common::Erro&) {
+    } catch (const common::Erro& e) {
+        common::RegistraFalha(dm.Aplicacao, QStringLiteral("Configuração do ERP"), e);
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "service/dm_rest.h"
 
 #include "common/config_sistema.h"
+#include "common/erro.h"
 #include "service/json_funcoes.h"
 
 #include <QJsonArray>
@@ -109,8 +110,9 @@ void TDMRest::BuscarConfiguracoesServidor() {
         m_enderecoDescoberto = endereco;
         m_falhaDescoberta = motivo;
         m_descobertaFeita = true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // whatever was set before the failure stays
+        Log(QStringLiteral("Busca das configurações do servidor: ") + common::TextoErro(e));
     }
 }
 
@@ -143,7 +145,8 @@ bool TDMRest::ServidorOnline() {
         const QString endereco = enderecoFiscal(nullptr);
         if (endereco.isEmpty()) return false;
         return ServerOnline(endereco, RESTUser(), RESTPass());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Servidor fiscal fora do ar: ") + common::TextoErro(e));
         return false;
     }
 }
