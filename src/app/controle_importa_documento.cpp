@@ -19,7 +19,6 @@ bool ControleImportaDocumento::GravaXmlDocumento(const QString& arquivo) {
     try {
         if (!m_sessao.dm) throw common::Erro(QStringLiteral("A sessão não foi iniciada."));
         m_gravado = app::GravaXmlDocumento(*m_sessao.dm, arquivo);
-        m_sessao.ctx.NotaAtual.TextXml = m_gravado->nota->TextoXml;
     } catch (const std::exception& e) {
         m_sessao.Interacao().Mensagem(common::TextoErro(e), common::TituloAplicacao,
                                       common::Interacao::Tipo::Erro);

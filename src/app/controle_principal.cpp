@@ -307,9 +307,7 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
     }
     try {
         const QString xml = m_sessao.dm->xml_text(n->autonum);
-        m_sessao.ctx.NotaAtual.TextXml = xml;
         auto nota = std::make_shared<nfe::TNFe>();
-        m_sessao.ctx.NotaAtual.ParentForm = this;
         m_sessao.dm->CarregaTextXML(xml, *nota);
         if (!AbreEntrada) {
             AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));

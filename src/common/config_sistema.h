@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -10,14 +8,7 @@
 namespace tarvix::data {
 class TMultiEmpresa;
 class TBancoEmpresa;
-class TDMConexao;
 } // namespace tarvix::data
-namespace tarvix::service {
-class TDMRest;
-}
-namespace tarvix::nfe {
-class TNFe;
-}
 
 namespace tarvix::common {
 
@@ -77,8 +68,6 @@ struct TAplicacao {
     bool Weblog = false;
     QString AgentUser;
     int VerApp = 0;
-    service::TDMRest* REST = nullptr;
-    data::TDMConexao* Conexao = nullptr;
     QString RESTServer;
     QString Instancia;
     QString Banco;
@@ -88,15 +77,6 @@ struct TAplicacao {
     QString PakURL;
     // Hands a log line to the web log when Weblog is on (set by the service layer).
     std::function<void(const QString&)> GravaLogWeb;
-};
-
-// The document being worked on.
-struct TNotaAtual {
-    QString Chave;
-    QString Numero;
-    QString TextXml;
-    std::shared_ptr<nfe::TNFe> NFE;
-    QPointer<QObject> ParentForm;
 };
 
 // Fills Aplicacao with the program's identity (Appname, SiglaApp, AgentUser, VerApp, flags).

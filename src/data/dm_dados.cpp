@@ -87,7 +87,7 @@ QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
         lista && !lista->UsuarioBanco.isEmpty() ? lista->UsuarioBanco : UsuarioBancoLojas(cfg);
     const QString senha = lista && !lista->SenhaBanco.isEmpty() ? lista->SenhaBanco : SenhaBancoLojas(cfg);
     QString fonte = Banco.IPBanco.trimmed();
-    const bool sqlite = cfg.driver == Driver::SQLite;
+    const bool sqlite = BancoEmArquivo(cfg.driver);
     if (sqlite) {
         // The store list names a folder of the installation's server (empty or relative: inside it).
         const QString f = QDir::fromNativeSeparators(fonte);

@@ -13,16 +13,12 @@ TDMRest::TDMRest(common::TAplicacao& aplicacao, TConfigServico config)
     : TRestPadrao(aplicacao, std::move(config)) {}
 
 TDMRest::~TDMRest() {
-    common::TAplicacao& a = Aplicacao();
-    if (a.REST == this) {
-        a.REST = nullptr;
-        a.GravaLogWeb = nullptr;
-    }
+    if (m_ganchoLogWeb) Aplicacao().GravaLogWeb = nullptr;
 }
 
 void TDMRest::InicializaServico() {
     common::TAplicacao& a = Aplicacao();
-    a.REST = this;
+    m_ganchoLogWeb = true;
     a.GravaLogWeb = [this](const QString& msg) { GravaLogWeb(msg); };
     setCredenciais(QString(), QString());
     setRESTClass(ClasseServidorFiscal);

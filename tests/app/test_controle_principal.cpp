@@ -206,7 +206,7 @@ TEST(ControlePrincipal, AbrirNotaDisponivelOuAguardando) {
     p.controle->AbreNota(disponivel);
     ASSERT_TRUE(aberta);
     EXPECT_EQ(aberta->Chave, disponivel.data(ModeloNotas::PapelChave).toString());
-    EXPECT_FALSE(p.inst.sessao->ctx.NotaAtual.TextXml.isEmpty());
+    EXPECT_TRUE(aberta->TextoXml.contains(aberta->Chave));
     EXPECT_TRUE(p.inst.interacao.mensagens.isEmpty());
     // A store row opens nothing.
     aberta.reset();
