@@ -4,6 +4,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
+#include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/pares_sql.h"
 #include "nfe/leitor_nfe.h"
@@ -66,6 +67,10 @@ QString CodigoFabricante(const QString& codigo) {
 
 TDMDados::TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao)
     : ConfigSistema(config), Aplicacao(aplicacao) {}
+
+common::Interacao& TDMDados::Avisa() const {
+    return Interacao ? *Interacao : common::InteracaoConsole();
+}
 
 // ---------------------------------------------------------------- connections
 
@@ -173,7 +178,8 @@ bool TDMDados::CarregaMultiEmpresa() {
     } catch (const Erro& e) {
         common::RegistraLog(
             Aplicacao, QStringLiteral("Lista de lojas: ") + e.texto() + QLatin1Char(' ') + e.detalhe(), 0);
-        common::Mensagem(QStringLiteral("Problemas ao conectar com o banco de dados multi-empresas!"));
+        Avisa().Mensagem(QStringLiteral("Problemas ao conectar com o banco de dados multi-empresas!"),
+                         common::TituloAplicacao, common::Interacao::Tipo::Aviso);
         ConfigSistema.MultiEmpresa = false;
         return false;
     }
@@ -185,7 +191,7 @@ void TDMDados::CarregaConfig() {
     try {
         if (!Conexao.aberto()) Conexao.abre();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
     }
     try {
         {
@@ -200,7 +206,7 @@ void TDMDados::CarregaConfig() {
         ConfigSistema.LojaBanco =
             Conexao.escalar(QStringLiteral("select nome_reduzido from loja")).toString();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
     }
     try {
         ConfigSistema.QtdeNotas =
@@ -209,7 +215,7 @@ void TDMDados::CarregaConfig() {
                                         "Versao_APP > 0"))
                 .toInt();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
         throw;
     }
 }
@@ -450,13 +456,13 @@ void TDMDados::RecalculaICMSNota(int cod_entrada) {
 // ---------------------------------------------------------------- upkeep
 
 ResultadoManutencao TDMDados::VerificaEstrutura() {
-    ResultadoManutencao r = VerificaEstruturaBanco(Conexao);
+    ResultadoManutencao r = VerificaEstruturaBanco(Conexao, &Avisa());
     Manutencoes.push_back(r);
     return r;
 }
 
 void TDMDados::InsereTipoMovimentacao() {
-    data::InsereTipoMovimentacao(Conexao);
+    data::InsereTipoMovimentacao(Conexao, nullptr, &Avisa());
 }
 
 // ---------------------------------------------------------------- document list

@@ -31,6 +31,9 @@ public:
     common::TConfigSistema& ConfigSistema;
     common::TAplicacao& Aplicacao;
     common::Relogio Relogio; // the session's clock
+    // Where this module's boxes and questions go; null: standard error, every question answered No.
+    common::Interacao* Interacao = nullptr;
+    common::Interacao& Avisa() const;
 
     Database Conexao;    // the current store database
     Database ConexaoNFE; // BancoVortaNFE

@@ -39,8 +39,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     } catch (const common::Erro& e) {
         r.erroConexao = QStringLiteral("Não foi possível conectar ao banco de dados!\r") + e.texto();
         common::RegistraLog(dm.Aplicacao, r.erroConexao + QLatin1Char(' ') + e.detalhe(), 0);
-        common::InteracaoPadrao().Mensagem(r.erroConexao, common::TituloAplicacao,
-                                           common::Interacao::Tipo::Erro);
+        dm.Avisa().Mensagem(r.erroConexao, common::TituloAplicacao, common::Interacao::Tipo::Erro);
         return r;
     }
     r.conectado = true;
@@ -59,7 +58,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     r.mostraNovaVersao = cfg.NotificaVersao && cfg.VersaoWeb > dm.Aplicacao.VerApp;
     if (cfg.NotificaVersao && doisPrimeiros(cfg.VersaoWeb) > doisPrimeiros(dm.Aplicacao.VerApp)) {
         r.perguntouAtualizacao = true;
-        if (common::InteracaoPadrao().Pergunta(
+        if (dm.Avisa().Pergunta(
                 common::IdPergunta::AtualizacaoImportante,
                 QStringLiteral(
                     "Uma atualização importante está disponível.\r\nDeseja atualizar o aplicativo agora?"),
