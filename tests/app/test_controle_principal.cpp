@@ -1,6 +1,7 @@
 #include "app/controle_principal.h"
 
 #include "app/sessao.h"
+#include "common/arquivos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
 #include "nfe/nfe_model.h"
@@ -132,10 +133,12 @@ TEST(ControlePrincipal, UmaLojaOuVariasEPainelDaLoja) {
         EXPECT_EQ(painel.count(), 1);
         EXPECT_NE(p.controle->Painel().cnpj, primeiro);
         EXPECT_EQ(p.controle->Painel().banco, p.inst.resumo.bancos.last());
-        // A store that cannot be read leaves the panel as it was.
+        // A store that cannot be read leaves the panel as it was, and the day log says why.
         p.controle->EscolheLoja(QStringLiteral("NaoExiste"));
         EXPECT_EQ(painel.count(), 1);
         EXPECT_EQ(p.controle->Painel().banco, p.inst.resumo.bancos.last());
+        EXPECT_TRUE(
+            common::LeLogDia(QDate::currentDate()).contains(QStringLiteral("Painel da loja NaoExiste: ")));
     }
 }
 
