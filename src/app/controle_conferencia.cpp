@@ -202,16 +202,14 @@ void ControleConferencia::mensagem(const QString& texto, bool erro) {
                                   erro ? common::Interacao::Tipo::Erro : common::Interacao::Tipo::Aviso);
 }
 
-bool ControleConferencia::Pesquisa() {
-    bool ok = false;
+void ControleConferencia::Pesquisa() {
     try {
         m_c->Pesquisa();
-        ok = true;
-    } catch (const std::exception& e) {
-        mensagem(common::TextoErro(e), true);
+    } catch (...) {
+        atualiza();
+        throw;
     }
     atualiza();
-    return ok;
 }
 
 void ControleConferencia::atualiza() {

@@ -16,14 +16,8 @@ void ControleImportaDocumento::IniciaEscolha() {
 
 bool ControleImportaDocumento::GravaXmlDocumento(const QString& arquivo) {
     if (arquivo.isEmpty()) return false;
-    try {
-        if (!m_sessao.dm) throw common::Erro(QStringLiteral("A sessão não foi iniciada."));
-        m_gravado = app::GravaXmlDocumento(*m_sessao.dm, arquivo);
-    } catch (const std::exception& e) {
-        m_sessao.Interacao().Mensagem(common::TextoErro(e), common::TituloAplicacao,
-                                      common::Interacao::Tipo::Erro);
-        return false;
-    }
+    if (!m_sessao.dm) throw common::Erro(QStringLiteral("A sessão não foi iniciada."));
+    m_gravado = app::GravaXmlDocumento(*m_sessao.dm, arquivo);
     emit notaGravada(m_gravado->chave, m_gravado->arquivo);
     return true;
 }

@@ -218,11 +218,15 @@ template <class F> bool ControleVinculoPedidos::executa(F&& comando) {
     return false;
 }
 
-bool ControleVinculoPedidos::Pesquisa() {
+void ControleVinculoPedidos::Pesquisa() {
     // A failing step keeps what the steps before it loaded: the grids show that.
-    const bool ok = executa([this] { m_v->Pesquisa(); });
+    try {
+        m_v->Pesquisa();
+    } catch (...) {
+        atualiza(true);
+        throw;
+    }
     atualiza(true);
-    return ok;
 }
 
 void ControleVinculoPedidos::atualiza(bool notas) {

@@ -186,13 +186,25 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(gravada.isEmpty());
 
+    const auto escolhe = [&](const QString& escolhido) {
+        interacao.arquivos << escolhido;
+        QTimer::singleShot(0, [] {
+            if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
+                xml->BotaoArquivo()->click();
+        });
+        janela.BotaoArquivo()->click();
+    };
+    // A file that is not XML: the box says so and the window stays for another choice.
+    const QString ruim = inst.programa.arquivo(QStringLiteral("texto.xml"));
+    escreve(ruim, "isto não é xml");
+    escolhe(ruim);
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(gravada.isEmpty());
+    EXPECT_EQ(interacao.mensagens.size(), 1);
+    interacao.mensagens.clear();
+
     // A file of the open dialog: stored, then handed over once the window is closed.
-    interacao.arquivos << arquivo;
-    QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
-            xml->BotaoArquivo()->click();
-    });
-    janela.BotaoArquivo()->click();
+    escolhe(arquivo);
     EXPECT_FALSE(janela.isVisible());
     EXPECT_EQ(gravada, nota.Chave);
     EXPECT_FALSE(visivelAoGravar);
