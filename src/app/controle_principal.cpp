@@ -305,18 +305,14 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
         mensagem(QStringLiteral("A NF-e ainda não está disponível!"));
         return;
     }
-    try {
-        const QString xml = m_sessao.dm->xml_text(n->autonum);
-        auto nota = std::make_shared<nfe::TNFe>();
-        m_sessao.dm->CarregaTextXML(xml, *nota);
-        if (!AbreEntrada) {
-            AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
-            return;
-        }
-        AbreEntrada(std::move(nota));
-    } catch (const std::exception& e) {
-        mensagem(common::TextoErro(e), true);
+    const QString xml = m_sessao.dm->xml_text(n->autonum);
+    auto nota = std::make_shared<nfe::TNFe>();
+    m_sessao.dm->CarregaTextXML(xml, *nota);
+    if (!AbreEntrada) {
+        AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
+        return;
     }
+    AbreEntrada(std::move(nota));
 }
 
 void ControlePrincipal::ImportaTodos() {
@@ -325,12 +321,7 @@ void ControlePrincipal::ImportaTodos() {
                                        QStringLiteral("Confirmação")))
         return;
     ParametrosImportacao p;
-    try {
-        p.trabalho = m_sessao.NovosDadosTrabalho();
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
-        return;
-    }
+    p.trabalho = m_sessao.NovosDadosTrabalho();
     p.interacao = &m_sessao.Interacao();
     p.de = m_de.startOfDay();
     p.ate = m_ate.addDays(1).startOfDay();

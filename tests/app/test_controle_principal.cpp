@@ -215,6 +215,13 @@ TEST(ControlePrincipal, AbrirNotaDisponivelOuAguardando) {
     aberta.reset();
     p.controle->AbreNota(disponivel.parent());
     EXPECT_FALSE(aberta);
+    // A stored text that is no XML: the command raises the reader's error for the window to show.
+    p.inst.sessao->dm->ConexaoNFE.executa(
+        QStringLiteral("update xml_documento set documento_xml = 'isto não é xml' where chave_nfe = ?"),
+        data::Valores{disponivel.data(ModeloNotas::PapelChave).toString()});
+    EXPECT_FALSE(teste::ErroDe([&] { p.controle->AbreNota(disponivel); }).isEmpty());
+    EXPECT_FALSE(aberta);
+    EXPECT_TRUE(p.inst.interacao.mensagens.isEmpty());
 }
 
 TEST(ControlePrincipal, ImportarTodosComMedidorELog) {
