@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
     common::Contexto ctx;
     common::IniciaContexto(ctx, programa);
     common::InteracaoColetora interacao;
-    common::DefineInteracaoPadrao(&interacao);
     data::TDMDados dm(ctx.ConfigSistema, ctx.Aplicacao);
+    dm.Interacao = &interacao;
     if (!data::InicializaConexoes(dm).conectado) {
         std::fprintf(stderr, "sem conexão\n");
         return 1;
@@ -220,6 +220,5 @@ int main(int argc, char** argv) {
     std::printf("  DocumentoEntrada::btnGravaNotaClick  %8.2f ms\n", l);
     std::printf("  inserção bruta preparada          %8.2f ms\n", b);
     std::printf("  razão                             %8.2f x  (meta <= 3)\n", l / b);
-    common::DefineInteracaoPadrao(nullptr);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "app/controle_cfop_cst.h"
 
 #include "app/controle_entrada.h"
+#include "app/sessao.h"
+#include "common/config_sistema.h"
 #include "editors/escolha_cfop.h"
 #include "entry/documento_entrada.h"
 
@@ -80,7 +82,10 @@ bool ModeloCstCfop::setData(const QModelIndex& indice, const QVariant& valor, in
     try {
         m_entrada.ConectaLojaDaNota();
         editors::EscolhaCfop(m_entrada.Documento()).EscolheTipoPar(indice.row(), codigo);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        common::RegistraFalha(
+            m_entrada.SessaoAtual().ctx.Aplicacao,
+            QStringLiteral("Tipo de movimentação %1 no par %2").arg(codigo).arg(indice.row()), e);
         return false;
     }
     emit dataChanged(index(indice.row(), 0), index(indice.row(), Colunas - 1));

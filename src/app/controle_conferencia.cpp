@@ -202,18 +202,14 @@ void ControleConferencia::mensagem(const QString& texto, bool erro) {
                                   erro ? common::Interacao::Tipo::Erro : common::Interacao::Tipo::Aviso);
 }
 
-bool ControleConferencia::Pesquisa() {
-    bool ok = false;
+void ControleConferencia::Pesquisa() {
     try {
         m_c->Pesquisa();
-        ok = true;
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
-    } catch (const std::exception& e) {
-        mensagem(QString::fromUtf8(e.what()), true);
+    } catch (...) {
+        atualiza();
+        throw;
     }
     atualiza();
-    return ok;
 }
 
 void ControleConferencia::atualiza() {
@@ -250,12 +246,9 @@ void ControleConferencia::Executa(ComandoConferencia comando) {
         QString falha; // the command went through; reading the list again did not
         try {
             r = m_c->ConcluiComando(c.comando, c.chave, c.resposta, c.erro);
-        } catch (const common::Erro& e) {
-            r.ok = true;
-            falha = e.texto();
         } catch (const std::exception& e) {
             r.ok = true;
-            falha = QString::fromUtf8(e.what());
+            falha = common::TextoErro(e);
         }
         if (r.ok) atualiza();
         emit ocupadoMudou(false);

@@ -68,8 +68,9 @@ public:
     orders::ConferenciaCega& Conferencia() { return *m_c; }
 
 public slots:
-    // btPesquisar; false when it failed (the box said why).
-    bool Pesquisa();
+    // btPesquisar; raises what failed, the grids showing what the steps before it loaded.
+    void Pesquisa();
+    Sessao& sessao() { return m_sessao; }
     void FocaNota(int row);
     // The focused invoice's command, sent in the background; after "777" the list is read again, any other
     // answer is shown after the command's error text and nothing is re-read.

@@ -68,7 +68,6 @@ bool ControleEntrada::Carrega(const QString& arquivoOuChave) {
 bool ControleEntrada::CarregaXml(const QString& textoXml) {
     return Carrega([&](nfe::TNFe& nota) {
         m_sessao.dm->CarregaTextXML(textoXml, nota);
-        m_sessao.ctx.NotaAtual.TextXml = textoXml;
         return QString();
     });
 }

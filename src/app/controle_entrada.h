@@ -62,7 +62,7 @@ public:
     bool Carrega(const QString& arquivoOuChave);
     // The XML text the main window read from the NF-e database.
     bool CarregaXml(const QString& textoXml);
-    // A model the main window loaded already (its XML text in the session's NotaAtual).
+    // A model the main window loaded already (its XML text in TextoXml).
     bool CarregaModelo(const nfe::TNFe& nota);
     bool Carregada() const { return m_carregada; }
 

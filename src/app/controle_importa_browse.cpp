@@ -41,12 +41,9 @@ QString EsperaArquivo(Espera& e, const AndamentoTarefa& andamento) {
 
 QString ProcuraArquivoChave(const QStringList& pastas, const QString& chave) {
     if (!chaveValida(chave)) return {};
-    try {
-        for (const QString& pasta : pastas) {
-            const QString arquivo = common::ComBarraFinal(pasta) + chave + QStringLiteral(".xml");
-            if (QFileInfo(arquivo).isFile()) return arquivo;
-        }
-    } catch (...) {
+    for (const QString& pasta : pastas) {
+        const QString arquivo = common::ComBarraFinal(pasta) + chave + QStringLiteral(".xml");
+        if (QFileInfo(arquivo).isFile()) return arquivo;
     }
     return {};
 }

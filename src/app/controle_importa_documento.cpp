@@ -16,18 +16,8 @@ void ControleImportaDocumento::IniciaEscolha() {
 
 bool ControleImportaDocumento::GravaXmlDocumento(const QString& arquivo) {
     if (arquivo.isEmpty()) return false;
-    try {
-        if (!m_sessao.dm) throw common::Erro(QStringLiteral("A sessão não foi iniciada."));
-        m_gravado = app::GravaXmlDocumento(*m_sessao.dm, arquivo);
-        m_sessao.ctx.NotaAtual.TextXml = m_gravado->nota->TextoXml;
-    } catch (const common::Erro& e) {
-        m_sessao.Interacao().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Erro);
-        return false;
-    } catch (const std::exception& e) {
-        m_sessao.Interacao().Mensagem(QString::fromUtf8(e.what()), common::TituloAplicacao,
-                                      common::Interacao::Tipo::Erro);
-        return false;
-    }
+    if (!m_sessao.dm) throw common::Erro(QStringLiteral("A sessão não foi iniciada."));
+    m_gravado = app::GravaXmlDocumento(*m_sessao.dm, arquivo);
     emit notaGravada(m_gravado->chave, m_gravado->arquivo);
     return true;
 }

@@ -22,7 +22,7 @@ public:
     // A chooser starts: nothing is chosen.
     void IniciaEscolha();
     // Stores the chosen file (its key from <chNFe>, else from the Id of infNFe). A file that is not an NF-e,
-    // has no key or cannot be stored is refused with its reason in the error box; false then.
+    // has no key or cannot be stored is refused: the error says why. False for no file.
     bool GravaXmlDocumento(const QString& arquivo);
     // The stored invoice; nothing until a file was stored.
     const std::optional<XmlGravado>& Gravado() const { return m_gravado; }

@@ -176,10 +176,8 @@ void ControlePrincipal::carrega(bool mostraErro) {
         const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
         try {
             c.resumo = std::make_shared<const ResumoNotas>(CarregaResumoNotas(*t->DMDados, p.de, p.ate));
-        } catch (const common::Erro& e) {
-            c.erro = e.texto();
         } catch (const std::exception& e) {
-            c.erro = QString::fromUtf8(e.what());
+            c.erro = common::TextoErro(e);
         }
         return c;
     };
@@ -224,8 +222,8 @@ void ControlePrincipal::CarregaDadosLoja(const QString& banco) {
         }
         m_painel = p;
         emit painelMudou();
-    } catch (const common::Erro&) {
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        common::RegistraFalha(m_sessao.ctx.Aplicacao, QStringLiteral("Painel da loja ") + banco, e);
     }
 }
 
@@ -307,22 +305,14 @@ void ControlePrincipal::AbreNota(const QModelIndex& linha) {
         mensagem(QStringLiteral("A NF-e ainda não está disponível!"));
         return;
     }
-    try {
-        const QString xml = m_sessao.dm->xml_text(n->autonum);
-        m_sessao.ctx.NotaAtual.TextXml = xml;
-        auto nota = std::make_shared<nfe::TNFe>();
-        m_sessao.ctx.NotaAtual.ParentForm = this;
-        m_sessao.dm->CarregaTextXML(xml, *nota);
-        if (!AbreEntrada) {
-            AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
-            return;
-        }
-        AbreEntrada(std::move(nota));
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
-    } catch (const std::exception& e) {
-        mensagem(QString::fromUtf8(e.what()), true);
+    const QString xml = m_sessao.dm->xml_text(n->autonum);
+    auto nota = std::make_shared<nfe::TNFe>();
+    m_sessao.dm->CarregaTextXML(xml, *nota);
+    if (!AbreEntrada) {
+        AvisaIndisponivel(QStringLiteral("Entrada de NF-e"));
+        return;
     }
+    AbreEntrada(std::move(nota));
 }
 
 void ControlePrincipal::ImportaTodos() {
@@ -331,12 +321,7 @@ void ControlePrincipal::ImportaTodos() {
                                        QStringLiteral("Confirmação")))
         return;
     ParametrosImportacao p;
-    try {
-        p.trabalho = m_sessao.NovosDadosTrabalho();
-    } catch (const common::Erro& e) {
-        mensagem(e.texto(), true);
-        return;
-    }
+    p.trabalho = m_sessao.NovosDadosTrabalho();
     p.interacao = &m_sessao.Interacao();
     p.de = m_de.startOfDay();
     p.ate = m_ate.addDays(1).startOfDay();
@@ -357,10 +342,8 @@ void ControlePrincipal::ImportaTodos() {
             };
             o.parar = [&andamento] { return andamento.Cancelada(); };
             r.log = entry::ImportaTodos(*t->DMDados, doc, o).MessageLog;
-        } catch (const common::Erro& e) {
-            r.erro = e.texto();
         } catch (const std::exception& e) {
-            r.erro = QString::fromUtf8(e.what());
+            r.erro = common::TextoErro(e);
         }
         return r;
     };

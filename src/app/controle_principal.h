@@ -127,9 +127,11 @@ public slots:
     // From the start-up and the server caption button (`doBotao`: with the "Buscando Servidor" notice).
     void VerificaServidor(bool doBotao = false);
 
-    // "Importar XML" and double-click: the row's invoice into the entry window.
+    // "Importar XML" and double-click: the row's invoice into the entry window. Raises when it cannot be
+    // read.
     void AbreNota(const QModelIndex& linha);
     // Every available pending invoice on a worker, with the gauge; then the log when anything was logged.
+    // Raises when the worker's connections cannot be made.
     void ImportaTodos();
     // The window closes: what runs in the background stops and reports nothing.
     void Cancela();

@@ -212,19 +212,21 @@ template <class F> bool ControleVinculoPedidos::executa(F&& comando) {
     try {
         comando();
         return true;
-    } catch (const common::Erro& e) {
-        erro(e.texto());
     } catch (const std::exception& e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(common::TextoErro(e));
     }
     return false;
 }
 
-bool ControleVinculoPedidos::Pesquisa() {
+void ControleVinculoPedidos::Pesquisa() {
     // A failing step keeps what the steps before it loaded: the grids show that.
-    const bool ok = executa([this] { m_v->Pesquisa(); });
+    try {
+        m_v->Pesquisa();
+    } catch (...) {
+        atualiza(true);
+        throw;
+    }
     atualiza(true);
-    return ok;
 }
 
 void ControleVinculoPedidos::atualiza(bool notas) {

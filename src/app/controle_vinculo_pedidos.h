@@ -59,8 +59,9 @@ public:
     orders::VinculoPedidos& Vinculo() { return *m_v; }
 
 public slots:
-    // btPesquisar; false when it failed (the box said why).
-    bool Pesquisa();
+    // btPesquisar; raises what failed, the grids keeping what the steps before it loaded.
+    void Pesquisa();
+    Sessao& sessao() { return m_sessao; }
     // Focus in the invoice grid (a row of Notas()).
     void FocaNota(int row);
     void DefineFiltroCnpj(bool filtra);

@@ -14,7 +14,6 @@ DadosTrabalho::~DadosTrabalho() = default;
 Sessao::Sessao(OpcoesSessao opcoes) : m_opcoes(std::move(opcoes)) {
     if (!m_opcoes.interacao) m_coletora = std::make_unique<common::InteracaoColetora>();
     m_interacao = m_opcoes.interacao ? m_opcoes.interacao : m_coletora.get();
-    common::DefineInteracaoPadrao(m_interacao);
 }
 
 Sessao::Sessao(common::Interacao* interacao)
@@ -27,7 +26,6 @@ Sessao::Sessao(common::Interacao* interacao)
 Sessao::~Sessao() {
     dm.reset();
     rest.reset();
-    common::DefineInteracaoPadrao(nullptr);
 }
 
 void Sessao::Inicia() {
@@ -48,10 +46,13 @@ bool Sessao::Inicia(QString& erro) {
         if (m_opcoes.servico) {
             rest = std::make_unique<service::TDMRest>(ctx.Aplicacao, service::LeConfigServico());
             rest->InicializaServico();
+            rest->setPausaRepeticao(m_opcoes.pausaRepeticaoMs);
             if (!inicio.GetVersaoApp) inicio.GetVersaoApp = [r = rest.get()] { return r->GetVersaoApp(); };
         }
         dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
+        dm->Interacao = m_interacao;
         dm->GravaNfexml = m_opcoes.gravaNfexml;
+        dm->EsperaBloqueioSegundos = m_opcoes.esperaBloqueioSegundos;
         dm->Relogio = ctx.Relogio;
         this->inicio = data::InicializaConexoes(*dm, inicio);
         if (!this->inicio.conectado) {
@@ -82,7 +83,10 @@ std::unique_ptr<DadosTrabalho> Sessao::NovosDadosTrabalho() const {
     if (ctx.ConfigSistema.Empresas)
         t->ConfigSistema.Empresas = std::make_shared<data::TMultiEmpresa>(*ctx.ConfigSistema.Empresas);
     t->DMDados = std::make_unique<data::TDMDados>(t->ConfigSistema, t->Aplicacao);
+    // The session's prompts: the window seam queues a worker's message and answers its question No.
+    t->DMDados->Interacao = m_interacao;
     t->DMDados->GravaNfexml = false;
+    t->DMDados->EsperaBloqueioSegundos = dm->EsperaBloqueioSegundos;
     t->DMDados->Relogio = ctx.Relogio;
     if (dm->Conexao.definido()) t->DMDados->Conexao.define(dm->Conexao.parametros());
     if (dm->ConexaoNFE.definido()) t->DMDados->ConexaoNFE.define(dm->ConexaoNFE.parametros());

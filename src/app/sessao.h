@@ -37,6 +37,10 @@ struct OpcoesSessao {
     bool gravaNfexml = false;
     // Creates the service object and asks it for the published version at start (the desk program).
     bool servico = false;
+    // Pause before the service sends a failed request again; tests make it 0.
+    int pausaRepeticaoMs = 1000;
+    // How long a statement waits for a lock another program holds.
+    int esperaBloqueioSegundos = 15;
     // Start-up seams; a version hook given here takes the place of the service's.
     data::OpcoesInicializacao inicio;
 };

@@ -15,7 +15,6 @@ namespace tarvix::app {
 QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& nota) {
     if (QFileInfo(arquivoOuChave).isFile()) {
         nfe::CarregaArquivoXML(arquivoOuChave, nota);
-        sessao.ctx.NotaAtual.TextXml = nota.TextoXml;
         return QFileInfo(arquivoOuChave).absoluteFilePath();
     }
     const QString chave = arquivoOuChave.trimmed();
@@ -25,7 +24,6 @@ QString CarregaNota(Sessao& sessao, const QString& arquivoOuChave, nfe::TNFe& no
     const std::optional<data::TDocumentoXml> xml = data::qrExportarXML(sessao.dm->ConexaoNFE, chave);
     if (!xml || xml->documento_xml.isEmpty())
         throw common::Erro(QStringLiteral("%1: A NF-e ainda não está disponível!").arg(chave));
-    sessao.ctx.NotaAtual.TextXml = xml->documento_xml;
     sessao.dm->CarregaTextXML(xml->documento_xml, nota);
     return {};
 }

@@ -100,15 +100,16 @@ void ListaArquivos(const QString& caminhoMascara, QStringList& lista) {
     lista.append(nomes);
 }
 
-bool CriaDiretorio(const QString& pasta) {
+bool CriaDiretorio(const QString& pasta, Interacao* interacao) {
     if (QFileInfo(pasta).isDir()) return true;
     if (QDir().mkpath(pasta)) return true;
     // mkpath hides the reason; ask the system once more for the error number.
     errno = 0;
     int codigo = ::mkdir(QFile::encodeName(pasta).constData(), 0777) == 0 ? 0 : errno;
     if (codigo == 0 || QFileInfo(pasta).isDir()) return true;
-    InteracaoPadrao().Mensagem(QStringLiteral("Erro ao criar diretório: ") + QString::number(codigo),
-                               TituloAplicacao, Interacao::Tipo::Erro);
+    (interacao ? *interacao : InteracaoConsole())
+        .Mensagem(QStringLiteral("Erro ao criar diretório: ") + QString::number(codigo), TituloAplicacao,
+                  Interacao::Tipo::Erro);
     return false;
 }
 

@@ -8,6 +8,8 @@
 
 namespace tarvix::common {
 
+class Interacao;
+
 // Day log under <program folder>/<program name>/Logs/YYYYMM/ddmmyy.log.
 void GravaLogArquivo(const QString& mensagem);
 // One line "dd/mm/yy hh:mm:ss - message" appended to folder/YYYYMM/file; never fails its caller.
@@ -20,8 +22,9 @@ QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta);
 QString LeLogDia(const QDate& dia);
 // Adds the names (no folder) of the entries matching the mask of the path ("dir/*.xml").
 void ListaArquivos(const QString& caminhoMascara, QStringList& lista);
-// True when the folder exists or was created with its parents; otherwise tells the user.
-bool CriaDiretorio(const QString& pasta);
+// True when the folder exists or was created with its parents; otherwise tells `interacao` (standard error
+// when none).
+bool CriaDiretorio(const QString& pasta, Interacao* interacao = nullptr);
 
 // Whole content of a regular file of at most `limite` bytes. Devices, pipes, sockets and folders are
 // refused without reading (a pipe never blocks the caller), and so are larger files; throws ErroLeitura

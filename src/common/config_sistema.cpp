@@ -1,6 +1,7 @@
 #include "common/config_sistema.h"
 
 #include "common/arquivos.h"
+#include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
 
@@ -86,6 +87,13 @@ void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
 void RegistraLog(const TAplicacao& a, const QString& texto, int nivel) {
     if (nivel == 0 || a.LogExtenso) GravaLogArquivo(texto);
     if (a.Weblog && a.GravaLogWeb) a.GravaLogWeb(texto);
+}
+
+void RegistraFalha(const TAplicacao& a, const QString& onde, const std::exception& e) {
+    QString texto = onde + QStringLiteral(": ") + TextoErro(e);
+    if (const auto* erro = dynamic_cast<const Erro*>(&e); erro && !erro->detalhe().isEmpty())
+        texto += QLatin1Char(' ') + erro->detalhe();
+    RegistraLog(a, texto, 0);
 }
 
 } // namespace tarvix::common

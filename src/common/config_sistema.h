@@ -1,22 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace tarvix::data {
 class TMultiEmpresa;
 class TBancoEmpresa;
-class TDMConexao;
 } // namespace tarvix::data
-namespace tarvix::service {
-class TDMRest;
-}
-namespace tarvix::nfe {
-class TNFe;
-}
 
 namespace tarvix::common {
 
@@ -76,8 +68,6 @@ struct TAplicacao {
     bool Weblog = false;
     QString AgentUser;
     int VerApp = 0;
-    service::TDMRest* REST = nullptr;
-    data::TDMConexao* Conexao = nullptr;
     QString RESTServer;
     QString Instancia;
     QString Banco;
@@ -87,15 +77,6 @@ struct TAplicacao {
     QString PakURL;
     // Hands a log line to the web log when Weblog is on (set by the service layer).
     std::function<void(const QString&)> GravaLogWeb;
-};
-
-// The document being worked on.
-struct TNotaAtual {
-    QString Chave;
-    QString Numero;
-    QString TextXml;
-    std::shared_ptr<nfe::TNFe> NFE;
-    QPointer<QObject> ParentForm;
 };
 
 // Fills Aplicacao with the program's identity (Appname, SiglaApp, AgentUser, VerApp, flags).
@@ -111,5 +92,7 @@ QString PastaDownloadDeDocumentos(const QString& documentos, bool minusculas);
 
 // Level 0 (error) always goes to the day log; level 1 only with LogExtenso. Web log when Weblog is on.
 void RegistraLog(const TAplicacao& aplicacao, const QString& texto, int nivel);
+// A failure the program goes on after: "onde: text detail" in the day log (level 0).
+void RegistraFalha(const TAplicacao& aplicacao, const QString& onde, const std::exception& e);
 
 } // namespace tarvix::common

@@ -9,7 +9,6 @@ namespace tarvix::common {
 struct Contexto {
     TConfigSistema ConfigSistema;
     TAplicacao Aplicacao;
-    TNotaAtual NotaAtual;
     common::Relogio Relogio;
 };
 

@@ -36,4 +36,10 @@ public:
     using Erro::Erro;
 };
 
+// The user's text of any error: ours carry it, a standard one gives what().
+inline QString TextoErro(const std::exception& e) {
+    if (const auto* erro = dynamic_cast<const Erro*>(&e)) return erro->texto();
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace tarvix::common

@@ -87,10 +87,6 @@ QString SQLNumero(double valor) {
     return s;
 }
 
-void Mensagem(const QString& texto, QChar) {
-    InteracaoPadrao().Mensagem(texto, TituloAplicacao, Interacao::Tipo::Aviso);
-}
-
 QString DigitosVersao() {
     return QString::number(tarvix::VersaoMaior) + QString::number(tarvix::VersaoMenor) +
            QString::number(tarvix::VersaoRelease) + QString::number(tarvix::VersaoBuild);

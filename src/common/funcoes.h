@@ -19,9 +19,6 @@ QString SQLData(const QDateTime& data);
 QString SQLData(const QDate& data);
 QString SQLNumero(double valor);
 
-// Warning box with the application title (through the process-wide Interacao).
-void Mensagem(const QString& texto, QChar tipo = QLatin1Char('!'));
-
 // The version number of a program file: major*1000 + minor*100 + release*10 + build (2.1.0.5 is 2105).
 int NumeroVersao(int maior, int menor, int release, int build);
 // NumeroVersao of our own program; 0 for any other file.

@@ -1,6 +1,5 @@
 #include "common/interacao.h"
 
-#include <QAtomicPointer>
 #include <cstdio>
 
 namespace tarvix::common {
@@ -16,7 +15,7 @@ bool InteracaoColetora::Pergunta(IdPergunta id, const QString& texto, const QStr
 }
 
 namespace {
-class InteracaoConsole : public Interacao {
+class Console : public Interacao {
 public:
     void Mensagem(const QString& texto, const QString&, Tipo) override {
         std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
@@ -30,17 +29,11 @@ public:
     bool AbreUrl(const QString&) override { return false; }
 };
 
-InteracaoConsole g_console;
-QAtomicPointer<Interacao> g_padrao;
 } // namespace
 
-void DefineInteracaoPadrao(Interacao* interacao) {
-    g_padrao.storeRelease(interacao);
-}
-
-Interacao& InteracaoPadrao() {
-    Interacao* i = g_padrao.loadAcquire();
-    return i ? *i : g_console;
+Interacao& InteracaoConsole() {
+    static Console console; // holds no state
+    return console;
 }
 
 } // namespace tarvix::common

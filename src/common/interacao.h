@@ -56,10 +56,8 @@ private:
     QString proximoArquivo() { return arquivos.isEmpty() ? QString() : arquivos.takeFirst(); }
 };
 
-// Process-wide sink for the free routines that show a box (Mensagem, CriaDiretorio). main() sets it;
-// without one, texts go to standard error.
-void DefineInteracaoPadrao(Interacao* interacao);
-Interacao& InteracaoPadrao();
+// Texts to standard error, every question answered No: where prompts go when nobody was given to ask.
+Interacao& InteracaoConsole();
 
 // Title of the message boxes of the data layer.
 inline const QString TituloAplicacao = QStringLiteral("Bexorim Danfe");

@@ -38,7 +38,7 @@ ConfigConexao LeConfigConexao(const QString& pastaArg) {
     else
         throw Erro(QStringLiteral("Driver de banco desconhecido em %1: %2").arg(ArquivoConexao, driver));
     c.servidor = le("Servidor");
-    if (c.driver == Driver::SQLite)
+    if (BancoEmArquivo(c.driver))
         c.servidor = absolutoNoPrograma(pasta, c.servidor.isEmpty() ? QStringLiteral(".") : c.servidor);
     c.banco = le("Banco");
     if (c.banco.isEmpty())
@@ -72,7 +72,7 @@ QString LeArquivoSenha(const QString& arquivo) {
 }
 
 QString SenhaConexao(const ConfigConexao& cfg) {
-    if (cfg.driver == Driver::SQLite) return {};
+    if (BancoEmArquivo(cfg.driver)) return {};
     if (qEnvironmentVariableIsSet("TARVIX_SENHA_BANCO")) return qEnvironmentVariable("TARVIX_SENHA_BANCO");
     if (!cfg.senhaArquivo.isEmpty()) return LeArquivoSenha(cfg.senhaArquivo);
     return {};
@@ -83,7 +83,7 @@ QString UsuarioBancoLojas(const ConfigConexao& cfg) {
 }
 
 QString SenhaBancoLojas(const ConfigConexao& cfg) {
-    if (cfg.driver == Driver::SQLite) return {};
+    if (BancoEmArquivo(cfg.driver)) return {};
     if (qEnvironmentVariableIsSet("TARVIX_SENHA_BANCO_LOJAS"))
         return qEnvironmentVariable("TARVIX_SENHA_BANCO_LOJAS");
     if (!cfg.senhaBancoArquivo.isEmpty()) return LeArquivoSenha(cfg.senhaBancoArquivo);
@@ -101,7 +101,7 @@ QString ValorAdo(const QString& valor) {
 
 QString StringConexaoAdm(const ConfigConexao& cfg) {
     QStringList partes;
-    if (cfg.driver == Driver::SQLite) {
+    if (BancoEmArquivo(cfg.driver)) {
         partes << QStringLiteral("Provider=SQLite");
     } else {
         partes << QStringLiteral("Provider=SQLOLEDB.1")
@@ -212,7 +212,7 @@ ParametrosConexao ParametrosDaString(const QString& str) {
         p.servidor = m.value(QStringLiteral("data source"));
         p.odbcDriver = m.value(QStringLiteral("odbc driver"));
     }
-    if (p.driver == Driver::SQLite) p.servidor = absolutoNoPrograma(common::PastaAplicacao(), p.servidor);
+    if (BancoEmArquivo(p.driver)) p.servidor = absolutoNoPrograma(common::PastaAplicacao(), p.servidor);
     return p;
 }
 

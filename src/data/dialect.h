@@ -15,6 +15,12 @@ namespace tarvix::data {
 
 enum class Driver { SQLite, SQLServer };
 
+// The driver keeps each database as a file in a folder (SQLite): the "server" is that folder and there is no
+// password to read.
+constexpr bool BancoEmArquivo(Driver d) {
+    return d == Driver::SQLite;
+}
+
 class Database;
 
 // One statement written for each database, side by side (the named pairs are in pares_sql.h). The SQL

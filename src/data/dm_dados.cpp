@@ -4,6 +4,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
+#include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/pares_sql.h"
 #include "nfe/leitor_nfe.h"
@@ -67,11 +68,21 @@ QString CodigoFabricante(const QString& codigo) {
 TDMDados::TDMDados(common::TConfigSistema& config, common::TAplicacao& aplicacao)
     : ConfigSistema(config), Aplicacao(aplicacao) {}
 
+common::Interacao& TDMDados::Avisa() const {
+    return Interacao ? *Interacao : common::InteracaoConsole();
+}
+
 // ---------------------------------------------------------------- connections
+
+ParametrosConexao TDMDados::Parametros(const QString& stringConexao) const {
+    ParametrosConexao p = ParametrosDaString(stringConexao);
+    p.esperaBloqueioSegundos = EsperaBloqueioSegundos;
+    return p;
+}
 
 void TDMDados::TrocaCatalogo(Database& conexao, const QString& banco) {
     ValidaNomeBanco(banco);
-    conexao.define(ParametrosDaString(data::TrocaCatalogo(StringConexaoAdm(), banco)));
+    conexao.define(Parametros(data::TrocaCatalogo(StringConexaoAdm(), banco)));
 }
 
 QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
@@ -81,7 +92,7 @@ QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
         lista && !lista->UsuarioBanco.isEmpty() ? lista->UsuarioBanco : UsuarioBancoLojas(cfg);
     const QString senha = lista && !lista->SenhaBanco.isEmpty() ? lista->SenhaBanco : SenhaBancoLojas(cfg);
     QString fonte = Banco.IPBanco.trimmed();
-    const bool sqlite = cfg.driver == Driver::SQLite;
+    const bool sqlite = BancoEmArquivo(cfg.driver);
     if (sqlite) {
         // The store list names a folder of the installation's server (empty or relative: inside it).
         const QString f = QDir::fromNativeSeparators(fonte);
@@ -106,7 +117,7 @@ bool TDMDados::ConectaBanco(const TBancoEmpresa& Banco) {
     if (!lista.CNPJConectado.isEmpty() && lista.CNPJConectado == Banco.CNPJ && Conexao.definido())
         return true;
     ValidaNomeBanco(Banco.NomeBanco);
-    Conexao.define(ParametrosDaString(StringConexaoLoja(Banco)));
+    Conexao.define(Parametros(StringConexaoLoja(Banco)));
     Conexao.abre();
     lista.BancoConectado = Banco.NomeBanco;
     lista.CNPJConectado = Banco.CNPJ;
@@ -167,7 +178,8 @@ bool TDMDados::CarregaMultiEmpresa() {
     } catch (const Erro& e) {
         common::RegistraLog(
             Aplicacao, QStringLiteral("Lista de lojas: ") + e.texto() + QLatin1Char(' ') + e.detalhe(), 0);
-        common::Mensagem(QStringLiteral("Problemas ao conectar com o banco de dados multi-empresas!"));
+        Avisa().Mensagem(QStringLiteral("Problemas ao conectar com o banco de dados multi-empresas!"),
+                         common::TituloAplicacao, common::Interacao::Tipo::Aviso);
         ConfigSistema.MultiEmpresa = false;
         return false;
     }
@@ -179,7 +191,7 @@ void TDMDados::CarregaConfig() {
     try {
         if (!Conexao.aberto()) Conexao.abre();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
     }
     try {
         {
@@ -194,7 +206,7 @@ void TDMDados::CarregaConfig() {
         ConfigSistema.LojaBanco =
             Conexao.escalar(QStringLiteral("select nome_reduzido from loja")).toString();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
     }
     try {
         ConfigSistema.QtdeNotas =
@@ -203,7 +215,7 @@ void TDMDados::CarregaConfig() {
                                         "Versao_APP > 0"))
                 .toInt();
     } catch (const Erro& e) {
-        common::Mensagem(e.texto());
+        Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
         throw;
     }
 }
@@ -444,13 +456,13 @@ void TDMDados::RecalculaICMSNota(int cod_entrada) {
 // ---------------------------------------------------------------- upkeep
 
 ResultadoManutencao TDMDados::VerificaEstrutura() {
-    ResultadoManutencao r = VerificaEstruturaBanco(Conexao);
+    ResultadoManutencao r = VerificaEstruturaBanco(Conexao, &Avisa());
     Manutencoes.push_back(r);
     return r;
 }
 
 void TDMDados::InsereTipoMovimentacao() {
-    data::InsereTipoMovimentacao(Conexao);
+    data::InsereTipoMovimentacao(Conexao, nullptr, &Avisa());
 }
 
 // ---------------------------------------------------------------- document list
@@ -520,8 +532,9 @@ void TDMDados::qrNotasCalcFields(std::vector<TNotaLista>& notas) {
                     }
                 }
             }
-        } catch (const Erro&) {
+        } catch (const Erro& e) {
             // The list shows what it could find.
+            common::RegistraFalha(Aplicacao, QStringLiteral("Entradas da loja ") + banco, e);
         }
     }
 }

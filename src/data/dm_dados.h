@@ -31,6 +31,9 @@ public:
     common::TConfigSistema& ConfigSistema;
     common::TAplicacao& Aplicacao;
     common::Relogio Relogio; // the session's clock
+    // Where this module's boxes and questions go; null: standard error, every question answered No.
+    common::Interacao* Interacao = nullptr;
+    common::Interacao& Avisa() const;
 
     Database Conexao;    // the current store database
     Database ConexaoNFE; // BancoVortaNFE
@@ -46,7 +49,12 @@ public:
     // What the upkeep did to each store database in this run (start-up, CarregaMultiEmpresa).
     std::vector<ResultadoManutencao> Manutencoes;
 
+    // How long this module's connections wait for a lock held by another program (see ParametrosConexao).
+    int EsperaBloqueioSegundos = ParametrosConexao().esperaBloqueioSegundos;
+
     // -- Connections
+    // The parameters of a connection string with this module's lock wait.
+    ParametrosConexao Parametros(const QString& stringConexao) const;
     // Points `conexao` at `banco` with the installation's administrative credentials (the catalog switch);
     // the connection opens on first use. Throws for an invalid database name.
     void TrocaCatalogo(Database& conexao, const QString& banco);

@@ -33,14 +33,13 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     // 1. Both connections from the installation's string.
     try {
         dm.Conexao.fecha();
-        dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
         dm.ConexaoNFE.fecha();
-        dm.ConexaoNFE.abre(ParametrosDaString(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
+        dm.ConexaoNFE.abre(dm.Parametros(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
     } catch (const common::Erro& e) {
         r.erroConexao = QStringLiteral("Não foi possível conectar ao banco de dados!\r") + e.texto();
         common::RegistraLog(dm.Aplicacao, r.erroConexao + QLatin1Char(' ') + e.detalhe(), 0);
-        common::InteracaoPadrao().Mensagem(r.erroConexao, common::TituloAplicacao,
-                                           common::Interacao::Tipo::Erro);
+        dm.Avisa().Mensagem(r.erroConexao, common::TituloAplicacao, common::Interacao::Tipo::Erro);
         return r;
     }
     r.conectado = true;
@@ -59,7 +58,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     r.mostraNovaVersao = cfg.NotificaVersao && cfg.VersaoWeb > dm.Aplicacao.VerApp;
     if (cfg.NotificaVersao && doisPrimeiros(cfg.VersaoWeb) > doisPrimeiros(dm.Aplicacao.VerApp)) {
         r.perguntouAtualizacao = true;
-        if (common::InteracaoPadrao().Pergunta(
+        if (dm.Avisa().Pergunta(
                 common::IdPergunta::AtualizacaoImportante,
                 QStringLiteral(
                     "Uma atualização importante está disponível.\r\nDeseja atualizar o aplicativo agora?"),
@@ -76,13 +75,14 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
         if (!r.lojas.isEmpty()) r.bancoAtual = r.lojas.first();
     } else {
         // A store list that cannot be loaded leaves a working single-store installation.
-        if (!dm.Conexao.aberto()) dm.Conexao.abre(ParametrosDaString(StringConexaoAdm()));
+        if (!dm.Conexao.aberto()) dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
         modoLojaUnica(dm, fantasia, cnpjLoja, r);
     }
     // 9. ERP configuration; its failure does not stop the start.
     try {
         dm.CarregaConfig();
-    } catch (const common::Erro&) {
+    } catch (const common::Erro& e) {
+        common::RegistraFalha(dm.Aplicacao, QStringLiteral("Configuração do ERP"), e);
     }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "common/funcoes.h"
+#include "common/interacao.h"
 #include "data/database.h"
 #include "data/pares_sql.h"
 
@@ -32,7 +33,8 @@ struct Passos {
     Database& db;
     ResultadoManutencao& r;
     bool soVerifica = false;
-    bool pendente = false; // soVerifica: some step would change the database
+    bool pendente = false;                  // soVerifica: some step would change the database
+    common::Interacao* interacao = nullptr; // told of a movement type that cannot be written
 };
 
 QString quotado(const QString& s) {
@@ -196,7 +198,10 @@ void insereTipos(Passos& p) {
             ++inseridos;
         } catch (const common::Erro& e) {
             anotaFalha(&p.r, QStringLiteral("tipo de movimentação \"%1\"").arg(QString::fromUtf8(l[0])), e);
-            common::Mensagem(QStringLiteral("Erro ao inserir registros na tabela TIPO_MOVIMENTACAO!"));
+            if (p.interacao)
+                p.interacao->Mensagem(
+                    QStringLiteral("Erro ao inserir registros na tabela TIPO_MOVIMENTACAO!"),
+                    common::TituloAplicacao, common::Interacao::Tipo::Aviso);
         }
     }
     try {
@@ -363,17 +368,19 @@ bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao
     return criaTabela(tabela, colunas, p);
 }
 
-void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado) {
+void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado, common::Interacao* interacao) {
     ResultadoManutencao r;
     Passos p{conexao, resultado ? *resultado : r};
+    p.interacao = interacao;
     insereTipos(p);
 }
 
-ResultadoManutencao VerificaEstruturaBanco(Database& db) {
+ResultadoManutencao VerificaEstruturaBanco(Database& db, common::Interacao* interacao) {
     ResultadoManutencao r;
     r.banco = db.banco();
     if (!db.dialect().escritaTravaOBanco() || db.emTransacao()) {
         Passos p{db, r};
+        p.interacao = interacao;
         executaPassos(p);
         return r;
     }
@@ -399,6 +406,7 @@ ResultadoManutencao VerificaEstruturaBanco(Database& db) {
         anotaFalha(&r, QStringLiteral("transação"), e);
     }
     Passos p{db, r};
+    p.interacao = interacao;
     executaPassos(p);
     if (t) {
         try {

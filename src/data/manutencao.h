@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tarvix::common {
+class Interacao;
+}
+
 namespace tarvix::data {
 
 class Database;
@@ -27,9 +31,11 @@ bool CriaTabela(const QString& tabela, const QString& colunas, Database& conexao
 
 // The upkeep of one store database, in its fixed order: additive and idempotent, and safe to run from
 // several programs at once.
-ResultadoManutencao VerificaEstruturaBanco(Database& conexao);
+ResultadoManutencao VerificaEstruturaBanco(Database& conexao, common::Interacao* interacao = nullptr);
 // Seeds the default movement types into an empty TIPO_MOVIMENTACAO.
-void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado = nullptr);
+// A row that cannot be written is also told to `interacao` when given.
+void InsereTipoMovimentacao(Database& conexao, ResultadoManutencao* resultado = nullptr,
+                            common::Interacao* interacao = nullptr);
 
 // Column lists of the three tables created by CriaTabela.
 extern const QString ColunasProdEntNfe;

@@ -23,7 +23,9 @@ bool DocumentoEntrada::btAtualizaNotaClick() {
     try {
         // Filed under the entry's own date, which the update kept.
         MoveArquivoXml(cdsNota.DATA_ENTRADA);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        common::RegistraFalha(
+            m_dm.Aplicacao, QStringLiteral("Arquivamento do XML da entrada %1").arg(cdsNota.COD_ENTRADA), e);
     }
     return ok;
 }

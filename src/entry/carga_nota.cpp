@@ -32,7 +32,8 @@ double QuantidadeLancada(double quantidade, double fator, const QString& unidade
 bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& loja) {
     try {
         if (loja && m_dm.ConectaBanco(*loja)) return true;
-    } catch (const Erro&) {
+    } catch (const Erro& e) {
+        common::RegistraFalha(m_dm.Aplicacao, QStringLiteral("Conexão com a loja ") + loja->NomeBanco, e);
     }
     ExibeMensagem(QStringLiteral("Não foi possível conectar no banco: ") +
                   (loja ? loja->NomeBanco : QString()) + QStringLiteral("\rA nota não será carregada!"));

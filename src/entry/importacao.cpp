@@ -70,10 +70,8 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 nota.verificacao = dm.VerificarImportacao(linha.chnfe);
                 if (!nota.verificacao.isEmpty()) doc.MessageLog << nota.verificacao;
                 if (!nota.verificacao.isEmpty()) nota.lancada = false;
-            } catch (const common::Erro& e) {
-                nota.erro = e.texto();
             } catch (const std::exception& e) {
-                nota.erro = QString::fromUtf8(e.what());
+                nota.erro = common::TextoErro(e);
             }
             doc.MessageLog << QString();
             doc.bShowMessage = true;

@@ -31,11 +31,6 @@ QVariant TextoOuNulo(const QString& s) {
     return s.isEmpty() ? Nulo<QString>() : QVariant(s);
 }
 
-QString TextoDe(const std::exception& e) {
-    if (auto* erro = dynamic_cast<const Erro*>(&e)) return erro->texto();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 PendenciaItens VerificaItens(const ItensEntrada& itens, int* indice) {
@@ -325,8 +320,13 @@ void DocumentoEntrada::GravaItemContabil(const ItemEntrada& it, const QString& c
                                "(?, ?, ?, ?, ?, ?, ?, ?, ?)")));
         m_qContabil->executa(Valores{cdsNota.COD_ENTRADA, it.COD_ITEM_ENTRADA, contabil, base, isento, outros,
                                      ipi, icmsst, substituido});
-    } catch (const Erro&) {
+    } catch (const Erro& e) {
         // The accounting row is not worth losing the entry.
+        common::RegistraFalha(m_dm.Aplicacao,
+                              QStringLiteral("Linha contábil do item %1 da entrada %2")
+                                  .arg(it.COD_ITEM_ENTRADA)
+                                  .arg(cdsNota.COD_ENTRADA),
+                              e);
     }
 }
 
@@ -510,7 +510,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         cdsNota = antes;
         cdsItensEnt = itensAntes;
         resultado.situacao = ResultadoLancamento::Situacao::Erro;
-        resultado.erro = TextoDe(e);
+        resultado.erro = common::TextoErro(e);
         switch (etapa) {
         case Etapa::Estrutura:
             ExibeMensagem(QStringLiteral("Erro na estrutura do banco!\r") + resultado.erro);
@@ -537,7 +537,10 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     PaginaProdutos = false;
     try {
         MoveArquivoXml(cdsNota.DATA_ENTRADA);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Posted: the file stays where it is and the log says why.
+        common::RegistraFalha(
+            m_dm.Aplicacao, QStringLiteral("Arquivamento do XML da entrada %1").arg(cdsNota.COD_ENTRADA), e);
     }
     return resultado;
 }

@@ -1,6 +1,7 @@
 #include "service/dm_rest.h"
 
 #include "common/config_sistema.h"
+#include "common/erro.h"
 #include "service/json_funcoes.h"
 
 #include <QJsonArray>
@@ -12,16 +13,12 @@ TDMRest::TDMRest(common::TAplicacao& aplicacao, TConfigServico config)
     : TRestPadrao(aplicacao, std::move(config)) {}
 
 TDMRest::~TDMRest() {
-    common::TAplicacao& a = Aplicacao();
-    if (a.REST == this) {
-        a.REST = nullptr;
-        a.GravaLogWeb = nullptr;
-    }
+    if (m_ganchoLogWeb) Aplicacao().GravaLogWeb = nullptr;
 }
 
 void TDMRest::InicializaServico() {
     common::TAplicacao& a = Aplicacao();
-    a.REST = this;
+    m_ganchoLogWeb = true;
     a.GravaLogWeb = [this](const QString& msg) { GravaLogWeb(msg); };
     setCredenciais(QString(), QString());
     setRESTClass(ClasseServidorFiscal);
@@ -109,8 +106,9 @@ void TDMRest::BuscarConfiguracoesServidor() {
         m_enderecoDescoberto = endereco;
         m_falhaDescoberta = motivo;
         m_descobertaFeita = true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // whatever was set before the failure stays
+        Log(QStringLiteral("Busca das configurações do servidor: ") + common::TextoErro(e));
     }
 }
 
@@ -143,7 +141,8 @@ bool TDMRest::ServidorOnline() {
         const QString endereco = enderecoFiscal(nullptr);
         if (endereco.isEmpty()) return false;
         return ServerOnline(endereco, RESTUser(), RESTPass());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Servidor fiscal fora do ar: ") + common::TextoErro(e));
         return false;
     }
 }

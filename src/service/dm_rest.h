@@ -26,7 +26,7 @@ public:
     ~TDMRest() override;
 
     // Start-up state: no credentials, server class "TBexorim", 5 s timeout, one retry; registers itself as
-    // Aplicacao.REST and as the web-log hook of RegistraLog.
+    // the web-log hook of RegistraLog (until it goes).
     void InicializaServico();
 
     // -1 without a valid answer; `erro` then says why.
@@ -59,6 +59,7 @@ private:
     QString m_enderecoDescoberto; // what the last discovery obtained and checked
     QString m_falhaDescoberta;    // why the last discovery obtained nothing
     bool m_descobertaFeita = false;
+    bool m_ganchoLogWeb = false; // Aplicacao.GravaLogWeb is this object's
 };
 
 } // namespace tarvix::service

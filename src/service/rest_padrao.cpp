@@ -301,7 +301,7 @@ RestAnswer TRestPadrao::executa(const Envio& envio) {
 
     const int retry = envio.retry >= 0 ? envio.retry : qMax(Retry(), 0);
     if (retry > 0 && resposta.json().contains(QLatin1String("REST Request Failed:"), Qt::CaseInsensitive)) {
-        QThread::msleep(1000);
+        if (const int pausa = PausaRepeticao(); pausa > 0) QThread::msleep(unsigned(pausa));
         Envio outra = envio;
         outra.retry = retry - 1;
         return executa(outra);

@@ -67,6 +67,9 @@ public:
     void setTimeout(int ms) { m_timeout.store(ms); }
     int Retry() const { return m_retry.load(); }
     void setRetry(int n) { m_retry.store(n); }
+    // Pause before a failed request is sent again.
+    int PausaRepeticao() const { return m_pausaRepeticao.load(); }
+    void setPausaRepeticao(int ms) { m_pausaRepeticao.store(ms); }
     QString HostOverride() const;
     void setHostOverride(const QString& host);
     QString RESTUser() const;
@@ -112,6 +115,7 @@ private:
     mutable QMutex m_dados;
     std::atomic<int> m_timeout{30000};
     std::atomic<int> m_retry{1};
+    std::atomic<int> m_pausaRepeticao{1000};
     QString m_hostOverride;
     QString m_user;
     QString m_pass;

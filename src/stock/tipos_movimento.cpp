@@ -150,12 +150,11 @@ void MovementTypes::TipoMovimentacao(TManTipoMov& RotinaTipoMov, int CodTipo, QS
         RotinaTipoMov.Item_VLR_ALIQ_ICMS_SUB_DOCUMENTO = VLR_ALIQ_ICMS_SUB_DOCUMENTO;
         RotinaTipoMov.Item_VLR_ICMS_SUB_DOCUMENTO = VLR_ICMS_SUB_DOCUMENTO;
         RotinaTipoMov.Busca_Tipo_Mov();
-    } catch (const Erro& e) {
-        throw Erro(QStringLiteral("Problemas ao aplicar regra de tipo de movimentação! ") + e.texto(),
-                   e.detalhe());
     } catch (const std::exception& e) {
+        const auto* nosso = dynamic_cast<const Erro*>(&e);
         throw Erro(QStringLiteral("Problemas ao aplicar regra de tipo de movimentação! ") +
-                   QString::fromUtf8(e.what()));
+                       common::TextoErro(e),
+                   nosso ? nosso->detalhe() : QString());
     }
 }
 

@@ -213,13 +213,11 @@ TEST_F(Pedidos, NotasVinculadasConferidasPeloPedido) {
 
 TEST_F(Pedidos, ErroDaPesquisaApareceEAsListasFicam) {
     app::ControleVinculoPedidos c(*inst.sessao);
-    ASSERT_TRUE(c.Pesquisa());
+    c.Pesquisa();
     const int notas = c.Notas().rowCount();
     ASSERT_GT(notas, 0);
     c.DefineLoja(QStringLiteral("LojaQueNaoExiste"));
-    EXPECT_FALSE(c.Pesquisa());
-    ASSERT_EQ(inst.interacao.mensagens.size(), 1);
-    EXPECT_EQ(inst.interacao.mensagens[0], QStringLiteral("Loja não encontrada: LojaQueNaoExiste"));
+    EXPECT_EQ(teste::ErroDe([&] { c.Pesquisa(); }), QStringLiteral("Loja não encontrada: LojaQueNaoExiste"));
     EXPECT_EQ(c.Notas().rowCount(), notas);
 }
 

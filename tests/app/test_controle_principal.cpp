@@ -1,6 +1,7 @@
 #include "app/controle_principal.h"
 
 #include "app/sessao.h"
+#include "common/arquivos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
 #include "nfe/nfe_model.h"
@@ -132,10 +133,12 @@ TEST(ControlePrincipal, UmaLojaOuVariasEPainelDaLoja) {
         EXPECT_EQ(painel.count(), 1);
         EXPECT_NE(p.controle->Painel().cnpj, primeiro);
         EXPECT_EQ(p.controle->Painel().banco, p.inst.resumo.bancos.last());
-        // A store that cannot be read leaves the panel as it was.
+        // A store that cannot be read leaves the panel as it was, and the day log says why.
         p.controle->EscolheLoja(QStringLiteral("NaoExiste"));
         EXPECT_EQ(painel.count(), 1);
         EXPECT_EQ(p.controle->Painel().banco, p.inst.resumo.bancos.last());
+        EXPECT_TRUE(
+            common::LeLogDia(QDate::currentDate()).contains(QStringLiteral("Painel da loja NaoExiste: ")));
     }
 }
 
@@ -206,12 +209,19 @@ TEST(ControlePrincipal, AbrirNotaDisponivelOuAguardando) {
     p.controle->AbreNota(disponivel);
     ASSERT_TRUE(aberta);
     EXPECT_EQ(aberta->Chave, disponivel.data(ModeloNotas::PapelChave).toString());
-    EXPECT_FALSE(p.inst.sessao->ctx.NotaAtual.TextXml.isEmpty());
+    EXPECT_TRUE(aberta->TextoXml.contains(aberta->Chave));
     EXPECT_TRUE(p.inst.interacao.mensagens.isEmpty());
     // A store row opens nothing.
     aberta.reset();
     p.controle->AbreNota(disponivel.parent());
     EXPECT_FALSE(aberta);
+    // A stored text that is no XML: the command raises the reader's error for the window to show.
+    p.inst.sessao->dm->ConexaoNFE.executa(
+        QStringLiteral("update xml_documento set documento_xml = 'isto não é xml' where chave_nfe = ?"),
+        data::Valores{disponivel.data(ModeloNotas::PapelChave).toString()});
+    EXPECT_FALSE(teste::ErroDe([&] { p.controle->AbreNota(disponivel); }).isEmpty());
+    EXPECT_FALSE(aberta);
+    EXPECT_TRUE(p.inst.interacao.mensagens.isEmpty());
 }
 
 TEST(ControlePrincipal, ImportarTodosComMedidorELog) {

@@ -256,7 +256,6 @@ TEST_F(Editores, NotaAbertaPeloTextoOuPeloModeloDaListaPassaNaConferencia) {
     ControleEntrada outra(*sessao);
     nfe::TNFe modelo;
     sessao->dm->CarregaTextXML(nota.gerada.xml, modelo);
-    sessao->ctx.NotaAtual.TextXml = nota.gerada.xml;
     ASSERT_TRUE(outra.CarregaModelo(modelo));
     EXPECT_EQ(outra.Itens().rowCount(), 2);
     EXPECT_FALSE(outra.Estado().Confianca.recusada());

@@ -26,7 +26,6 @@ TEST(EntradaPorTexto, NotaAssinadaPassaPelaConferenciaDeConfianca) {
              nfe::TNFe n;
              sessao->dm->CarregaTextXML(nota.gerada.xml, n);
              n.TextoXml = nota.gerada.xml;
-             sessao->ctx.NotaAtual.TextXml = nota.gerada.xml;
              return c.CarregaModelo(n);
          }},
     };

@@ -342,11 +342,8 @@ TEST(ImportaDocumento, ChaveDoIdSemChNFeERecusaSemChave) {
     const QString id1 = teste::ChaveTeste(777);
     const QString a1 = inst.programa.arquivo(QStringLiteral("sem_protocolo.xml"));
     escreve(a1, texto.toUtf8());
-    interacao.mensagens.clear();
-    EXPECT_FALSE(c.GravaXmlDocumento(a1));
-    ASSERT_EQ(interacao.mensagens.size(), 1);
-    EXPECT_TRUE(interacao.mensagens.first().contains(QStringLiteral("protocolo de autorização")))
-        << interacao.mensagens.first().toStdString();
+    const QString erro = teste::ErroDe([&] { c.GravaXmlDocumento(a1); });
+    EXPECT_TRUE(erro.contains(QStringLiteral("protocolo de autorização"))) << erro.toStdString();
     auto nfe = inst.abre(data::BancoNFe);
     EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 0);
 
@@ -364,11 +361,9 @@ TEST(ImportaDocumento, ChaveDoIdSemChNFeERecusaSemChave) {
     for (const Caso& k : casos) {
         const QString arquivo = inst.programa.arquivo(QString::fromLatin1(k.nome));
         escreve(arquivo, k.conteudo);
-        interacao.mensagens.clear();
-        EXPECT_FALSE(c.GravaXmlDocumento(arquivo)) << k.nome;
-        ASSERT_EQ(interacao.mensagens.size(), 1) << k.nome;
-        EXPECT_TRUE(interacao.mensagens.first().contains(QString::fromUtf8(k.motivo)))
-            << interacao.mensagens.first().toStdString();
+        const QString erro = teste::ErroDe([&] { c.GravaXmlDocumento(arquivo); });
+        EXPECT_FALSE(erro.isEmpty()) << k.nome;
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(k.motivo))) << erro.toStdString();
     }
     EXPECT_EQ(nfe->escalar(QStringLiteral("select count(*) from xml_documento")).toInt(), 0);
 }

@@ -78,21 +78,28 @@ TEST_F(SessaoDemo, EntradasLevamODiaEAHoraDoRelogioDaSessao) {
 }
 
 TEST_F(SessaoDemo, TrabalhoEmOutraThreadUsaConexoesProprias) {
-    app::Sessao sessao;
+    app::OpcoesSessao o;
+    o.esperaBloqueioSegundos = 3;
+    app::Sessao sessao(o);
     sessao.Inicia();
+    EXPECT_EQ(sessao.dm->Conexao.parametros().esperaBloqueioSegundos, 3);
+    EXPECT_EQ(sessao.dm->ConexaoNFE.parametros().esperaBloqueioSegundos, 3);
     ASSERT_TRUE(sessao.Config().MultiEmpresa);
     const QString conectada = sessao.Config().Empresas->CNPJConectado;
     const app::ResumoNotas aqui = app::CarregaResumoNotas(*sessao.dm, UltimoDia.addDays(-40), UltimoDia);
     ASSERT_FALSE(aqui.notas.empty());
 
     auto trabalho = sessao.NovosDadosTrabalho();
+    EXPECT_EQ(trabalho->DMDados->Interacao, &sessao.Interacao());
     QString conectadaNoTrabalho;
+    int esperaNoTrabalho = 0;
     const auto lidas =
-        QtConcurrent::run([&trabalho, &conectadaNoTrabalho] {
+        QtConcurrent::run([&trabalho, &conectadaNoTrabalho, &esperaNoTrabalho] {
             data::TDMDados& dm = *trabalho->DMDados;
             // The worker moves to the other store: the session stays where it was.
             dm.ConectaBanco(*dm.ConfigSistema.Empresas->Empresas.back());
             conectadaNoTrabalho = dm.ConfigSistema.Empresas->CNPJConectado;
+            esperaNoTrabalho = dm.Conexao.parametros().esperaBloqueioSegundos;
             const int produtos = dm.Conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt();
             const size_t notas = app::CarregaResumoNotas(dm, UltimoDia.addDays(-40), UltimoDia).notas.size();
             trabalho.reset(); // its connections close on their own thread
@@ -102,6 +109,7 @@ TEST_F(SessaoDemo, TrabalhoEmOutraThreadUsaConexoesProprias) {
     EXPECT_GT(lidas.second, 0);
     EXPECT_EQ(sessao.Config().Empresas->CNPJConectado, conectada);
     EXPECT_NE(conectadaNoTrabalho, conectada);
+    EXPECT_EQ(esperaNoTrabalho, 3) << "the lock wait follows the worker to the other store";
     // The session's own connection still answers on this thread.
     EXPECT_EQ(app::CarregaResumoNotas(*sessao.dm, UltimoDia.addDays(-40), UltimoDia).notas.size(),
               aqui.notas.size());

@@ -82,10 +82,8 @@ TEST(Arquivos, ListsMatchingNamesOnlyAndCreatesFolders) {
     EXPECT_TRUE(QDir(p.arquivo(QStringLiteral("x/y/z"))).exists());
 
     InteracaoColetora coletora;
-    DefineInteracaoPadrao(&coletora);
     p.escreve(QStringLiteral("arquivo"), "x");
-    EXPECT_FALSE(CriaDiretorio(p.arquivo(QStringLiteral("arquivo/sub"))));
-    DefineInteracaoPadrao(nullptr);
+    EXPECT_FALSE(CriaDiretorio(p.arquivo(QStringLiteral("arquivo/sub")), &coletora));
     ASSERT_EQ(coletora.mensagens.size(), 1);
     EXPECT_TRUE(coletora.mensagens[0].startsWith(QStringLiteral("Erro ao criar diretório: ")));
 }

@@ -62,14 +62,13 @@ protected:
     std::unique_ptr<TDMDados> dm;
 
     void SetUp() override {
-        common::DefineInteracaoPadrao(&interacao);
         inst.adicionaLoja(1, QStringLiteral("Loja1"), Loja1, QStringLiteral("MATRIZ"), true);
         inst.adicionaLoja(2, QStringLiteral("Loja2"), Loja2, QStringLiteral("FILIAL"), false);
         dm = std::make_unique<TDMDados>(config, app);
+        dm->Interacao = &interacao;
         ASSERT_TRUE(InicializaConexoes(*dm).conectado);
         ASSERT_TRUE(config.MultiEmpresa);
     }
-    void TearDown() override { common::DefineInteracaoPadrao(nullptr); }
 
     // A summary row for invoice `numero`; store by CNPJ or (empty CNPJ) by id.
     void resumo(int numero, const QDateTime& data, const QString& cnpjLoja, int idLoja,

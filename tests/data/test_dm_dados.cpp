@@ -16,11 +16,8 @@ using namespace tarvix::data;
 
 namespace {
 
-// The process-wide prompt seam collects during a test.
-class ColetaMensagens {
-public:
-    ColetaMensagens() { common::DefineInteracaoPadrao(&interacao); }
-    ~ColetaMensagens() { common::DefineInteracaoPadrao(nullptr); }
+// The data module's prompts, collected.
+struct ColetaMensagens {
     common::InteracaoColetora interacao;
 };
 
@@ -42,6 +39,7 @@ protected:
         inst.adicionaLoja(4, QStringLiteral("Escritorio"), QStringLiteral("11222333000424"),
                           QStringLiteral("ESCRIT"), false, true, false);
         dm = std::make_unique<TDMDados>(config, app);
+        dm->Interacao = &msgs.interacao;
     }
 };
 
@@ -120,6 +118,7 @@ TEST_F(Multiloja, PerguntaDeAtualizacaoPelosDoisPrimeirosDigitos) {
         a.VerApp = 3201;
         cfg.NotificaVersao = c.notifica;
         TDMDados d(cfg, a);
+        d.Interacao = &msgs.interacao;
         msgs.interacao.perguntas.clear();
         msgs.interacao.respostaPadrao = true;
         int atualizador = 0;
@@ -197,6 +196,7 @@ protected:
         inst.adicionaLoja(1, QStringLiteral("Loja1"), QStringLiteral("11222333000181"),
                           QStringLiteral("MATRIZ"), true);
         dm = std::make_unique<TDMDados>(config, app);
+        dm->Interacao = &msgs.interacao;
         ASSERT_TRUE(InicializaConexoes(*dm).conectado);
         Database& db = dm->Conexao;
         db.executa(QStringLiteral(

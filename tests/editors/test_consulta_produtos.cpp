@@ -225,8 +225,8 @@ TEST(ConsultaLojas, AtivarAposTrocarDeLojaLeOsProdutosDela) {
     common::TConfigSistema config;
     common::TAplicacao app;
     common::InteracaoColetora interacao;
-    common::DefineInteracaoPadrao(&interacao);
     data::TDMDados dm(config, app);
+    dm.Interacao = &interacao;
     ASSERT_TRUE(data::InicializaConexoes(dm).conectado);
     ASSERT_TRUE(config.MultiEmpresa);
 
@@ -242,5 +242,4 @@ TEST(ConsultaLojas, AtivarAposTrocarDeLojaLeOsProdutosDela) {
     consulta.Ativa();
     ASSERT_EQ(consulta.Produtos().size(), 1u);
     EXPECT_EQ(consulta.Produtos()[0].DESCRICAO, QStringLiteral("DA FILIAL"));
-    common::DefineInteracaoPadrao(nullptr);
 }

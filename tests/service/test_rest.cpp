@@ -117,6 +117,14 @@ TEST_F(ComandoRest, ConexaoDerrubadaERepetidaUmaVez) {
         << texto.toStdString();
     EXPECT_EQ(sim.contagem(QStringLiteral("teste")), 2) << "uma tentativa e uma repetição";
 
+    // Without the pause (the tests' setting) the repetition still comes.
+    rest->setPausaRepeticao(0);
+    sim.limpaRequisicoes();
+    sim.defineFalhas({QStringLiteral("teste"), 0, 0, 0, 1});
+    EXPECT_EQ(TRestPadrao::GetResult(caminho()), QStringLiteral("OK"));
+    EXPECT_EQ(sim.contagem(QStringLiteral("teste")), 2);
+    rest->setPausaRepeticao(1000);
+
     // A retried PUT stays a PUT.
     sim.limpaRequisicoes();
     sim.defineFalhas({QStringLiteral("teste"), 0, 0, 0, 1});

@@ -132,14 +132,13 @@ InstalacaoTeste::InstalacaoTeste(const OpcoesInstalacao& opcoes) : m_o(opcoes) {
     CriaInstalacao(programa.caminho(), m_o);
     if (!m_o.inicia) return;
     common::IniciaContexto(ctx, programa.caminho());
-    common::DefineInteracaoPadrao(&interacao);
     dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
+    dm->Interacao = &interacao;
     const data::ResultadoInicializacao r = data::InicializaConexoes(*dm);
     if (!r.conectado) throw common::Erro(r.erroConexao);
 }
 
 InstalacaoTeste::~InstalacaoTeste() {
-    if (dm) common::DefineInteracaoPadrao(nullptr);
     dm.reset();
 }
 

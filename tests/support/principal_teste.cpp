@@ -58,6 +58,8 @@ bool InstalacaoPrincipal::inicia(QString* erro) {
     o.pastaPrograma = pasta.caminho();
     o.pastaDocumentos = pasta.caminho();
     o.servico = true;
+    o.pausaRepeticaoMs = 0;
+    o.esperaBloqueioSegundos = 1;
     sessao = std::make_unique<app::Sessao>(o);
     sessao->ctx.Relogio.fixa(opcoes.agora);
     QString e;

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "common/erro.h"
 #include "common/ini.h"
 
 #include <QDir>
@@ -25,6 +26,15 @@ QString PastaAmostras() {
 
 QString Amostra(const QString& nome) {
     return PastaAmostras() + nome;
+}
+
+QString ErroDe(const std::function<void()>& comando) {
+    try {
+        comando();
+    } catch (const std::exception& e) {
+        return common::TextoErro(e);
+    }
+    return {};
 }
 
 PastaPrograma::PastaPrograma() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -18,6 +19,9 @@ QByteArray LeDado(const QString& nome);
 // Folder of the public third-party samples, or empty when absent (tests then skip).
 QString PastaAmostras();
 QString Amostra(const QString& nome);
+
+// The user's text of the error `comando` raises; empty when it raises none.
+QString ErroDe(const std::function<void()>& comando);
 
 // A temporary program folder: points PastaAplicacao at a fresh folder for the test's life.
 class PastaPrograma {

@@ -20,6 +20,8 @@ struct ProgramaDemo {
         tarvix::demo::CriaDemo(pasta.caminho(), d);
         tarvix::ui::OpcoesPrograma o;
         o.pasta = pasta.caminho();
+        o.pausaRepeticaoMs = 0;
+        o.esperaBloqueioSegundos = 1;
         programa = std::make_unique<tarvix::ui::ProgramaDesk>(o);
         QSignalSpy pronto(programa.get(), &tarvix::ui::ProgramaDesk::pronto);
         ok = programa->Inicia() && tarvix::teste::Espera([&] { return pronto.count() == 1; });

@@ -98,6 +98,8 @@ TEST(DeskImportarXml, ArquivoEscolhidoFicaDisponivelEAbreNaEntrada) {
     criaDemo(pasta, 30, true, 5); // all in the main list's first week
     ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
+    o.pausaRepeticaoMs = 0;
+    o.esperaBloqueioSegundos = 1;
     ui::ProgramaDesk programa(o);
     QSignalSpy pronto(&programa, &ui::ProgramaDesk::pronto);
     ASSERT_TRUE(programa.Inicia());
@@ -206,6 +208,8 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
                                }});
     ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
+    o.pausaRepeticaoMs = 0;
+    o.esperaBloqueioSegundos = 1;
     bool encerrou = false;
     o.encerra = [&] { encerrou = true; };
     ui::ProgramaDesk desk(o);

@@ -73,8 +73,8 @@ TEST(JanelaAtualizacao, VersoesEFalhaDeDownload) {
 
     janela.Botao()->click();
     EXPECT_FALSE(janela.Botao()->isEnabled());
-    for (int i = 0; i < 100 && janela.Controle().Estado() == app::EstadoAtualizacao::Baixando; ++i)
-        QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return janela.Controle().Estado() != app::EstadoAtualizacao::Baixando; }, 10000));
     EXPECT_EQ(janela.Controle().Estado(), app::EstadoAtualizacao::Falhou);
     ASSERT_EQ(s.interacao.mensagens.size(), 1);
     EXPECT_TRUE(
@@ -122,8 +122,7 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
     EXPECT_TRUE(janela.Campo()->styleSheet().contains(QStringLiteral("#ddffee")));
     SalvaCaptura(janela, QStringLiteral("importa_xml"));
     EXPECT_TRUE(janela.isVisible()) << "o nome fica à vista um instante";
-    QTest::qWait(700);
-    EXPECT_FALSE(janela.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !janela.isVisible(); }, 5000));
     EXPECT_EQ(janela.result(), QDialog::Accepted);
 }
 
@@ -147,8 +146,7 @@ TEST(JanelaImportaBrowse, ChaveNaAreaDeTransferenciaPaginaAbertaEEsperaParaAoFec
     SalvaCaptura(janela, QStringLiteral("importa_browse"));
 
     janela.reject();
-    for (int i = 0; i < 40 && janela.Controle().Aguardando(); ++i)
-        QTest::qWait(25);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !janela.Controle().Aguardando(); }, 5000));
     EXPECT_FALSE(janela.Controle().Aguardando()) << "fechar a janela encerra a tarefa";
     escreve(s.sessao->Config().PastaXML + chave + QStringLiteral(".xml"), "x");
     QTest::qWait(100);
@@ -188,13 +186,25 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(gravada.isEmpty());
 
+    const auto escolhe = [&](const QString& escolhido) {
+        interacao.arquivos << escolhido;
+        QTimer::singleShot(0, [] {
+            if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
+                xml->BotaoArquivo()->click();
+        });
+        janela.BotaoArquivo()->click();
+    };
+    // A file that is not XML: the box says so and the window stays for another choice.
+    const QString ruim = inst.programa.arquivo(QStringLiteral("texto.xml"));
+    escreve(ruim, "isto não é xml");
+    escolhe(ruim);
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(gravada.isEmpty());
+    EXPECT_EQ(interacao.mensagens.size(), 1);
+    interacao.mensagens.clear();
+
     // A file of the open dialog: stored, then handed over once the window is closed.
-    interacao.arquivos << arquivo;
-    QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget()))
-            xml->BotaoArquivo()->click();
-    });
-    janela.BotaoArquivo()->click();
+    escolhe(arquivo);
     EXPECT_FALSE(janela.isVisible());
     EXPECT_EQ(gravada, nota.Chave);
     EXPECT_FALSE(visivelAoGravar);

@@ -1,5 +1,6 @@
 #include "app/modelo_notas.h"
 #include "app/sessao.h"
+#include "data/dm_dados.h"
 #include "nfe/nfe_model.h"
 #include "support/principal_teste.h"
 #include "ui/captura.h"
@@ -317,6 +318,14 @@ TEST(JanelaPrincipal, MenuDeContextoDuploCliqueEMenuLateral) {
     EXPECT_EQ(abertas[1], disponivel.data(ModeloNotas::PapelChave).toString());
     t.aciona(PaginaPrincipal::Pendentes, QStringLiteral("Copiar Chave"));
     EXPECT_EQ(QApplication::clipboard()->text(), abertas[1]);
+    // A stored text that cannot be read: the double-click shows why in a box and opens nothing.
+    t.inst.sessao->dm->ConexaoNFE.executa(
+        QStringLiteral("update xml_documento set documento_xml = 'isto não é xml' where chave_nfe = ?"),
+        data::Valores{abertas[1]});
+    t.inst.interacao.mensagens.clear();
+    t.duploClique(PaginaPrincipal::Pendentes, t.linha(PaginaPrincipal::Pendentes, SituacaoXml::Disponivel));
+    EXPECT_EQ(abertas.size(), 2u);
+    EXPECT_EQ(t.inst.interacao.mensagens.size(), 1);
 
     // The key column only while the side menu is closed.
     QTreeView* g = t.grade(PaginaPrincipal::Pendentes);

@@ -57,6 +57,8 @@ TEST(ProgramaDesk, PartidaNaPastaDaInstalacao) {
 
     ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
+    o.pausaRepeticaoMs = 0;
+    o.esperaBloqueioSegundos = 1;
     ui::ProgramaDesk programa(o);
     QSignalSpy pronto(&programa, &ui::ProgramaDesk::pronto);
     ASSERT_TRUE(programa.Inicia());
@@ -90,6 +92,8 @@ TEST(ProgramaDesk, SemBancoDizPorQueETermina) {
     teste::PastaPrograma pasta;
     ui::OpcoesPrograma o;
     o.pasta = pasta.caminho();
+    o.pausaRepeticaoMs = 0;
+    o.esperaBloqueioSegundos = 1;
     ui::ProgramaDesk programa(o);
     QString texto;
     FechaCaixa fecha(&texto);

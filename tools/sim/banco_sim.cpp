@@ -69,7 +69,7 @@ data::ParametrosConexao BancoSim::parametros(const QString& banco, bool criar) c
 
 void BancoSim::garanteTabelasNFe() {
     std::lock_guard l(m_mutex);
-    if (m_cfg.driver == data::Driver::SQLite) QDir().mkpath(m_cfg.servidor);
+    if (data::BancoEmArquivo(m_cfg.driver)) QDir().mkpath(m_cfg.servidor);
     data::Database db(parametros(data::BancoNFe, true));
     data::CriaEsquemaNFe(db);
 }
@@ -270,7 +270,7 @@ QString comandoConferencia(const data::ParametrosConexao& p, const QString& banc
         if (!NomeBancoValido(banco)) throw ErroSim(QStringLiteral("Banco de dados inválido: %1").arg(banco));
         if (!nfe::ChaveValida(chave))
             throw ErroSim(QStringLiteral("Chave de acesso inválida: %1").arg(chave));
-        if (p.driver == data::Driver::SQLite && !QFileInfo::exists(p.arquivoSqlite()))
+        if (data::BancoEmArquivo(p.driver) && !QFileInfo::exists(p.arquivoSqlite()))
             throw ErroSim(QStringLiteral("Banco de dados não encontrado: %1").arg(banco));
         data::Database db(p);
         return f(db, estados(db, banco, chave));

@@ -8,10 +8,8 @@ bool Executa(common::Interacao& interacao, const QString& titulo, const std::fun
     try {
         comando();
         return true;
-    } catch (const common::Erro& e) {
-        interacao.Mensagem(e.texto(), titulo, common::Interacao::Tipo::Erro);
     } catch (const std::exception& e) {
-        interacao.Mensagem(QString::fromUtf8(e.what()), titulo, common::Interacao::Tipo::Erro);
+        interacao.Mensagem(common::TextoErro(e), titulo, common::Interacao::Tipo::Erro);
     }
     return false;
 }

@@ -55,7 +55,6 @@ void JanelaEspera::Mostra() {
         move(tela->availableGeometry().center() - rect().center());
     show();
     raise();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void JanelaEspera::Fecha() {

@@ -81,7 +81,7 @@ bool ImprimeDanfe(QWidget* pai, QAbstractButton* botao, const QString& textoXml,
                 doc.Imprime(p, *imp);
                 p.end();
             } catch (const std::exception& e) {
-                erroPintura = QString::fromUtf8(e.what());
+                erroPintura = common::TextoErro(e);
             }
         });
         if (QToolBar* barra = dlg.findChild<QToolBar*>()) {
@@ -96,8 +96,8 @@ bool ImprimeDanfe(QWidget* pai, QAbstractButton* botao, const QString& textoXml,
                     interacao.Mensagem(
                         QStringLiteral("DANFE gravado em %1").arg(QDir::toNativeSeparators(arquivo)),
                         TituloDanfe, common::Interacao::Tipo::Informacao);
-                } catch (const common::Erro& e) {
-                    interacao.Mensagem(e.texto(), TituloDanfe, common::Interacao::Tipo::Erro);
+                } catch (const std::exception& e) {
+                    interacao.Mensagem(common::TextoErro(e), TituloDanfe, common::Interacao::Tipo::Erro);
                 }
             });
         }
@@ -105,10 +105,8 @@ bool ImprimeDanfe(QWidget* pai, QAbstractButton* botao, const QString& textoXml,
         if (!erroPintura.isEmpty())
             interacao.Mensagem(erroPintura, TituloDanfe, common::Interacao::Tipo::Erro);
         return true;
-    } catch (const common::Erro& e) {
-        interacao.Mensagem(e.texto(), TituloDanfe, common::Interacao::Tipo::Erro);
     } catch (const std::exception& e) {
-        interacao.Mensagem(QString::fromUtf8(e.what()), TituloDanfe, common::Interacao::Tipo::Erro);
+        interacao.Mensagem(common::TextoErro(e), TituloDanfe, common::Interacao::Tipo::Erro);
     }
     return false;
 }

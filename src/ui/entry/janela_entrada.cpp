@@ -3,6 +3,7 @@
 #include "app/controle_sugestoes.h"
 #include "app/sessao.h"
 #include "common/erro.h"
+#include "ui/comum/comando.h"
 #include "ui/danfe/danfe_impressao.h"
 #include "ui/editors/sugestoes_entrada.h"
 #include "ui/entry/campos_entrada.h"
@@ -390,13 +391,7 @@ void JanelaEntrada::AceitaSugestao(int item) {
 }
 
 void JanelaEntrada::Executa(const std::function<void()>& comando) {
-    try {
-        comando();
-    } catch (const common::Erro& e) {
-        m_sessao.Interacao().Mensagem(e.texto(), Titulo, common::Interacao::Tipo::Erro);
-    } catch (const std::exception& e) {
-        m_sessao.Interacao().Mensagem(QString::fromUtf8(e.what()), Titulo, common::Interacao::Tipo::Erro);
-    }
+    ui::Executa(m_sessao.Interacao(), Titulo, comando);
 }
 
 bool JanelaEntrada::Carrega(const std::function<bool()>& carga) {

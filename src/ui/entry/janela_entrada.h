@@ -48,7 +48,7 @@ public:
     // it could not: the user was told why and the window closes.
     bool Abre(const QString& arquivoOuChave);
     bool AbreXml(const QString& textoXml);
-    // The model the main window loaded (its XML text in the session's NotaAtual).
+    // The model the main window loaded (its XML text in TextoXml).
     bool AbreNota(const nfe::TNFe& nota);
 
     app::ControleEntrada& Controle() { return *m_controle; }

@@ -1,6 +1,8 @@
 #include "ui/orders/janela_conferencia_cega.h"
 
 #include "app/controle_entrada.h"
+#include "app/sessao.h"
+#include "ui/comum/comando.h"
 #include "ui/comum/moldura_janela.h"
 #include "ui/orders/delegado_destaque.h"
 
@@ -81,7 +83,7 @@ JanelaConferenciaCega::JanelaConferenciaCega(app::ControleConferencia& controle,
         m_controle.DefineLoja(m_cab->lojas->currentText());
         m_controle.DefinePeriodo(m_cab->ini->date(), m_cab->fin->date());
         m_controle.DefineFiltro(orders::FiltroConferencia(m_cab->tipo->currentIndex()));
-        m_controle.Pesquisa();
+        Executa(m_controle.sessao().Interacao(), common::TituloAplicacao, [this] { m_controle.Pesquisa(); });
     });
     connect(m_notas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) {

@@ -1,6 +1,8 @@
 #include "ui/orders/janela_vinculo_pedidos.h"
 
 #include "app/controle_entrada.h"
+#include "app/sessao.h"
+#include "ui/comum/comando.h"
 #include "ui/comum/moldura_janela.h"
 #include "ui/orders/delegado_destaque.h"
 
@@ -63,7 +65,7 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
 
     connect(m_cab->pesquisar, &QPushButton::clicked, this, [this] {
         lerCabecalho();
-        m_controle.Pesquisa();
+        Executa(m_controle.sessao().Interacao(), common::TituloAplicacao, [this] { m_controle.Pesquisa(); });
     });
     connect(m_notas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) {

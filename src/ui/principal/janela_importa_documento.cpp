@@ -1,5 +1,7 @@
 #include "ui/principal/janela_importa_documento.h"
 
+#include "app/sessao.h"
+#include "ui/comum/comando.h"
 #include "ui/comum/moldura_janela.h"
 #include "ui/principal/janela_importa_browse.h"
 #include "ui/principal/janela_importa_xml.h"
@@ -44,6 +46,11 @@ JanelaImportaDocumento::JanelaImportaDocumento(app::Sessao& sessao, QWidget* pai
     connect(m_browser, &QPushButton::clicked, this, &JanelaImportaDocumento::baixarPeloSite);
 }
 
+bool JanelaImportaDocumento::grava(const QString& arquivo) {
+    return Executa(m_sessao.Interacao(), common::TituloAplicacao,
+                   [&] { m_controle.GravaXmlDocumento(arquivo); });
+}
+
 void JanelaImportaDocumento::arquivoXml() {
     m_controle.IniciaEscolha();
     QString arquivo;
@@ -52,7 +59,7 @@ void JanelaImportaDocumento::arquivoXml() {
         janela.exec();
         arquivo = janela.Escolhido();
     }
-    if (!arquivo.isEmpty() && m_controle.GravaXmlDocumento(arquivo)) accept();
+    if (!arquivo.isEmpty() && grava(arquivo)) accept();
 }
 
 void JanelaImportaDocumento::baixarPeloSite() {
@@ -63,7 +70,7 @@ void JanelaImportaDocumento::baixarPeloSite() {
         janela.exec();
         arquivo = janela.Escolhido();
     }
-    if (!arquivo.isEmpty()) m_controle.GravaXmlDocumento(arquivo);
+    if (!arquivo.isEmpty()) grava(arquivo);
     // Closed without a file too: the main window then does nothing.
     if (m_controle.Gravado())
         accept();

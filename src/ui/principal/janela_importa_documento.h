@@ -31,6 +31,8 @@ signals:
     void notaGravada(const QString& chave, const QString& arquivo);
 
 private:
+    // Stores the file; an error shows in its box. True when stored.
+    bool grava(const QString& arquivo);
     void arquivoXml();
     void baixarPeloSite();
 

@@ -2,6 +2,7 @@
 
 #include "app/sessao.h"
 #include "ui/comum/balao_aviso.h"
+#include "ui/comum/comando.h"
 #include "ui/comum/janela_espera.h"
 #include "ui/principal/dashboard.h"
 #include "ui/principal/indicador_ocupado.h"
@@ -241,7 +242,10 @@ void JanelaPrincipal::ligaControle() {
         connect(p, &PaginaNotas::inicioEditado, gemea->Inicio(), &QDateEdit::setDate);
         connect(p, &PaginaNotas::fimEditado, gemea->Fim(), &QDateEdit::setDate);
         QTreeView* g = p->Grade();
-        connect(g, &QTreeView::doubleClicked, &c, &app::ControlePrincipal::AbreNota);
+        connect(g, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+            Executa(m_controle.sessao().Interacao(), common::TituloAplicacao,
+                    [&] { m_controle.AbreNota(i); });
+        });
         connect(g, &QTreeView::customContextMenuRequested, this,
                 [this, g](const QPoint& pos) { m_menu->popup(g->viewport()->mapToGlobal(pos)); });
     }
@@ -254,8 +258,14 @@ void JanelaPrincipal::ligaControle() {
         QApplication::clipboard()->setText(chave);
     });
     connect(m_consultarChave, &QAction::triggered, this, [this] { m_controle.ConsultaChave(linhaAtual()); });
-    connect(m_importarXml, &QAction::triggered, this, [this] { m_controle.AbreNota(linhaAtual()); });
-    connect(m_importarTodos, &QAction::triggered, &c, &app::ControlePrincipal::ImportaTodos);
+    connect(m_importarXml, &QAction::triggered, this, [this] {
+        Executa(m_controle.sessao().Interacao(), common::TituloAplicacao,
+                [this] { m_controle.AbreNota(linhaAtual()); });
+    });
+    connect(m_importarTodos, &QAction::triggered, this, [this] {
+        Executa(m_controle.sessao().Interacao(), common::TituloAplicacao,
+                [this] { m_controle.ImportaTodos(); });
+    });
 
     connect(&c, &app::ControlePrincipal::periodoMudou, this, [this] {
         for (PaginaNotas* p : {m_pendentes, m_importados})

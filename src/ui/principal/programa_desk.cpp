@@ -57,6 +57,8 @@ bool ProgramaDesk::Inicia() {
 
     m_abertura = std::make_unique<JanelaEspera>();
     m_abertura->Mostra();
+    // The session starts on this thread: the splash paints before it, or never.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     marca(QStringLiteral("janela de espera"));
 
     app::OpcoesSessao o;
@@ -64,6 +66,8 @@ bool ProgramaDesk::Inicia() {
     o.pastaPrograma = pasta;
     o.gravaNfexml = true;
     o.servico = true;
+    o.pausaRepeticaoMs = m_opcoes.pausaRepeticaoMs;
+    o.esperaBloqueioSegundos = m_opcoes.esperaBloqueioSegundos;
     o.inicio.AbreAtualizador = [this] { abreAtualizacao(); };
     m_sessao = std::make_unique<app::Sessao>(o);
     QString erro;
@@ -105,7 +109,11 @@ bool ProgramaDesk::Inicia() {
 
 void ProgramaDesk::mostraJanela() {
     m_janela->show();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Ready once the loop has laid out and painted what show() posted.
+    QTimer::singleShot(0, this, &ProgramaDesk::janelaExibida);
+}
+
+void ProgramaDesk::janelaExibida() {
     marca(QStringLiteral("janela exibida"));
     emit pronto();
     if (!m_opcoes.medeInicio) return;

@@ -34,6 +34,10 @@ struct OpcoesPrograma {
     bool medeInicio = false;
     // Ends the program once the updater runs (it waits for this process); empty: the event loop quits with 0.
     std::function<void()> encerra;
+    // Pause before the service sends a failed request again, and the databases' lock wait (tests shorten
+    // them).
+    int pausaRepeticaoMs = 1000;
+    int esperaBloqueioSegundos = 15;
 };
 
 // The desk program put together: fonts and the updater's leftovers, the wait window, the session (settings,
@@ -69,6 +73,7 @@ private:
     void marca(const QString& etapa);
     void ligaJanelas();
     void mostraJanela();
+    void janelaExibida();
     // "Atualização do Sistema" (side menu and the start-up question).
     void abreAtualizacao();
     // "Importar XML": the chosen file stored, the list reloaded, the entry window on the file.
