@@ -36,14 +36,12 @@ bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& l
     }
     ExibeMensagem(QStringLiteral("Não foi possível conectar no banco: ") +
                   (loja ? loja->NomeBanco : QString()) + QStringLiteral("\rA nota não será carregada!"));
-    Fechada = true;
     return false;
 }
 
 bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
     bRecarregaNotas = false;
-    Fechada = false;
     m_fornecedorNaCarga = false;
     ArquivoEncontrado = arquivo;
 
@@ -79,7 +77,6 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     if (!loja) {
         Estado.Confianca.adiciona(nfe::codigo::OutraEmpresa, outraEmpresa, nfe::NivelAchado::Recusa);
         ExibeMensagem(outraEmpresa);
-        Fechada = true;
         return false;
     }
     if (cfg.MultiEmpresa && cfg.Empresas) {
@@ -197,7 +194,6 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
         m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
         it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
         AtualizaDadosProduto(it);
-        if (it.COD_PROD == 0) ++Estado.QtdeItensSemVinculo;
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
         ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
@@ -214,8 +210,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     ValorTotalItens = r.ValorTotalItens;
     ValorDiferencaNota = r.ValorDiferencaNota;
     Estado.nValorDiferenca = r.nValorDiferenca;
-    ItemAtual = 0;
-    PaginaProdutos = false;
+    ContaItensSemProduto();
     AtualizaSituacaoNota();
     return true;
 }
@@ -298,10 +293,13 @@ void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
     cdsItensEnt.clear();
     m_tipos->cdsCstCfop.clear();
-    ItemAtual = 0;
-    PaginaProdutos = false;
     ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
                   MotivosRecusa(Estado.Confianca, QLatin1Char('\r')));
+}
+
+void DocumentoEntrada::ContaItensSemProduto() {
+    Estado.QtdeItensSemVinculo = int(std::count_if(cdsItensEnt.begin(), cdsItensEnt.end(),
+                                                   [](const ItemEntrada& i) { return i.COD_PROD == 0; }));
 }
 
 void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
