@@ -303,7 +303,7 @@ void ControlePrincipal::VerificaServidor(bool doBotao) {
 void ControlePrincipal::AbreNota(const QModelIndex& linha) {
     const data::TNotaLista* n = NotaDe(linha);
     if (!n) return;
-    if (ClassificaSituacao(n->xml_status) != SituacaoXml::Disponivel) {
+    if (n->situacao != SituacaoXml::Disponivel) {
         mensagem(QStringLiteral("A NF-e ainda não está disponível!"));
         return;
     }

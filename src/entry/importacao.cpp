@@ -48,7 +48,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
         nota.numero = linha.xml_numero;
         nota.fornecedor = linha.xml_nome;
         nota.loja = linha.loja_nome;
-        nota.disponivel = linha.xml_status.toLower() == QStringLiteral("disponível");
+        nota.disponivel = linha.situacao == data::SituacaoXml::Disponivel;
         if (nota.disponivel) {
             try {
                 const QString xml = dm.xml_text(linha.autonum);
