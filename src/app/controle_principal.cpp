@@ -8,6 +8,7 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
 #include "nfe/nfe_model.h"
@@ -213,15 +214,13 @@ void ControlePrincipal::CarregaDadosLoja(const QString& banco) {
     try {
         data::TDMDados& dm = *m_sessao.dm;
         dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        data::Query q = dm.ConexaoAux.consulta(QStringLiteral("select * from loja"));
+        const data::LinhaLoja l = data::LeLoja(dm.ConexaoAux);
         PainelLoja p;
         p.lido = true;
         p.banco = banco;
-        if (q.next()) {
-            p.cnpj = q.texto(QStringLiteral("CNPJ"));
-            p.ultimoNsu = q.inteiro64(QStringLiteral("ULTIMO_NSU"));
-            p.ultimaDistribuicao = q.dataHora(QStringLiteral("ULTIMA_CONSULTA_NSU"));
-        }
+        p.cnpj = l.CNPJ;
+        p.ultimoNsu = l.UltimoNsu;
+        p.ultimaDistribuicao = l.UltimaConsultaNsu;
         m_painel = p;
         emit painelMudou();
     } catch (const common::Erro&) {

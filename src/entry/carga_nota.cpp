@@ -2,6 +2,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
 #include "nfe/leitor_nfe.h"
@@ -88,17 +89,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
 
     // 2. Header.
     m_tipos->CarregaCFOP(ListaCfop);
-    {
-        Query q = m_dm.Conexao.consulta(QStringLiteral("select * from configuracao"));
-        const bool linha = q.next();
-        auto flag = [&](const char* coluna) {
-            return linha && q.texto(QLatin1String(coluna)) == QLatin1String("T");
-        };
-        ConfigLoja.VinculoPedidos = flag("ENT_CHK_EXIGIR_VINC");
-        ConfigLoja.ConferenciaPedidos = flag("ENT_CHK_EXIGIR_CONF");
-        ConfigLoja.RealizaVinculoPedAuto = flag("ENT_CHK_VINC_AUTOMATICO");
-        ConfigLoja.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
-    }
+    ConfigLoja = data::LeConfiguracao(m_dm.Conexao);
 
     PreencheCaixas(Nfe);
     if (!m_fornecedorNaCarga) GravaFornecedor(Nfe);
@@ -190,7 +181,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
 
         m_tipos->LocalizaCST(it.ORIGEM_CST + it.CST, pl.CodCST);
         m_dm.LocalizaProduto(it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE, Fornecedor.CNPJ,
-                             ConfigLoja.PriorizaVinculoProd);
+                             ConfigLoja.PriorizaVinculo);
         m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
         it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
         AtualizaDadosProduto(it);
@@ -385,14 +376,14 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
 void DocumentoEntrada::VerificaVinculoPedido() {
     const QString& chave = cdsNota.CHAVE_ACESSO;
     if (orders::VerificaVinculoPedido(m_dm.Conexao, chave) ||
-        (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+        (ConfigLoja.VinculoAutomatico && VinculaPedidoAutomatico())) {
         Estado.Vinculo = SituacaoVinculo::Vinculado;
         Estado.Bloqueio.FaltaVinculoPedido = false;
         return;
     }
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
-    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.VinculoPedidos;
-    if (ConfigLoja.VinculoPedidos) Estado.PodeGravar = false;
+    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.ExigeVinculo;
+    if (ConfigLoja.ExigeVinculo) Estado.PodeGravar = false;
 }
 
 bool DocumentoEntrada::VinculaPedidoAutomatico() {
@@ -406,8 +397,8 @@ void DocumentoEntrada::VerificaConferencia() {
         return;
     }
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
-    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ConferenciaPedidos;
-    if (ConfigLoja.ConferenciaPedidos) Estado.PodeGravar = false;
+    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ExigeConferencia;
+    if (ConfigLoja.ExigeConferencia) Estado.PodeGravar = false;
 }
 
 } // namespace tarvix::entry

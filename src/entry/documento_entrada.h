@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/interacao.h"
+#include "data/loja.h"
 #include "entry/estado_entrada.h"
 #include "entry/nota_entrada.h"
 #include "entry/valoracao.h"
@@ -59,14 +60,6 @@ struct CaixasTransportadora {
     QString Logradouro;
     QString Municipio;
     QString UF;
-};
-
-// The ERP configuration of the store the entry goes to, read again at each load.
-struct ConfiguracaoLoja {
-    bool VinculoPedidos = false;        // posting needs an order link (ENT_CHK_EXIGIR_VINC)
-    bool ConferenciaPedidos = false;    // posting needs the blind count (ENT_CHK_EXIGIR_CONF)
-    bool RealizaVinculoPedAuto = false; // the invoice's order number links itself (ENT_CHK_VINC_AUTOMATICO)
-    bool PriorizaVinculoProd = false;   // the supplier link before the barcode (CHK_PRIORIZA_VINCULO_ENTRADA)
 };
 
 // What the item check found, in the order the items are tested.
@@ -144,8 +137,8 @@ public:
     stock::MovementTypes& Tipos() { return *m_tipos; } // TiposMovEntrada and cdsCstCfop
     QStringList ListaCfop;                             // the item CFOP pick list
 
-    EstadoEntrada Estado; // what the window shows; Legendas(Estado) gives its captions
-    ConfiguracaoLoja ConfigLoja;
+    EstadoEntrada Estado;              // what the window shows; Legendas(Estado) gives its captions
+    data::ConfiguracaoLoja ConfigLoja; // of the store the entry goes to, read again at each load
     QString ArquivoEncontrado; // the XML file the document was read from; empty when from the NF-e database
 
     QString CNPJ_EMPRESA_NOTA;

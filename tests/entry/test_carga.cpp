@@ -202,7 +202,7 @@ TEST_F(Carga, ExigenciasDaLojaFicamComODocumento) {
     inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'T'"));
     auto exige = inst.documento();
     ASSERT_TRUE(exige->GravaXml(inst.nota(24, {item(QStringLiteral("7891000000011"))})));
-    EXPECT_TRUE(exige->ConfigLoja.VinculoPedidos);
+    EXPECT_TRUE(exige->ConfigLoja.ExigeVinculo);
     EXPECT_FALSE(exige->Estado.PodeGravar);
 
     inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'F'"));
