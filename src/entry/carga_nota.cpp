@@ -97,10 +97,11 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     PreencheNota(Nfe);
 
     // 3. Items.
-    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.QtdeItensNota = 0;
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
     Estado.nValorDiferenca = Currency();
     cdsItensEnt.clear();
+    ContaItensSemProduto();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
     const int totalItens = int(Nfe.Produtos.size());
@@ -279,10 +280,11 @@ void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
     Estado.PodeGravar = Estado.PodeAtualizar = false;
-    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.QtdeItensNota = 0;
     Estado.nValorDiferenca = Currency();
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
     cdsItensEnt.clear();
+    ContaItensSemProduto();
     m_tipos->cdsCstCfop.clear();
     ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
                   MotivosRecusa(Estado.Confianca, QLatin1Char('\r')));
