@@ -3,6 +3,7 @@
 #include "app/sessao.h"
 #include "common/ini.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "data/multi_empresa.h"
 
 namespace tarvix::app {
@@ -26,15 +27,7 @@ bool le(const QString& chave) {
 ControleConfiguracoes::ControleConfiguracoes(Sessao& sessao, QObject* pai) : QObject(pai), m_sessao(sessao) {}
 
 QStringList ControleConfiguracoes::Lojas() const {
-    const common::TConfigSistema& cfg = m_sessao.Config();
-    QStringList r;
-    if (cfg.MultiEmpresa && cfg.Empresas) {
-        for (const auto& e : cfg.Empresas->Empresas)
-            r << e->NomeBanco;
-    } else if (cfg.EmpresaPrincipal) {
-        r << cfg.EmpresaPrincipal->NomeBanco;
-    }
-    return r;
+    return data::ListaLojas(m_sessao.Config());
 }
 
 bool ControleConfiguracoes::RecarregaNotas() const {
@@ -71,18 +64,14 @@ OpcoesLoja ControleConfiguracoes::CarregaConfigLoja(const QString& nomeBanco) {
         banco = cfg.EmpresaPrincipal->NomeBanco;
     }
     dm.TrocaCatalogo(dm.ConexaoAux, banco);
-    data::Query q = dm.ConexaoAux.consulta(QStringLiteral("select * from configuracao"));
+    const data::ConfiguracaoLoja c = data::LeConfiguracao(dm.ConexaoAux);
     OpcoesLoja o;
-    if (!q.next()) return o;
-    auto sim = [&q](const char* coluna) {
-        return q.texto(QString::fromLatin1(coluna)) == QLatin1String("T");
-    };
-    o.exigeVinculo = sim("ENT_CHK_EXIGIR_VINC");
-    o.exigeConferencia = sim("ENT_CHK_EXIGIR_CONF");
-    o.exigeAutorizacao = sim("ENT_CHK_EXIGIR_CONF_AUTORIZACAO");
-    o.vinculoAutomatico = sim("ENT_CHK_VINC_AUTOMATICO");
-    o.replicaFornecedor = sim("CHK_REPLICA_FORN");
-    o.priorizaVinculo = sim("CHK_PRIORIZA_VINCULO_ENTRADA");
+    o.exigeVinculo = c.ExigeVinculo;
+    o.exigeConferencia = c.ExigeConferencia;
+    o.exigeAutorizacao = c.ExigeAutorizacao;
+    o.vinculoAutomatico = c.VinculoAutomatico;
+    o.replicaFornecedor = c.ReplicaFornecedor;
+    o.priorizaVinculo = c.PriorizaVinculo;
     return o;
 }
 

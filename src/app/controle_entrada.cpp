@@ -120,6 +120,7 @@ bool ControleEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arq
     }
     m_textoXml = nota.TextoXml; // a model read from a file or a text carries it
     m_carregada = true;
+    m_itemAtual = 0;
     emit documentoCarregado();
     emit estadoAlterado();
     return true;
@@ -291,11 +292,11 @@ QModelIndex ControleEntrada::IndiceVisivel(int linha) const {
 }
 
 int ControleEntrada::ItemAtual() const {
-    return m_doc->ItemAtual;
+    return m_itemAtual;
 }
 
 void ControleEntrada::DefineItemAtual(int linha) {
-    if (linha >= 0 && linha < m_itens->rowCount()) m_doc->ItemAtual = linha;
+    if (linha >= 0 && linha < m_itens->rowCount()) m_itemAtual = linha;
 }
 
 bool ControleEntrada::ItemTemProduto(int linha) const {
@@ -306,14 +307,14 @@ QStringList ControleEntrada::ListaCfop() const {
     return m_doc->ListaCfop;
 }
 
-void ControleEntrada::AposComando() {
+void ControleEntrada::AposComando(int itemPendente, bool fecha) {
     m_itens->ItensAlterados();
-    if (m_doc->PaginaProdutos) {
-        m_doc->PaginaProdutos = false;
-        emit mostraItem(m_doc->ItemAtual);
+    if (itemPendente >= 0) {
+        m_itemAtual = itemPendente;
+        emit mostraItem(itemPendente);
     }
     emit estadoAlterado();
-    if (m_doc->Fechada) emit fechaJanela();
+    if (fecha) emit fechaJanela();
 }
 
 void ControleEntrada::ConectaLojaDaNota() {
@@ -336,7 +337,7 @@ void ControleEntrada::GravarNFe() {
     const entry::ResultadoLancamento r = m_doc->btnGravaNotaClick();
     emit aguardeFim();
     if (r.lancada()) emit mostraPrimeiraPagina();
-    AposComando();
+    AposComando(r.itemPendente, r.fechaJanela);
     if (r.situacao == entry::ResultadoLancamento::Situacao::Erro && !r.erroExibido)
         throw common::Erro(r.erro);
 }
@@ -346,17 +347,17 @@ void ControleEntrada::AtualizarNFe() {
     ConectaLojaDaNota();
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
-    bool atualizada = false;
+    entry::ResultadoAtualizacao r;
     try {
-        atualizada = m_doc->btAtualizaNotaClick();
+        r = m_doc->btAtualizaNotaClick();
     } catch (...) {
         emit aguardeFim();
         AposComando();
         throw;
     }
     emit aguardeFim();
-    if (atualizada) emit mostraPrimeiraPagina();
-    AposComando();
+    if (r.atualizada()) emit mostraPrimeiraPagina();
+    AposComando(r.itemPendente);
 }
 
 void ControleEntrada::EscolheCfopItem(int linha, int indice) {
@@ -373,22 +374,15 @@ void ControleEntrada::AtualizaSituacao() {
     emit estadoAlterado();
 }
 
-void ControleEntrada::ContaSemProduto() {
-    int semProduto = 0;
-    for (const entry::ItemEntrada& it : m_doc->cdsItensEnt)
-        semProduto += it.COD_PROD == 0 ? 1 : 0;
-    m_doc->Estado.QtdeItensSemVinculo = semProduto;
-}
-
 void ControleEntrada::ItemAlterado(int linha) {
     // An item may gain or lose its product (a link, or a type that puts the supplier link first).
-    ContaSemProduto();
+    m_doc->ContaItensSemProduto();
     m_itens->ItemAlterado(linha);
     emit estadoAlterado();
 }
 
 void ControleEntrada::ItensAlterados() {
-    ContaSemProduto();
+    m_doc->ContaItensSemProduto();
     m_itens->ItensAlterados();
     emit estadoAlterado();
 }

@@ -146,10 +146,10 @@ private:
     bool Carrega(const std::function<QString(nfe::TNFe&)>& le);
     bool CarregaDocumento(const nfe::TNFe& nota, const QString& arquivo);
     GrupoEntrada GrupoReforma(bool carregada) const;
-    // Signals that follow any command: page, cursor, closing, state.
-    void AposComando();
+    // Signals that follow any command: the products page at the item a check stopped at (-1: none),
+    // closing, state.
+    void AposComando(int itemPendente = -1, bool fecha = false);
     void Progresso(int feitos, int total);
-    void ContaSemProduto();
 
     Sessao& m_sessao;
     std::unique_ptr<entry::DocumentoEntrada> m_doc;
@@ -158,6 +158,7 @@ private:
     QString m_textoXml;
     nfe::TReformaNFe m_reforma; // the tax reform's groups of the loaded invoice
     bool m_carregada = false;
+    int m_itemAtual = 0; // the cursor of the item grid
     QElapsedTimer m_ultimoProgresso;
 };
 

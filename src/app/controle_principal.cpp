@@ -8,6 +8,7 @@
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "entry/documento_entrada.h"
 #include "entry/importacao.h"
 #include "nfe/nfe_model.h"
@@ -211,15 +212,13 @@ void ControlePrincipal::CarregaDadosLoja(const QString& banco) {
     try {
         data::TDMDados& dm = *m_sessao.dm;
         dm.TrocaCatalogo(dm.ConexaoAux, banco);
-        data::Query q = dm.ConexaoAux.consulta(QStringLiteral("select * from loja"));
+        const data::LinhaLoja l = data::LeLoja(dm.ConexaoAux);
         PainelLoja p;
         p.lido = true;
         p.banco = banco;
-        if (q.next()) {
-            p.cnpj = q.texto(QStringLiteral("CNPJ"));
-            p.ultimoNsu = q.inteiro64(QStringLiteral("ULTIMO_NSU"));
-            p.ultimaDistribuicao = q.dataHora(QStringLiteral("ULTIMA_CONSULTA_NSU"));
-        }
+        p.cnpj = l.CNPJ;
+        p.ultimoNsu = l.UltimoNsu;
+        p.ultimaDistribuicao = l.UltimaConsultaNsu;
         m_painel = p;
         emit painelMudou();
     } catch (const std::exception& e) {
@@ -301,7 +300,7 @@ void ControlePrincipal::VerificaServidor(bool doBotao) {
 void ControlePrincipal::AbreNota(const QModelIndex& linha) {
     const data::TNotaLista* n = NotaDe(linha);
     if (!n) return;
-    if (ClassificaSituacao(n->xml_status) != SituacaoXml::Disponivel) {
+    if (n->situacao != SituacaoXml::Disponivel) {
         mensagem(QStringLiteral("A NF-e ainda não está disponível!"));
         return;
     }

@@ -76,7 +76,7 @@ QVariant ModeloNotas::data(const QModelIndex& indice, int role) const {
     const data::TNotaLista& n = m_resumo->notas[size_t(linha)];
     switch (role) {
     case PapelSituacao:
-        return int(ClassificaSituacao(n.xml_status));
+        return int(n.situacao);
     case PapelGrupo:
         return false;
     case PapelLancada:

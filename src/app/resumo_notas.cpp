@@ -7,13 +7,6 @@
 
 namespace tarvix::app {
 
-SituacaoXml ClassificaSituacao(const QString& xml_status) {
-    const QString s = xml_status.toLower();
-    if (s == data::StatusDisponivel.toLower()) return SituacaoXml::Disponivel;
-    if (s == data::StatusAguardando.toLower()) return SituacaoXml::Aguardando;
-    return SituacaoXml::Indisponivel;
-}
-
 QString NomeGrupoLoja(const data::TNotaLista& nota) {
     return nota.loja_nome.isEmpty() ? QStringLiteral("(loja não identificada: %1)").arg(nota.cnpj_loja)
                                     : nota.loja_nome;
@@ -58,7 +51,7 @@ ResumoNotas ResumeNotas(std::vector<data::TNotaLista> notas, const QDate& de, co
             continue;
         }
         pendentes[NomeGrupoLoja(n)].push_back(i);
-        switch (ClassificaSituacao(n.xml_status)) {
+        switch (n.situacao) {
         case SituacaoXml::Disponivel:
             ++r.disponiveis;
             break;

@@ -12,9 +12,9 @@ class TDMDados;
 
 namespace tarvix::app {
 
-// How the status cell of a listed invoice is painted; the text is compared without case.
-enum class SituacaoXml { Disponivel, Aguardando, Indisponivel };
-SituacaoXml ClassificaSituacao(const QString& xml_status);
+// How the status cell of a listed invoice is painted.
+using data::ClassificaSituacao;
+using data::SituacaoXml;
 
 // The rows of one store on one page, as positions in ResumoNotas::notas.
 struct GrupoLoja {

@@ -36,12 +36,12 @@ int executa(const QStringList& args) {
             Saida(alvo + QStringLiteral(": recusada na conferência; a entrada não foi atualizada\n"));
         } else if (!doc.Estado.PodeAtualizar) {
             Saida(alvo + QStringLiteral(": a nota não está lançada; use \"tarvix lancar\".\n"));
-        } else if (doc.btAtualizaNotaClick()) {
+        } else if (const entry::ResultadoAtualizacao r = doc.btAtualizaNotaClick(); r.atualizada()) {
             Saida(alvo + QStringLiteral(": entrada %1 atualizada\n").arg(doc.cdsNota.COD_ENTRADA));
             status = 0;
         } else {
             Saida(alvo + QStringLiteral(": entrada não atualizada\n"));
-            if (doc.PaginaProdutos) doc.MessageLog << sessao.PendenciasItens();
+            if (r.pendencia != entry::PendenciaItens::Nenhuma) doc.MessageLog << sessao.PendenciasItens();
         }
     } catch (const common::Erro& e) {
         Saida(alvo + QStringLiteral(": erro\n"));

@@ -5,6 +5,7 @@
 #include "common/funcoes.h"
 #include "data/conexao_adm.h"
 #include "data/database.h"
+#include "data/loja.h"
 #include "nfe/chave_acesso.h"
 #include "service/config_servico.h"
 #include "service/dm_rest.h"
@@ -54,11 +55,9 @@ LojaPrincipal leLoja() {
     try {
         data::Database db;
         db.abre(data::ParametrosDaString(data::StringConexaoAdm()));
-        data::Query q = db.consulta(QStringLiteral("select * from loja"));
-        if (q.next()) {
-            l.cnpj = common::LimpaCNPJ(q.texto(QStringLiteral("CNPJ")));
-            l.ultimoNsu = q.valor(QStringLiteral("ULTIMO_NSU")).toLongLong();
-        }
+        const data::LinhaLoja linha = data::LeLoja(db);
+        l.cnpj = common::LimpaCNPJ(linha.CNPJ);
+        l.ultimoNsu = linha.UltimoNsu;
     } catch (const common::Erro& e) {
         throw common::Erro(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + e.texto());
     }

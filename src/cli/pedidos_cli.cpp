@@ -4,6 +4,7 @@
 #include "common/formatos.h"
 #include "data/consultas.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "nfe/chave_acesso.h"
 
 namespace tarvix::cli {
@@ -23,7 +24,7 @@ AlvoPedidos LeAlvo(const Argumentos& a, data::TDMDados& dm, bool exigeChave) {
             throw common::Erro(QStringLiteral("A nota %1 não está no banco de NF-e.").arg(alvo.chave));
     }
 
-    const QStringList todas = orders::LojasPesquisa(dm.ConfigSistema);
+    const QStringList todas = data::ListaLojas(dm.ConfigSistema);
     if (a.tem(QStringLiteral("--loja"))) {
         const QString loja = a.valor(QStringLiteral("--loja"));
         if (!todas.contains(loja))

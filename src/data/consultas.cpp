@@ -53,6 +53,12 @@ std::vector<TNotaLoja> notasLoja(Database& nfe, const SqlPar& sql, const QString
 
 } // namespace
 
+SituacaoXml ClassificaSituacao(const QString& xml_status) {
+    if (xml_status.compare(StatusDisponivel, Qt::CaseInsensitive) == 0) return SituacaoXml::Disponivel;
+    if (xml_status.compare(StatusAguardando, Qt::CaseInsensitive) == 0) return SituacaoXml::Aguardando;
+    return SituacaoXml::Indisponivel;
+}
+
 std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateTime& p2) {
     std::vector<TNotaLista> r;
     Query q = nfe.consulta(nfe.dialect().escolhe(SqlNotas), Valores{p1, p2});
@@ -77,6 +83,7 @@ std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateT
         n.multilojas_id = q.valor(cId).toInt();
         n.cnpj_loja = q.valor(cCnpj).toString();
         n.xml_status = q.valor(cStatus).toString();
+        n.situacao = ClassificaSituacao(n.xml_status);
         r.push_back(std::move(n));
     }
     return r;

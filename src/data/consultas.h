@@ -14,6 +14,10 @@ inline const QString StatusDisponivel = QStringLiteral("Disponível");
 inline const QString StatusAguardando = QStringLiteral("Aguardando");
 inline const QString StatusIndisponivel = QStringLiteral("Indisponível");
 
+// A listed invoice's status as a value, taken once from the list's text (compared without case).
+enum class SituacaoXml { Disponivel, Aguardando, Indisponivel };
+SituacaoXml ClassificaSituacao(const QString& xml_status);
+
 // A row of the document list (qrNotas) with its calculated fields (TDMDados::qrNotasCalcFields).
 // Zero stands for null in the integer fields (autonum, multilojas_id, cod_entrada, cod_forn).
 struct TNotaLista {
@@ -26,7 +30,8 @@ struct TNotaLista {
     QString chnfe;
     int multilojas_id = 0;
     QString cnpj_loja;
-    QString xml_status;
+    QString xml_status;                               // the status as the list shows it
+    SituacaoXml situacao = SituacaoXml::Indisponivel; // xml_status as a value
     // calculated
     int cod_entrada = 0;
     QDateTime data_entrada;

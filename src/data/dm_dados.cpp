@@ -6,6 +6,7 @@
 #include "common/ini.h"
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
+#include "data/loja.h"
 #include "data/pares_sql.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
@@ -195,16 +196,13 @@ void TDMDados::CarregaConfig() {
     }
     try {
         {
-            Query q = Conexao.consulta(QStringLiteral("SELECT ESTOQUE, CHK_REPLICA_FORN FROM CONFIGURACAO"));
-            const bool linha = q.next();
-            ConfigSistema.Deposito = linha && q.texto(QStringLiteral("ESTOQUE")) == QLatin1String("T");
-            ConfigSistema.ReplicaForn =
-                linha && q.texto(QStringLiteral("CHK_REPLICA_FORN")) == QLatin1String("T");
+            const ConfiguracaoLoja c = LeConfiguracao(Conexao);
+            ConfigSistema.Deposito = c.Deposito;
+            ConfigSistema.ReplicaForn = c.ReplicaFornecedor;
         }
         // Day-first literals of this connection are read that way from now on.
         ExecutaPar(Conexao, SqlDataDiaPrimeiro);
-        ConfigSistema.LojaBanco =
-            Conexao.escalar(QStringLiteral("select nome_reduzido from loja")).toString();
+        ConfigSistema.LojaBanco = LeLoja(Conexao).NomeReduzido;
     } catch (const Erro& e) {
         Avisa().Mensagem(e.texto(), common::TituloAplicacao, common::Interacao::Tipo::Aviso);
     }
@@ -396,11 +394,8 @@ QString TDMDados::VerificarImportacao(const QString& chave_nfe) {
         Transaction t(Conexao);
         // The quantities these ledger rows already added to the products go back out with them; otherwise
         // posting the invoice again would count its stock twice.
-        const QString coluna =
-            Conexao.escalar(QStringLiteral("select estoque from configuracao")).toString() ==
-                    QLatin1String("T")
-                ? QStringLiteral("QTDE_DEPOSITO")
-                : QStringLiteral("QTDE_ESTOQUE_LOJA");
+        const QString coluna = LeConfiguracao(Conexao).Deposito ? QStringLiteral("QTDE_DEPOSITO")
+                                                                : QStringLiteral("QTDE_ESTOQUE_LOJA");
         std::vector<std::pair<QVariant, QVariant>> aplicados;
         {
             Query q = Conexao.consulta(

@@ -6,6 +6,7 @@
 #include "common/interacao.h"
 #include "data/conexao_adm.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 
 namespace tarvix::data {
 
@@ -44,14 +45,8 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     }
     r.conectado = true;
     // 2. The store's own row.
-    QString fantasia, cnpjLoja;
-    {
-        Query q = dm.Conexao.consulta(QStringLiteral("select * from loja"));
-        if (q.next()) {
-            cnpjLoja = q.texto(QStringLiteral("CNPJ"));
-            fantasia = q.texto(QStringLiteral("NOME_REDUZIDO"));
-        }
-    }
+    const LinhaLoja linhaLoja = LeLoja(dm.Conexao);
+    const QString fantasia = linhaLoja.NomeReduzido, cnpjLoja = linhaLoja.CNPJ;
     dm.Aplicacao.CNPJ = common::LimpaCNPJ(cnpjLoja);
     // 3.-5. Version check and update question.
     cfg.VersaoWeb = opcoes.GetVersaoApp ? opcoes.GetVersaoApp() : -1;
@@ -70,8 +65,7 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     cfg.MultiEmpresa = GetMultiLoja() == 1;
     if (cfg.MultiEmpresa && dm.CarregaMultiEmpresa()) {
         r.multiLoja = true;
-        for (const auto& e : cfg.Empresas->Empresas)
-            r.lojas << e->NomeBanco;
+        r.lojas = ListaLojas(cfg);
         if (!r.lojas.isEmpty()) r.bancoAtual = r.lojas.first();
     } else {
         // A store list that cannot be loaded leaves a working single-store installation.

@@ -6,8 +6,6 @@
 #include "data/dm_dados.h"
 #include "entry/documento_entrada.h"
 
-#include <algorithm>
-
 namespace tarvix::editors {
 
 using data::Valores;
@@ -103,9 +101,7 @@ void VinculaItem(entry::DocumentoEntrada& doc, int item, int codProd) {
         // The item keeps its product even when the link could not be recorded.
     }
     // Counted again: a product gone since the list was read leaves the item without one.
-    doc.Estado.QtdeItensSemVinculo =
-        int(std::count_if(doc.cdsItensEnt.begin(), doc.cdsItensEnt.end(),
-                          [](const entry::ItemEntrada& i) { return i.COD_PROD == 0; }));
+    doc.ContaItensSemProduto();
 }
 
 void AplicaFator(entry::ItemEntrada& item, const QString& unidade, double fator) {

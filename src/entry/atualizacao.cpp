@@ -10,16 +10,18 @@ using common::Erro;
 using data::Query;
 using data::Valores;
 
-bool DocumentoEntrada::btAtualizaNotaClick() {
-    if (NotaCancelada() || !ConfiancaPermite()) return false;
+ResultadoAtualizacao DocumentoEntrada::btAtualizaNotaClick() {
+    ResultadoAtualizacao r;
+    if (NotaCancelada() || !ConfiancaPermite()) return r;
     if (!m_interacao.Pergunta(common::IdPergunta::AtualizarNota,
                               QStringLiteral("Deseja atualizar dados fiscais da NFe?"),
                               QStringLiteral("NFE")))
-        return false;
-    if (ChecaItens() != PendenciaItens::Nenhuma) return false;
+        return r;
+    r.pendencia = ChecaItens(r.itemPendente);
+    if (r.pendencia != PendenciaItens::Nenhuma) return r;
     Estado.PodeAtualizar = false;
     stock::TManTipoMov::Atualiza_Itens_Entrada(m_dm.Conexao);
-    const bool ok = AtualizaNota(cdsNota.COD_ENTRADA);
+    r.cabecalhoGravado = AtualizaNota(cdsNota.COD_ENTRADA);
     try {
         // Filed under the entry's own date, which the update kept.
         MoveArquivoXml(cdsNota.DATA_ENTRADA);
@@ -27,7 +29,7 @@ bool DocumentoEntrada::btAtualizaNotaClick() {
         common::RegistraFalha(
             m_dm.Aplicacao, QStringLiteral("Arquivamento do XML da entrada %1").arg(cdsNota.COD_ENTRADA), e);
     }
-    return ok;
+    return r;
 }
 
 bool DocumentoEntrada::NotaCancelada() {
@@ -86,7 +88,6 @@ bool DocumentoEntrada::AtualizaNota(int NumNota) {
     transacao.commit();
     if (cabecalhoOk) ExibeMensagem(QStringLiteral("NF-e atualizada com sucesso!"));
     GravaTextoNFE();
-    PaginaProdutos = false;
     return cabecalhoOk;
 }
 
@@ -95,7 +96,6 @@ void DocumentoEntrada::AtualizaItens(int NumNota) {
     stock::TManTipoMov rotina(db);
     for (size_t i = 0; i < cdsItensEnt.size(); ++i) {
         ItemEntrada& it = cdsItensEnt[i];
-        ItemAtual = int(i);
         if (Progresso) Progresso(int(i), int(cdsItensEnt.size()));
         const bool existe =
             db.consulta(ColunasItem + QStringLiteral(" WHERE (((COD_ENTRADA) =") + QString::number(NumNota) +

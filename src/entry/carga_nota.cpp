@@ -2,6 +2,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "entry/conferencia_nota.h"
 #include "entry/documento_entrada.h"
 #include "nfe/leitor_nfe.h"
@@ -37,14 +38,12 @@ bool DocumentoEntrada::ConectaLoja(const std::shared_ptr<data::TBancoEmpresa>& l
     }
     ExibeMensagem(QStringLiteral("Não foi possível conectar no banco: ") +
                   (loja ? loja->NomeBanco : QString()) + QStringLiteral("\rA nota não será carregada!"));
-    Fechada = true;
     return false;
 }
 
 bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     common::TConfigSistema& cfg = m_dm.ConfigSistema;
     bRecarregaNotas = false;
-    Fechada = false;
     m_fornecedorNaCarga = false;
     ArquivoEncontrado = arquivo;
 
@@ -80,7 +79,6 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     if (!loja) {
         Estado.Confianca.adiciona(nfe::codigo::OutraEmpresa, outraEmpresa, nfe::NivelAchado::Recusa);
         ExibeMensagem(outraEmpresa);
-        Fechada = true;
         return false;
     }
     if (cfg.MultiEmpresa && cfg.Empresas) {
@@ -92,17 +90,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
 
     // 2. Header.
     m_tipos->CarregaCFOP(ListaCfop);
-    {
-        Query q = m_dm.Conexao.consulta(QStringLiteral("select * from configuracao"));
-        const bool linha = q.next();
-        auto flag = [&](const char* coluna) {
-            return linha && q.texto(QLatin1String(coluna)) == QLatin1String("T");
-        };
-        ConfigLoja.VinculoPedidos = flag("ENT_CHK_EXIGIR_VINC");
-        ConfigLoja.ConferenciaPedidos = flag("ENT_CHK_EXIGIR_CONF");
-        ConfigLoja.RealizaVinculoPedAuto = flag("ENT_CHK_VINC_AUTOMATICO");
-        ConfigLoja.PriorizaVinculoProd = flag("CHK_PRIORIZA_VINCULO_ENTRADA");
-    }
+    ConfigLoja = data::LeConfiguracao(m_dm.Conexao);
 
     PreencheCaixas(Nfe);
     if (!m_fornecedorNaCarga) GravaFornecedor(Nfe);
@@ -110,10 +98,11 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     PreencheNota(Nfe);
 
     // 3. Items.
-    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.QtdeItensNota = 0;
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
     Estado.nValorDiferenca = Currency();
     cdsItensEnt.clear();
+    ContaItensSemProduto();
     m_tipos->cdsCstCfop.clear();
     data::TProdutoLocalizado& pl = m_dm.ProdutoLocalizado;
     const int totalItens = int(Nfe.Produtos.size());
@@ -194,11 +183,10 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
 
         m_tipos->LocalizaCST(it.ORIGEM_CST + it.CST, pl.CodCST);
         m_dm.LocalizaProduto(it.CODIGO_BARRAS, it.CODIGO_PROD_FORNECE, Fornecedor.CNPJ,
-                             ConfigLoja.PriorizaVinculoProd);
+                             ConfigLoja.PriorizaVinculo);
         m_tipos->AchaCfopEntrada(pl.Codigo, it.CFOP_DOC, it.ORIGEM_CST + it.CST, it.CFOP, it.COD_TIPO);
         it.CHK_MOVE_EST = m_tipos->VerificaMovimentaEstoque(it.COD_TIPO);
         AtualizaDadosProduto(it);
-        if (it.COD_PROD == 0) ++Estado.QtdeItensSemVinculo;
         m_tipos->ContaCstCfop(it.CST, it.CFOP_DOC);
         ++Estado.QtdeItensNota;
         cdsItensEnt.push_back(std::move(it));
@@ -215,8 +203,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     ValorTotalItens = r.ValorTotalItens;
     ValorDiferencaNota = r.ValorDiferencaNota;
     Estado.nValorDiferenca = r.nValorDiferenca;
-    ItemAtual = 0;
-    PaginaProdutos = false;
+    ContaItensSemProduto();
     AtualizaSituacaoNota();
     return true;
 }
@@ -294,15 +281,19 @@ void DocumentoEntrada::MostraRecusada(const nfe::TNFe& Nfe) {
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
     Estado.PodeGravar = Estado.PodeAtualizar = false;
-    Estado.QtdeItensNota = Estado.QtdeItensSemVinculo = 0;
+    Estado.QtdeItensNota = 0;
     Estado.nValorDiferenca = Currency();
     TotalBonificado = ValorTotalItens = ValorDiferencaNota = 0;
     cdsItensEnt.clear();
+    ContaItensSemProduto();
     m_tipos->cdsCstCfop.clear();
-    ItemAtual = 0;
-    PaginaProdutos = false;
     ExibeMensagem(QStringLiteral("A nota não passou na conferência e não será lançada:\r") +
                   MotivosRecusa(Estado.Confianca, QLatin1Char('\r')));
+}
+
+void DocumentoEntrada::ContaItensSemProduto() {
+    Estado.QtdeItensSemVinculo = int(std::count_if(cdsItensEnt.begin(), cdsItensEnt.end(),
+                                                   [](const ItemEntrada& i) { return i.COD_PROD == 0; }));
 }
 
 void DocumentoEntrada::AtualizaDadosProduto(ItemEntrada& item) {
@@ -388,14 +379,14 @@ void DocumentoEntrada::AtualizaSituacaoNota() {
 void DocumentoEntrada::VerificaVinculoPedido() {
     const QString& chave = cdsNota.CHAVE_ACESSO;
     if (orders::VerificaVinculoPedido(m_dm.Conexao, chave) ||
-        (ConfigLoja.RealizaVinculoPedAuto && VinculaPedidoAutomatico())) {
+        (ConfigLoja.VinculoAutomatico && VinculaPedidoAutomatico())) {
         Estado.Vinculo = SituacaoVinculo::Vinculado;
         Estado.Bloqueio.FaltaVinculoPedido = false;
         return;
     }
     Estado.Vinculo = SituacaoVinculo::SemVinculo;
-    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.VinculoPedidos;
-    if (ConfigLoja.VinculoPedidos) Estado.PodeGravar = false;
+    Estado.Bloqueio.FaltaVinculoPedido = ConfigLoja.ExigeVinculo;
+    if (ConfigLoja.ExigeVinculo) Estado.PodeGravar = false;
 }
 
 bool DocumentoEntrada::VinculaPedidoAutomatico() {
@@ -409,8 +400,8 @@ void DocumentoEntrada::VerificaConferencia() {
         return;
     }
     Estado.Conferencia = SituacaoConferencia::NaoConferida;
-    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ConferenciaPedidos;
-    if (ConfigLoja.ConferenciaPedidos) Estado.PodeGravar = false;
+    Estado.Bloqueio.FaltaConferencia = ConfigLoja.ExigeConferencia;
+    if (ConfigLoja.ExigeConferencia) Estado.PodeGravar = false;
 }
 
 } // namespace tarvix::entry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/interacao.h"
+#include "data/loja.h"
 #include "entry/estado_entrada.h"
 #include "entry/nota_entrada.h"
 #include "entry/valoracao.h"
@@ -61,14 +62,6 @@ struct CaixasTransportadora {
     QString UF;
 };
 
-// The ERP configuration of the store the entry goes to, read again at each load.
-struct ConfiguracaoLoja {
-    bool VinculoPedidos = false;        // posting needs an order link (ENT_CHK_EXIGIR_VINC)
-    bool ConferenciaPedidos = false;    // posting needs the blind count (ENT_CHK_EXIGIR_CONF)
-    bool RealizaVinculoPedAuto = false; // the invoice's order number links itself (ENT_CHK_VINC_AUTOMATICO)
-    bool PriorizaVinculoProd = false;   // the supplier link before the barcode (CHK_PRIORIZA_VINCULO_ENTRADA)
-};
-
 // What the item check found, in the order the items are tested.
 enum class PendenciaItens {
     Nenhuma,             // every item is complete
@@ -89,10 +82,20 @@ struct ResultadoLancamento {
     Situacao situacao = Situacao::Recusada;
     int COD_ENTRADA = 0;
     PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
+    int itemPendente = -1;                              // the item it stopped at; the window shows it
     BloqueioGravacao bloqueio;                          // the store's requirements that refused it
     QString erro;
     bool erroExibido = false; // the messages carry `erro` already (structure and header errors)
+    bool fechaJanela = false; // a structure or header error: the document is not to be used again
     bool lancada() const { return situacao == Situacao::Lancada; }
+};
+
+// Outcome of "Atualizar NFe".
+struct ResultadoAtualizacao {
+    bool cabecalhoGravado = false;                      // the posted entry's header was rewritten
+    PendenciaItens pendencia = PendenciaItens::Nenhuma; // VerificaItens when it refused
+    int itemPendente = -1;                              // the item it stopped at; the window shows it
+    bool atualizada() const { return cabecalhoGravado; }
 };
 
 // The item check of posting and updating: what the first incomplete item lacks; `indice` receives that
@@ -134,8 +137,8 @@ public:
     stock::MovementTypes& Tipos() { return *m_tipos; } // TiposMovEntrada and cdsCstCfop
     QStringList ListaCfop;                             // the item CFOP pick list
 
-    EstadoEntrada Estado; // what the window shows; Legendas(Estado) gives its captions
-    ConfiguracaoLoja ConfigLoja;
+    EstadoEntrada Estado;              // what the window shows; Legendas(Estado) gives its captions
+    data::ConfiguracaoLoja ConfigLoja; // of the store the entry goes to, read again at each load
     QString ArquivoEncontrado; // the XML file the document was read from; empty when from the NF-e database
 
     QString CNPJ_EMPRESA_NOTA;
@@ -153,19 +156,20 @@ public:
     CaixasFornecedor Fornecedor;
     CaixasDestinatario Destinatario;
     CaixasTransportadora Transportadora;
-    QDate edDataEntrada;         // today by the session's clock
-    bool PaginaProdutos = false; // the products page was shown by a check
-    bool Fechada = false;        // a load check closed the window
-    int ItemAtual = 0;           // the cursor of the item grid
+    QDate edDataEntrada; // today by the session's clock
     // The wait panel's gauge: items done of the total, while loading, posting or updating.
     std::function<void(int feitos, int total)> Progresso;
 
-    // -- Loading (returns false when a store check closed the window). The trust check of Nfe.TextoXml
-    // (the XML as read) runs first; a refused document is shown without being posted (Estado.Confianca).
+    // -- Loading (returns false when a store check refused the document: the window closes). The trust
+    // check of Nfe.TextoXml (the XML as read) runs first; a refused document is shown without being posted
+    // (Estado.Confianca).
     bool GravaXml(const nfe::TNFe& Nfe, const QString& arquivo = {});
     // Copies ProdutoLocalizado into the item and derives unit, factor, quantity and codes; also run by the
     // item editors after they change an item.
     void AtualizaDadosProduto(ItemEntrada& item);
+    // Counts the items without own product into Estado.QtdeItensSemVinculo, after anything that may link
+    // or unlink one.
+    void ContaItensSemProduto();
     bool VerificaNota(const QString& CodFornecedor, const QString& Documento, const QString& Serie);
     void AtualizaSituacaoNota();
     void VerificaVinculoPedido();
@@ -179,8 +183,8 @@ public:
 
     // -- Posting ("Gravar NFe") and updating ("Atualizar NFe")
     ResultadoLancamento btnGravaNotaClick();
-    // Asks, checks and rewrites the fiscal data of the posted entry; true when the header was rewritten.
-    bool btAtualizaNotaClick();
+    // Asks, checks and rewrites the fiscal data of the posted entry.
+    ResultadoAtualizacao btAtualizaNotaClick();
     bool AtualizaNota(int NumNota);
     void AtualizaItens(int NumNota);
     void GravaTextoNFE();
@@ -198,8 +202,8 @@ private:
     // The key has a cancellation event, asked of the NF-e database again (it may have arrived since the
     // document was loaded): the cancellation's reason is shown and nothing may be written.
     bool NotaCancelada();
-    // VerificaItens with its message; the cursor goes to the failing item, the window to the products page.
-    PendenciaItens ChecaItens();
+    // VerificaItens with its message; `indice` receives the failing item's position.
+    PendenciaItens ChecaItens(int& indice);
     Colunas MoveDadosNota() const;
     // The posted entry's date, load time and the ERP's pending flags: an update keeps them, for the items,
     // the stock ledger and the payables the ERP made from them keep theirs.

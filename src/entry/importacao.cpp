@@ -48,7 +48,7 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
         nota.numero = linha.xml_numero;
         nota.fornecedor = linha.xml_nome;
         nota.loja = linha.loja_nome;
-        nota.disponivel = linha.xml_status.toLower() == QStringLiteral("disponível");
+        nota.disponivel = linha.situacao == data::SituacaoXml::Disponivel;
         if (nota.disponivel) {
             try {
                 const QString xml = dm.xml_text(linha.autonum);
@@ -57,11 +57,11 @@ ResultadoImportacao ImportaTodos(data::TDMDados& dm, DocumentoEntrada& doc, cons
                 nfe::TNFe nfe;
                 doc.bShowMessage = false;
                 dm.CarregaTextXML(xml, nfe);
-                doc.GravaXml(nfe);
-                if (opcoes.aposCarga && !doc.Fechada) opcoes.aposCarga(doc);
-                if (!doc.Fechada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)
+                const bool carregada = doc.GravaXml(nfe);
+                if (opcoes.aposCarga && carregada) opcoes.aposCarga(doc);
+                if (carregada && doc.Estado.Lancamento == SituacaoLancamento::Pendente)
                     nota.bloqueio = doc.Estado.Bloqueio;
-                if (doc.Estado.PodeGravar && !doc.Fechada) {
+                if (doc.Estado.PodeGravar && carregada) {
                     const ResultadoLancamento p = doc.btnGravaNotaClick();
                     nota.lancada = p.lancada();
                     nota.COD_ENTRADA = p.COD_ENTRADA;

@@ -340,7 +340,6 @@ void DocumentoEntrada::GravaItens(int NumNota) {
     stock::TManTipoMov rotina(m_dm.Conexao);
     for (size_t i = 0; i < cdsItensEnt.size(); ++i) {
         ItemEntrada& it = cdsItensEnt[i];
-        ItemAtual = int(i);
         it.COD_ENTRADA = NumNota;
         Colunas colunas = ColunasGravaItens(it);
         Colunas fiscais = MoveDadosItens(it, rotina);
@@ -368,13 +367,13 @@ bool DocumentoEntrada::ConfiancaPermite() {
     return false;
 }
 
-PendenciaItens DocumentoEntrada::ChecaItens() {
-    int indice = 0;
-    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &indice);
+PendenciaItens DocumentoEntrada::ChecaItens(int& indice) {
+    indice = -1;
+    int falha = 0;
+    const PendenciaItens pendencia = VerificaItens(cdsItensEnt, &falha);
     if (pendencia != PendenciaItens::Nenhuma) {
-        ItemAtual = indice;
+        indice = falha;
         ExibeMensagem(MensagemVerificaItens(pendencia));
-        PaginaProdutos = true;
     }
     return pendencia;
 }
@@ -424,7 +423,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         ExibeMensagem(QStringLiteral("Nota já lançada no Sistema!"));
         return resultado;
     }
-    resultado.pendencia = ChecaItens();
+    resultado.pendencia = ChecaItens(resultado.itemPendente);
     if (resultado.pendencia != PendenciaItens::Nenhuma) {
         Estado.PodeGravar = true;
         return resultado;
@@ -452,7 +451,7 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         stock::TManTipoMov::Atualiza_Itens_Entrada(db);
     } catch (const Erro& e) {
         ExibeMensagem(QStringLiteral("Erro na estrutura do banco!\r") + e.texto());
-        Fechada = true;
+        resultado.fechaJanela = true;
         resultado.situacao = ResultadoLancamento::Situacao::Erro;
         resultado.erro = e.texto();
         resultado.erroExibido = true;
@@ -514,12 +513,12 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
         switch (etapa) {
         case Etapa::Estrutura:
             ExibeMensagem(QStringLiteral("Erro na estrutura do banco!\r") + resultado.erro);
-            Fechada = true;
+            resultado.fechaJanela = true;
             resultado.erroExibido = true;
             break;
         case Etapa::Cabecalho:
             ExibeMensagem(QStringLiteral("Erro ao gravar a nota!\r") + resultado.erro);
-            Fechada = true;
+            resultado.fechaJanela = true;
             resultado.erroExibido = true;
             break;
         case Etapa::Itens:
@@ -534,7 +533,6 @@ ResultadoLancamento DocumentoEntrada::btnGravaNotaClick() {
     ExibeMensagem(QStringLiteral("NF-e importada com sucesso!"));
     bRecarregaNotas = true;
     GravaTextoNFE();
-    PaginaProdutos = false;
     try {
         MoveArquivoXml(cdsNota.DATA_ENTRADA);
     } catch (const std::exception& e) {

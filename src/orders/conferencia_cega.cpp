@@ -3,6 +3,7 @@
 #include "common/erro.h"
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "orders/pesquisa_loja.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ ConferenciaCega::ConferenciaCega(data::TDMDados& dm, OperacaoConferencia servido
     const Periodo p = PeriodoInicial(dm.Relogio.hoje());
     dataIni = p.ini;
     dataFin = p.fin;
-    Lojas = LojasPesquisa(dm.ConfigSistema);
+    Lojas = data::ListaLojas(dm.ConfigSistema);
     Loja = Lojas.value(0);
 }
 

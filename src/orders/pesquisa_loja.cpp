@@ -10,17 +10,6 @@
 
 namespace tarvix::orders {
 
-QStringList LojasPesquisa(const common::TConfigSistema& cfg) {
-    QStringList r;
-    if (cfg.MultiEmpresa && cfg.Empresas) {
-        for (const auto& e : cfg.Empresas->Empresas)
-            r << e->NomeBanco;
-    } else if (cfg.EmpresaPrincipal) {
-        r << cfg.EmpresaPrincipal->NomeBanco;
-    }
-    return r;
-}
-
 Periodo PeriodoInicial(const QDate& hoje) {
     const QDate antes = hoje.addDays(-30);
     return {QDate(antes.year(), antes.month(), 1), hoje};

@@ -18,11 +18,8 @@ class TDMDados;
 
 namespace tarvix::orders {
 
-// What the order and conference windows share: the store list, the period and the store a search runs on.
-
-// The store list: the database name of every store in list order with several stores, else the main
-// store's.
-QStringList LojasPesquisa(const common::TConfigSistema& cfg);
+// What the order and conference windows share (the store list is data::ListaLojas): the period and the store
+// a search runs on.
 
 struct Periodo {
     QDate ini;

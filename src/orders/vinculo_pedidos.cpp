@@ -6,6 +6,7 @@
 #include "common/interacao.h"
 #include "data/database.h"
 #include "data/dm_dados.h"
+#include "data/loja.h"
 #include "orders/pesquisa_loja.h"
 #include "orders/situacao_nota.h"
 
@@ -178,7 +179,7 @@ VinculoPedidos::VinculoPedidos(data::TDMDados& dm, common::Interacao& interacao)
     const Periodo p = PeriodoInicial(dm.Relogio.hoje());
     dataIni = p.ini;
     dataFin = p.fin;
-    Lojas = LojasPesquisa(dm.ConfigSistema);
+    Lojas = data::ListaLojas(dm.ConfigSistema);
     Loja = Lojas.value(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "data/database.h"
+#include "data/loja.h"
 #include "data/manutencao.h"
 
 #include <QMutex>
@@ -103,8 +104,7 @@ void TManTipoMov::Conecta_Banco() {
 
 void TManTipoMov::Carrega_Tipo_Mov() {
     if (!m_ufLoja) {
-        data::Query q = m_conexao.consulta(QStringLiteral("select uf from loja"));
-        m_ufLoja = q.next() ? q.texto(0) : QString();
+        m_ufLoja = data::LeLoja(m_conexao).UF;
     }
     auto it = m_tipos.find(Item_CodTipo);
     if (it == m_tipos.end()) {

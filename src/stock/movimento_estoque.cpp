@@ -3,6 +3,7 @@
 #include "common/config_sistema.h"
 #include "common/erro.h"
 #include "data/database.h"
+#include "data/loja.h"
 
 #include <cmath>
 #include <vector>
@@ -69,9 +70,8 @@ QString TextoDe(const std::exception& e) {
 } // namespace
 
 QString ColunaEstoque(data::Database& Conexao) {
-    data::Query q = Conexao.consulta(QStringLiteral("select estoque from configuracao"));
-    return q.next() && q.texto(0) == QLatin1String("T") ? QStringLiteral("QTDE_DEPOSITO")
-                                                        : QStringLiteral("QTDE_ESTOQUE_LOJA");
+    return data::LeConfiguracao(Conexao).Deposito ? QStringLiteral("QTDE_DEPOSITO")
+                                                  : QStringLiteral("QTDE_ESTOQUE_LOJA");
 }
 
 bool BilhetaMovEstoque(const common::TAplicacao& Aplicacao, const QString& Tabela, const QString& OrigemTela,

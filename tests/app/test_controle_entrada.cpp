@@ -198,6 +198,7 @@ TEST_F(ControleDaEntrada, GravarRecusadoLevaAoItemPendente) {
     c->GravarNFe();
     ASSERT_EQ(item.size(), 1);
     EXPECT_EQ(item.first().at(0).toInt(), 2);
+    EXPECT_EQ(c->ItemAtual(), 2);
     EXPECT_FALSE(c->FiltroSemProduto()); // posting walks every item
     EXPECT_TRUE(c->Estado().PodeGravar);
     EXPECT_EQ(c->CodigoEntrada(), 0);
@@ -205,6 +206,28 @@ TEST_F(ControleDaEntrada, GravarRecusadoLevaAoItemPendente) {
     EXPECT_EQ(demo.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE = '%1'")
                              .arg(c->Documento().cdsNota.CHAVE_ACESSO)),
               0);
+}
+
+TEST_F(ControleDaEntrada, ErroAoGravarOCabecalhoFechaAJanela) {
+    auto c = controle();
+    ASSERT_TRUE(c->Carrega(demo.nota(511, {Vinculo::Produto}).arquivo));
+    escolheTipo(*c);
+    sessao->dm->Conexao.executa(QStringLiteral("CREATE TRIGGER recusa_nota BEFORE INSERT ON ENTRADA_ESTOQUE "
+                                               "BEGIN SELECT RAISE(ABORT, 'recusada'); END"));
+    QSignalSpy fecha(c.get(), &ControleEntrada::fechaJanela);
+    QSignalSpy item(c.get(), &ControleEntrada::mostraItem);
+    c->GravarNFe(); // the message was shown: nothing thrown
+    EXPECT_EQ(fecha.size(), 1);
+    EXPECT_TRUE(item.isEmpty());
+    EXPECT_TRUE(interacao.mensagens.last().startsWith(QStringLiteral("Erro ao gravar a nota!")));
+
+    // A refusal that is not an error leaves the window open.
+    sessao->dm->Conexao.executa(QStringLiteral("DROP TRIGGER recusa_nota"));
+    auto outro = controle();
+    ASSERT_TRUE(outro->Carrega(demo.nota(512, {Vinculo::SemProduto}).arquivo));
+    QSignalSpy fechaOutro(outro.get(), &ControleEntrada::fechaJanela);
+    outro->GravarNFe();
+    EXPECT_TRUE(fechaOutro.isEmpty());
 }
 
 TEST_F(ControleDaEntrada, AtualizarPerguntaPeloIdentificador) {

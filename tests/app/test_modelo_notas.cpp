@@ -15,6 +15,7 @@ data::TNotaLista nota(const char* loja, const char* status, int dia, int codEntr
     data::TNotaLista n;
     n.loja_nome = QString::fromUtf8(loja);
     n.xml_status = QString::fromUtf8(status);
+    n.situacao = data::ClassificaSituacao(n.xml_status);
     n.xml_data = QDateTime(QDate(2026, 3, dia), QTime(8, 0));
     n.cod_entrada = codEntrada;
     n.xml_valor = valor;

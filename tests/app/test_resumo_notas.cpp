@@ -11,6 +11,7 @@ data::TNotaLista nota(const QString& loja, const QString& status, int codEntrada
     n.loja_nome = loja;
     n.cnpj_loja = QStringLiteral("11222333000181");
     n.xml_status = status;
+    n.situacao = data::ClassificaSituacao(status);
     n.cod_entrada = codEntrada;
     return n;
 }

@@ -137,6 +137,12 @@ TEST_F(Lista, StatusLojaEEntradaDeCadaNota) {
     EXPECT_EQ(r[3].xml_status, StatusAguardando);
     EXPECT_EQ(r[4].nsu, 1);
     EXPECT_EQ(r[4].xml_status, StatusDisponivel);
+    // Each status also comes as a value: the list and the batch import decide on it, not on the text.
+    const SituacaoXml situacoes[] = {SituacaoXml::Disponivel, SituacaoXml::Indisponivel,
+                                     SituacaoXml::Aguardando, SituacaoXml::Aguardando,
+                                     SituacaoXml::Disponivel};
+    for (size_t i = 0; i < r.size(); ++i)
+        EXPECT_EQ(r[i].situacao, situacoes[i]) << i;
     EXPECT_GT(r[4].autonum, 0);
     EXPECT_EQ(r[4].xml_numero, QStringLiteral("1"));
     EXPECT_EQ(r[4].loja_nome, QStringLiteral("MATRIZ"));

@@ -61,7 +61,7 @@ TEST_F(Atualizacao, ReescreveDadosFiscaisSemMexerEmEstoqueECusto) {
     doc->cdsItensEnt[1].VLR_ALIQ_ICMS = 18;
 
     inst.interacao.respostas = {true};
-    EXPECT_TRUE(doc->btAtualizaNotaClick());
+    EXPECT_TRUE(doc->btAtualizaNotaClick().atualizada());
     EXPECT_EQ(inst.interacao.perguntas.last(), QStringLiteral("Deseja atualizar dados fiscais da NFe?"));
     EXPECT_EQ(inst.interacao.idsPerguntas.last(), common::IdPergunta::AtualizarNota);
     EXPECT_EQ(inst.interacao.mensagens.last(), QStringLiteral("NF-e atualizada com sucesso!"));
@@ -106,7 +106,7 @@ TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
     ASSERT_TRUE(doc->GravaXml(n));
     editors::EscolhaCfop(*doc).EscolheCfopItem(0, 2);
     inst.interacao.respostas = {false};
-    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    EXPECT_FALSE(doc->btAtualizaNotaClick().atualizada());
     EXPECT_EQ(
         inst.db().escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CFOP = '2556'")).toInt(),
         0);
@@ -114,9 +114,11 @@ TEST_F(Atualizacao, RecusaEChecagemNaoEscrevemNada) {
     doc->cdsItensEnt[1].COD_PROD = 0;
     inst.interacao.respostas = {true};
     inst.interacao.mensagens.clear();
-    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    const entry::ResultadoAtualizacao r = doc->btAtualizaNotaClick();
+    EXPECT_FALSE(r.atualizada());
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Existem itens não vinculados nota!")});
-    EXPECT_TRUE(doc->PaginaProdutos);
+    EXPECT_EQ(r.pendencia, entry::PendenciaItens::SemProduto);
+    EXPECT_EQ(r.itemPendente, 1);
     EXPECT_EQ(
         inst.db().escalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS_ENTRADA WHERE CFOP = '2556'")).toInt(),
         0);
@@ -136,7 +138,7 @@ TEST_F(Atualizacao, NotaCanceladaDepoisDaCargaRecusaComOMotivoDoCancelamento) {
         data::Valores{n.Chave});
     inst.interacao.respostas = {true};
     inst.interacao.mensagens.clear();
-    EXPECT_FALSE(doc->btAtualizaNotaClick());
+    EXPECT_FALSE(doc->btAtualizaNotaClick().atualizada());
     EXPECT_EQ(inst.interacao.mensagens, QStringList{nfe::MotivoCancelada});
     EXPECT_TRUE(inst.interacao.perguntas.isEmpty());
     EXPECT_FALSE(doc->Estado.PodeAtualizar);
@@ -163,7 +165,7 @@ TEST_F(Atualizacao, MantemDataHoraEPendenciasDaEntradaLancada) {
     EXPECT_EQ(doc->cdsNota.DATA_ENTRADA, QDate(2026, 1, 5));
     EXPECT_EQ(doc->cdsNota.CHK_PEND_FIN, QStringLiteral("F"));
     inst.interacao.respostas = {true};
-    ASSERT_TRUE(doc->btAtualizaNotaClick());
+    ASSERT_TRUE(doc->btAtualizaNotaClick().atualizada());
 
     data::Query q = inst.db().consulta(
         QStringLiteral("SELECT DATA_ENTRADA, HORA, CHK_PEND_FIN, CHK_PEND_PCO FROM ENTRADA_ESTOQUE"));
@@ -187,7 +189,7 @@ TEST_F(Atualizacao, ReescreveOCodigoDoCfopComOCfop) {
     ASSERT_EQ(doc->cdsItensEnt[0].CFOP, QStringLiteral("2910"));
     ASSERT_EQ(doc->cdsItensEnt[1].CFOP, QStringLiteral("2556"));
     inst.interacao.respostas = {true};
-    ASSERT_TRUE(doc->btAtualizaNotaClick());
+    ASSERT_TRUE(doc->btAtualizaNotaClick().atualizada());
 
     QStringList gravados;
     data::Query q = inst.db().consulta(

@@ -119,8 +119,7 @@ TEST_F(Carga, ItensSemProdutoNoIndicador) {
     inst.interacao.mensagens.clear();
     const ResultadoLancamento r = doc->btnGravaNotaClick();
     EXPECT_EQ(r.pendencia, entry::PendenciaItens::SemProduto);
-    EXPECT_EQ(doc->ItemAtual, 2);
-    EXPECT_TRUE(doc->PaginaProdutos);
+    EXPECT_EQ(r.itemPendente, 2);
     EXPECT_TRUE(doc->Estado.PodeGravar);
     EXPECT_EQ(inst.interacao.mensagens, QStringList{QStringLiteral("Existem itens não vinculados nota!")});
     EXPECT_EQ(inst.conta(QStringLiteral("SELECT COUNT(*) FROM ENTRADA_ESTOQUE WHERE CHAVE_NFE IS NOT NULL")),
@@ -134,7 +133,6 @@ TEST_F(Carga, NotaDeOutraEmpresaNaoCarrega) {
     teste::Reassina(n);
     auto doc = inst.documento();
     EXPECT_FALSE(doc->GravaXml(n));
-    EXPECT_TRUE(doc->Fechada);
     EXPECT_TRUE(doc->cdsItensEnt.empty());
     EXPECT_EQ(inst.interacao.mensagens,
               QStringList{QStringLiteral(
@@ -204,7 +202,7 @@ TEST_F(Carga, ExigenciasDaLojaFicamComODocumento) {
     inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'T'"));
     auto exige = inst.documento();
     ASSERT_TRUE(exige->GravaXml(inst.nota(24, {item(QStringLiteral("7891000000011"))})));
-    EXPECT_TRUE(exige->ConfigLoja.VinculoPedidos);
+    EXPECT_TRUE(exige->ConfigLoja.ExigeVinculo);
     EXPECT_FALSE(exige->Estado.PodeGravar);
 
     inst.db().executa(QStringLiteral("UPDATE CONFIGURACAO SET ENT_CHK_EXIGIR_VINC = 'F'"));

@@ -87,7 +87,7 @@ TEST_F(Conferencia, NotaRecusadaNaoGravaNada) {
         EXPECT_EQ(fornecedores(), 0) << c.nome;
         // Posting and updating refuse it even when asked directly.
         EXPECT_EQ(doc->btnGravaNotaClick().situacao, ResultadoLancamento::Situacao::Recusada) << c.nome;
-        EXPECT_FALSE(doc->btAtualizaNotaClick()) << c.nome;
+        EXPECT_FALSE(doc->btAtualizaNotaClick().atualizada()) << c.nome;
         EXPECT_EQ(entradas(), antes) << c.nome;
         EXPECT_EQ(fornecedores(), 0) << c.nome;
     }

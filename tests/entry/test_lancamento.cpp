@@ -269,7 +269,7 @@ TEST_F(Lancamento, FalhaNoCabecalhoFechaAJanela) {
     const ResultadoLancamento r = doc->btnGravaNotaClick();
     EXPECT_EQ(r.situacao, ResultadoLancamento::Situacao::Erro);
     EXPECT_TRUE(r.erroExibido);
-    EXPECT_TRUE(doc->Fechada);
+    EXPECT_TRUE(r.fechaJanela);
     ASSERT_EQ(inst.interacao.mensagens.size(), 1);
     EXPECT_TRUE(inst.interacao.mensagens[0].startsWith(QStringLiteral("Erro ao gravar a nota!\r")));
     EXPECT_TRUE(inst.interacao.mensagens[0].contains(r.erro));
