@@ -11,6 +11,23 @@ namespace {
 inline bool branco(QChar c) {
     return c.unicode() <= 0x20;
 }
+
+// Names compared without regard to case, as QString::compare does; plain ASCII (every name the loader
+// asks for) is folded here, anything else goes to Qt's full folding.
+template <typename Chave> bool mesmoNome(const QString& a, const Chave& b) {
+    if (a.size() != b.size()) return false;
+    const QChar* pa = a.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = pa[i].unicode();
+        const char16_t y = QChar(b[i]).unicode();
+        if (x == y) continue;
+        if (x >= 128 || y >= 128) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (fx != fy) return false;
+    }
+    return true;
+}
 } // namespace
 
 QString TrimIni(const QString& s) {
@@ -87,8 +104,7 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
 
 int TMemIniFile::indiceSecao(const QString& nome) const {
     // The loader asks many keys of one section in a row.
-    if (m_ultima >= 0 && m_secoes[size_t(m_ultima)].nome.compare(nome, Qt::CaseInsensitive) == 0)
-        return m_ultima;
+    if (m_ultima >= 0 && mesmoNome(m_secoes[size_t(m_ultima)].nome, nome)) return m_ultima;
     if (m_indice.isEmpty() && !m_secoes.empty()) {
         for (size_t i = 0; i < m_secoes.size(); ++i) {
             const QString k = m_secoes[i].nome.toCaseFolded();
@@ -105,8 +121,7 @@ QString TMemIniFile::procura(const QString& secao, Chave chave, const QString& p
     const int i = indiceSecao(secao);
     if (i < 0) return padrao;
     for (const Linha& l : m_secoes[size_t(i)].linhas)
-        if (l.temIgual && l.chave.size() == chave.size() && l.chave.compare(chave, Qt::CaseInsensitive) == 0)
-            return l.valor;
+        if (l.temIgual && mesmoNome(l.chave, chave)) return l.valor;
     return padrao;
 }
 

@@ -3,6 +3,9 @@
 #include "common/formatos.h"
 #include "nfe/mem_ini.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace tarvix::nfe {
 
 QString TEndereco::Endereco() const {
@@ -42,6 +45,29 @@ int LeInteiro(const QString& texto) {
 }
 
 double LeValor(const QString& texto) {
+    // The layout's own form (digits, one point, a sign in front) reads directly; it gives what the
+    // general road below gives it.
+    if (texto.size() > 0 && texto.size() < 40) {
+        char b[40];
+        bool digito = false, ponto = false, simples = true;
+        const qsizetype n = texto.size();
+        for (qsizetype i = 0; i < n && simples; ++i) {
+            const char16_t c = texto[i].unicode();
+            if (c >= u'0' && c <= u'9')
+                digito = true;
+            else if (c == u'.' && !ponto)
+                ponto = true;
+            else if (!((c == u'-' || c == u'+') && i == 0))
+                simples = false;
+            b[i] = char(c);
+        }
+        if (simples && digito) {
+            b[n] = 0;
+            char* fim = nullptr;
+            const double v = std::strtod(b, &fim);
+            if (fim == b + n && std::isfinite(v)) return v;
+        }
+    }
     QString t = texto;
     t.replace(QLatin1Char('.'), common::FormatosSistema().SeparadorDecimal);
     return common::StrToFloatDef(t, 0.0);

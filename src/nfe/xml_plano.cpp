@@ -3,7 +3,11 @@
 #include "common/erro.h"
 
 #include <QXmlStreamReader>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace tarvix::nfe {
@@ -44,14 +48,15 @@ class Achatador {
 public:
     Achatador(DocumentoPlano& doc, bool nfeAvulsaComoProc) : m_doc(doc), m_nfeAvulsa(nfeAvulsaComoProc) {}
 
-    // `atributo(nome)` gives an attribute's value, or a null text when the element has none.
-    template <class Atributo> void inicio(QStringView nome, int prof, Atributo&& atributo) {
+    // `nome` is a shared copy (interna); `atributo(nome)` gives an attribute's value, or a null text when
+    // the element has none.
+    template <class Atributo> void inicio(const QString& nome, int prof, Atributo&& atributo) {
         if (!m_pilha.empty()) {
             fechaTexto();
             filhoNaoTexto();
         }
         Elemento e;
-        e.nome = nomeInterno(nome);
+        e.nome = nome;
         e.prof = prof >= 0         ? prof
                  : m_pilha.empty() ? (m_nfeAvulsa && e.nome == QLatin1String("NFe") ? 1 : 0)
                                    : m_pilha.back().prof + 1;
@@ -79,6 +84,16 @@ public:
             e.acumulado += t;
         }
     }
+    void texto(QString&& t) {
+        if (m_pilha.empty()) return;
+        Elemento& e = m_pilha.back();
+        if (!e.abertoTexto) {
+            e.abertoTexto = true;
+            e.acumulado = std::move(t);
+        } else {
+            e.acumulado += t;
+        }
+    }
 
     void outroNo() {
         if (m_pilha.empty()) return;
@@ -99,9 +114,8 @@ public:
         m_pilha.pop_back();
     }
 
-private:
     // Element names repeat endlessly; one shared copy of each spares an allocation per element.
-    QString nomeInterno(QStringView nome) {
+    QString interna(QStringView nome) {
         const size_t h = qHash(nome);
         auto& balde = m_nomes[h];
         for (const QString& n : balde)
@@ -110,6 +124,7 @@ private:
         return balde.back();
     }
 
+private:
     struct Elemento {
         QString nome;
         int prof = 0;
@@ -236,7 +251,7 @@ void percorre(QXmlStreamReader& r, DocumentoPlano& doc, const QString& origem, b
             if (++niveis > NiveisMaximosXml)
                 throw ErroLeitura(MensagemNiveisExcedidos(origem, r.lineNumber(), r.columnNumber()));
             algumElemento = true;
-            a.inicio(r.qualifiedName(), -1, [&r](QLatin1String nome) {
+            a.inicio(a.interna(r.qualifiedName()), -1, [&r](QLatin1String nome) {
                 const QXmlStreamAttributes atributos = r.attributes();
                 return atributos.hasAttribute(nome) ? atributos.value(nome).toString() : QString();
             });
@@ -290,40 +305,123 @@ DocumentoPlano achata(const Texto& xml, const QString& origem, bool nfeAvulsa, c
     return doc;
 }
 
-// The walk of a parsed subtree, with the values the signature covers: text and CDATA joined, comments and
-// processing instructions left out (canonical XML drops them).
+// The walk of a parsed tree. Signed values (AchataAssinado) are read as the signature covers them: text
+// and CDATA joined, comments and processing instructions left out (canonical XML drops them). A whole
+// document (AchataXml) is walked as the stream reader sees it: qualified names, and a CDATA section, a
+// comment or a processing instruction makes its element a container.
 class PercursoArvore {
 public:
-    explicit PercursoArvore(Achatador& a) : m_a(a) {}
+    enum class Modo { Assinado, Documento };
+    PercursoArvore(Achatador& a, Modo modo) : m_a(a), m_documento(modo == Modo::Documento) {}
 
-    void elemento(const xmlNode* n, int prof) {
-        m_a.inicio(nome(n->name), prof, [n](QLatin1String atributo) {
-            xmlChar* v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar*>(atributo.data()));
-            const QString r = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
-            xmlFree(v);
-            return r;
+    // False when the document nests deeper than NiveisMaximosXml (nothing more is walked then).
+    bool elemento(const xmlNode* n, int prof, int nivel = 1) {
+        if (nivel > NiveisMaximosXml) return false;
+        m_a.inicio(nome(n), prof, [n](QLatin1String atributo) {
+            for (const xmlAttr* a = n->properties; a; a = a->next)
+                if (!a->ns && xmlStrcmp(a->name, reinterpret_cast<const xmlChar*>(atributo.data())) == 0) {
+                    // Attribute values are one text child, entities already replaced.
+                    if (a->children && !a->children->next && a->children->type == XML_TEXT_NODE)
+                        return QString::fromUtf8(reinterpret_cast<const char*>(a->children->content));
+                    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+                    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(v));
+                    xmlFree(v);
+                    return r;
+                }
+            return QString();
         });
         for (const xmlNode* c = n->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE)
-                elemento(c, prof + 1);
-            else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-                m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
+            switch (c->type) {
+            case XML_ELEMENT_NODE:
+                if (!elemento(c, prof < 0 ? -1 : prof + 1, nivel + 1)) return false;
+                break;
+            case XML_TEXT_NODE:
+                // Blanks between elements are no value; only beside CDATA (signed values) they join one.
+                if (c->content && !(soBrancos(c->content) &&
+                                    (m_documento || !(juntaTexto(c->prev) || juntaTexto(c->next)))))
+                    m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
+                break;
+            case XML_CDATA_SECTION_NODE:
+                if (m_documento)
+                    m_a.outroNo();
+                else if (c->content)
+                    m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
+                break;
+            case XML_COMMENT_NODE:
+            case XML_PI_NODE:
+                if (m_documento) m_a.outroNo();
+                break;
+            default:
+                break;
+            }
         }
         m_a.fim();
+        return true;
     }
 
 private:
+    static bool soBrancos(const xmlChar* t) {
+        for (; *t; ++t)
+            if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return false;
+        return true;
+    }
+    static bool juntaTexto(const xmlNode* n) {
+        return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE);
+    }
+
     // Names come from the parser's dictionary: one conversion per distinct pointer.
-    const QString& nome(const xmlChar* n) {
-        auto it = m_nomes.find(n);
-        if (it == m_nomes.end())
-            it = m_nomes.emplace(n, QString::fromUtf8(reinterpret_cast<const char*>(n))).first;
+    const QString& nome(const xmlNode* n) {
+        const xmlChar* prefixo = m_documento && n->ns ? n->ns->prefix : nullptr;
+        auto it = m_nomes.find({n->name, prefixo});
+        if (it == m_nomes.end()) {
+            QString q = QString::fromUtf8(reinterpret_cast<const char*>(n->name));
+            if (prefixo) q = QString::fromUtf8(reinterpret_cast<const char*>(prefixo)) + QLatin1Char(':') + q;
+            it = m_nomes.emplace(std::pair{n->name, prefixo}, m_a.interna(q)).first;
+        }
         return it->second;
     }
 
+    struct HashPar {
+        size_t operator()(const std::pair<const xmlChar*, const xmlChar*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
     Achatador& m_a;
-    std::unordered_map<const xmlChar*, QString> m_nomes;
+    bool m_documento;
+    std::unordered_map<std::pair<const xmlChar*, const xmlChar*>, QString, HashPar> m_nomes;
 };
+
+struct LiberaContexto {
+    void operator()(xmlParserCtxtPtr c) const { xmlFreeParserCtxt(c); }
+};
+struct LiberaDocumento {
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+
+// The fast road: libxml2 builds the tree, the walk flattens it. Empty when the document is not plainly
+// well-formed (errors, namespace faults, a DTD, too deep): the stream reader then reads it again and
+// gives its own verdict, with the line and column it always gave.
+std::optional<DocumentoPlano> achataArvore(const char* dados, qsizetype tamanho, const char* codificacao,
+                                           bool nfeAvulsa) {
+    if (tamanho > std::numeric_limits<int>::max()) return std::nullopt;
+    const QByteArrayView bytes(dados, tamanho);
+    if (bytes.contains("<!DOCTYPE") || bytes.contains("<!ENTITY")) return std::nullopt;
+    std::unique_ptr<xmlParserCtxt, LiberaContexto> ctx(xmlNewParserCtxt());
+    if (!ctx) return std::nullopt;
+    std::unique_ptr<xmlDoc, LiberaDocumento> doc(
+        xmlCtxtReadMemory(ctx.get(), dados, int(tamanho), nullptr, codificacao,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
+    if (!doc || !ctx->wellFormed || !ctx->nsWellFormed || doc->intSubset || doc->extSubset)
+        return std::nullopt;
+    const xmlNode* raiz = xmlDocGetRootElement(doc.get());
+    if (!raiz) return std::nullopt;
+    DocumentoPlano plano;
+    plano.linhas.reserve(size_t(tamanho / 40));
+    Achatador a(plano, nfeAvulsa);
+    PercursoArvore p(a, PercursoArvore::Modo::Documento);
+    if (!p.elemento(raiz, -1)) return std::nullopt;
+    return plano;
+}
 
 } // namespace
 
@@ -331,11 +429,11 @@ DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt) {
     DocumentoPlano doc;
     doc.raiz = QStringLiteral("nfeProc");
     Achatador a(doc, false);
-    PercursoArvore p(a);
+    PercursoArvore p(a, PercursoArvore::Modo::Assinado);
     // Depths as inside nfeProc/NFe, so that the groups land in the sections of an authorised document.
     if (infNFe) p.elemento(infNFe, 2);
     if (infProt) {
-        a.inicio(QStringLiteral("protNFe"), 1, [](QLatin1String) { return QString(); });
+        a.inicio(a.interna(u"protNFe"), 1, [](QLatin1String) { return QString(); });
         p.elemento(infProt, 2);
         a.fim();
     }
@@ -343,10 +441,14 @@ DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt) {
 }
 
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
+    if (auto doc = achataArvore(xml.constData(), xml.size(), nullptr, nfeAvulsa)) return std::move(*doc);
     return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");
 }
 
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsa) {
+    // Decoded text: its declaration no longer names the encoding of these bytes.
+    const QByteArray utf8 = xml.toUtf8();
+    if (auto doc = achataArvore(utf8.constData(), utf8.size(), "UTF-8", nfeAvulsa)) return std::move(*doc);
     return achata(xml, origem, nfeAvulsa, "o texto XML está vazio.");
 }
 
