@@ -4,13 +4,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <optional>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
@@ -146,6 +151,280 @@ std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
     return lido;
 }
 
+// ---- The layout's own form of the signature, verified directly.
+// Every NF-e is signed the same way: inclusive canonical XML, RSA with SHA-1 (or SHA-256), one reference to
+// the Id of infNFe with the enveloped and canonical transforms. For exactly that form the canonical bytes go
+// straight from libxml2 into the digest, the node sets of the general library left out; anything else, and
+// any failure, is decided by libxmlsec1 as before (and with its reasons).
+
+const char* const C14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+const char* const Envelopada = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+
+const EVP_MD* resumoDoMetodo(const QByteArray& algoritmo) {
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#sha1") return EVP_sha1();
+    if (algoritmo == "http://www.w3.org/2001/04/xmlenc#sha256") return EVP_sha256();
+    return nullptr;
+}
+
+const EVP_MD* resumoDaAssinatura(const QByteArray& algoritmo) {
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#rsa-sha1") return EVP_sha1();
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256") return EVP_sha256();
+    return nullptr;
+}
+
+bool dsig(xmlNodePtr n, const char* local) {
+    return nome(n, local) && n->ns && xmlStrcmp(n->ns->href, NsDsig) == 0;
+}
+
+// The element children of n, or empty when n holds anything but them and blanks.
+std::optional<std::vector<xmlNodePtr>> soElementos(xmlNodePtr n) {
+    std::vector<xmlNodePtr> r;
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            r.push_back(c);
+            continue;
+        }
+        if (c->type != XML_TEXT_NODE) return std::nullopt;
+        for (const xmlChar* t = c->content; t && *t; ++t)
+            if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return std::nullopt;
+    }
+    return r;
+}
+
+QByteArray algoritmo(xmlNodePtr n) {
+    xmlChar* v = xmlGetNoNsProp(n, BAD_CAST "Algorithm");
+    const QByteArray r(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return r;
+}
+
+// Base64 of the signature's text: blanks between the characters, nothing else.
+std::optional<QByteArray> base64(xmlNodePtr n) {
+    xmlChar* t = xmlNodeGetContent(n);
+    QByteArray b(reinterpret_cast<const char*>(t));
+    xmlFree(t);
+    b.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
+    auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+    if (!r || b.isEmpty()) return std::nullopt;
+    return *r;
+}
+
+// Inclusive canonical XML 1.0 (no comments) of the subtree of `raiz`, written here for the plain form every
+// NF-e has: unprefixed elements in the namespaces in scope at `raiz`, no namespace declarations below it,
+// attributes without namespace, only elements and text. Empty for anything else (libxml2 then writes it).
+class Canonico {
+public:
+    std::optional<QByteArray> escreve(xmlNodePtr raiz) {
+        m_saida.clear();
+        m_saida.reserve(16 * 1024);
+        // The namespaces in scope at the apex, nearest declaration first; written sorted by prefix.
+        std::vector<std::pair<QByteArray, QByteArray>> ns;
+        for (xmlNodePtr n = raiz; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+            for (xmlNsPtr d = n->nsDef; d; d = d->next) {
+                const QByteArray prefixo(d->prefix ? reinterpret_cast<const char*>(d->prefix) : "");
+                bool visto = false;
+                for (const auto& [p, u] : ns)
+                    visto = visto || p == prefixo;
+                if (!visto) ns.emplace_back(prefixo, QByteArray(reinterpret_cast<const char*>(d->href)));
+            }
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                if (a->ns) return std::nullopt; // xml:lang and the like are inherited by the apex
+        }
+        std::sort(ns.begin(), ns.end());
+        QByteArray declaracoes;
+        for (const auto& [p, u] : ns) {
+            if (p.isEmpty() && u.isEmpty()) continue;
+            declaracoes += p.isEmpty() ? QByteArray(" xmlns=\"") : " xmlns:" + p + "=\"";
+            if (!atributo(declaracoes, u)) return std::nullopt;
+            declaracoes += '"';
+        }
+        if (!elemento(raiz, &declaracoes)) return std::nullopt;
+        return m_saida;
+    }
+
+private:
+    bool elemento(xmlNodePtr n, const QByteArray* declaracoes) {
+        if (n->ns && n->ns->prefix) return false;
+        if (!declaracoes && n->nsDef) return false;
+        m_saida += '<';
+        m_saida += reinterpret_cast<const char*>(n->name);
+        if (declaracoes) m_saida += *declaracoes;
+        std::vector<xmlAttrPtr> atributos;
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            if (a->ns) return false;
+            atributos.push_back(a);
+        }
+        std::sort(atributos.begin(), atributos.end(), [](xmlAttrPtr a, xmlAttrPtr b) {
+            return std::strcmp(reinterpret_cast<const char*>(a->name),
+                               reinterpret_cast<const char*>(b->name)) < 0;
+        });
+        for (xmlAttrPtr a : atributos) {
+            m_saida += ' ';
+            m_saida += reinterpret_cast<const char*>(a->name);
+            m_saida += "=\"";
+            for (xmlNodePtr v = a->children; v; v = v->next) {
+                if (v->type != XML_TEXT_NODE) return false;
+                if (!atributo(m_saida, QByteArrayView(reinterpret_cast<const char*>(v->content))))
+                    return false;
+            }
+            m_saida += '"';
+        }
+        m_saida += '>';
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                if (!elemento(c, nullptr)) return false;
+            } else if (c->type == XML_TEXT_NODE) {
+                texto(reinterpret_cast<const char*>(c->content));
+            } else {
+                return false;
+            }
+        }
+        m_saida += "</";
+        m_saida += reinterpret_cast<const char*>(n->name);
+        m_saida += '>';
+        return true;
+    }
+
+    void texto(const char* t) {
+        if (!t) return;
+        const char* inicio = t;
+        for (; *t; ++t) {
+            const char* troca = nullptr;
+            switch (*t) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                troca = "&gt;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                continue;
+            }
+            m_saida.append(inicio, t - inicio);
+            m_saida += troca;
+            inicio = t + 1;
+        }
+        m_saida.append(inicio, t - inicio);
+    }
+
+    static bool atributo(QByteArray& saida, QByteArrayView v) {
+        for (char c : v) {
+            switch (c) {
+            case '&':
+                saida += "&amp;";
+                break;
+            case '<':
+                saida += "&lt;";
+                break;
+            case '"':
+                saida += "&quot;";
+                break;
+            case '\t':
+                saida += "&#x9;";
+                break;
+            case '\n':
+                saida += "&#xA;";
+                break;
+            case '\r':
+                saida += "&#xD;";
+                break;
+            default:
+                saida += c;
+            }
+        }
+        return true;
+    }
+
+    QByteArray m_saida;
+};
+
+// Inclusive canonical XML (no comments) of the subtree of `raiz`, into a digest context.
+bool canonicoNoResumo(xmlDocPtr doc, xmlNodePtr raiz, EVP_MD_CTX* md) {
+    if (const std::optional<QByteArray> c = Canonico().escreve(raiz))
+        return EVP_DigestUpdate(md, c->constData(), size_t(c->size())) == 1;
+    auto visivel = [](void* dados, xmlNodePtr no, xmlNodePtr pai) -> int {
+        const xmlNode* n = no && no->type != XML_NAMESPACE_DECL ? no : pai;
+        for (; n; n = n->parent)
+            if (n == dados) return 1;
+        return 0;
+    };
+    auto escreve = [](void* ctx, const char* dados, int tamanho) -> int {
+        return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx), dados, size_t(tamanho)) == 1 ? tamanho : -1;
+    };
+    xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(escreve, nullptr, md, nullptr);
+    if (!saida) return false;
+    const int escrito = xmlC14NExecute(doc, visivel, raiz, XML_C14N_1_0, nullptr, 0, saida);
+    const int fechado = xmlOutputBufferClose(saida);
+    return escrito >= 0 && fechado >= 0;
+}
+
+struct LiberaMd {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+// True only when the signature has the layout's form and verifies: digest of infNFe and RSA over SignedInfo
+// with the certificate's key. False says nothing (the general road decides).
+bool confereFormaDoLeiaute(xmlDocPtr doc, xmlNodePtr assinatura, xmlNodePtr infNFe, const QString& id,
+                           X509* certificado) {
+    const auto partes = soElementos(assinatura);
+    if (!partes || partes->size() < 2 || partes->size() > 3 || !dsig((*partes)[0], "SignedInfo") ||
+        !dsig((*partes)[1], "SignatureValue") || (partes->size() == 3 && !dsig((*partes)[2], "KeyInfo")))
+        return false;
+    xmlNodePtr signedInfo = (*partes)[0];
+    const auto si = soElementos(signedInfo);
+    if (!si || si->size() != 3 || !dsig((*si)[0], "CanonicalizationMethod") ||
+        !dsig((*si)[1], "SignatureMethod") || !dsig((*si)[2], "Reference"))
+        return false;
+    if (algoritmo((*si)[0]) != C14N || (*si)[0]->children || (*si)[1]->children) return false;
+    const EVP_MD* mdAssinatura = resumoDaAssinatura(algoritmo((*si)[1]));
+    xmlNodePtr ref = (*si)[2];
+    xmlChar* uri = xmlGetNoNsProp(ref, BAD_CAST "URI");
+    const bool uriCerta =
+        uri && QString::fromUtf8(reinterpret_cast<const char*>(uri)) == QLatin1Char('#') + id;
+    xmlFree(uri);
+    const auto r = soElementos(ref);
+    if (!mdAssinatura || !uriCerta || !r || r->size() != 3 || !dsig((*r)[0], "Transforms") ||
+        !dsig((*r)[1], "DigestMethod") || !dsig((*r)[2], "DigestValue") || (*r)[1]->children)
+        return false;
+    const auto transformacoes = soElementos((*r)[0]);
+    if (!transformacoes || transformacoes->size() != 2) return false;
+    const QByteArray t0 = algoritmo((*transformacoes)[0]), t1 = algoritmo((*transformacoes)[1]);
+    if (!dsig((*transformacoes)[0], "Transform") || !dsig((*transformacoes)[1], "Transform") ||
+        t0 != Envelopada || t1 != C14N || (*transformacoes)[0]->children || (*transformacoes)[1]->children)
+        return false;
+    const EVP_MD* mdReferencia = resumoDoMetodo(algoritmo((*r)[1]));
+    const auto declarado = base64((*r)[2]);
+    const auto valorAssinatura = base64((*partes)[1]);
+    // The enveloped transform takes out the signature that holds it: here it sits beside infNFe, never in it.
+    for (xmlNodePtr n = infNFe; n; n = n->parent)
+        if (n == assinatura) return false;
+    if (!mdReferencia || !declarado || !valorAssinatura) return false;
+
+    std::unique_ptr<EVP_MD_CTX, LiberaMd> md(EVP_MD_CTX_new());
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (!md || EVP_DigestInit_ex(md.get(), mdReferencia, nullptr) != 1 ||
+        !canonicoNoResumo(doc, infNFe, md.get()) || EVP_DigestFinal_ex(md.get(), resumo, &tamanho) != 1)
+        return false;
+    if (QByteArray(reinterpret_cast<const char*>(resumo), int(tamanho)) != *declarado) return false;
+
+    EVP_PKEY* chave = X509_get0_pubkey(certificado);
+    std::unique_ptr<EVP_MD_CTX, LiberaMd> verifica(EVP_MD_CTX_new());
+    if (!chave || EVP_PKEY_base_id(chave) != EVP_PKEY_RSA || !verifica ||
+        EVP_DigestVerifyInit(verifica.get(), nullptr, mdAssinatura, nullptr, chave) != 1 ||
+        !canonicoNoResumo(doc, signedInfo, verifica.get()))
+        return false;
+    return EVP_DigestVerifyFinal(verifica.get(),
+                                 reinterpret_cast<const unsigned char*>(valorAssinatura->constData()),
+                                 size_t(valorAssinatura->size())) == 1;
+}
+
 } // namespace
 
 void IniciaXmlSec() {
@@ -161,7 +440,7 @@ void IniciaXmlSec() {
     xmlSetGenericErrorFunc(nullptr, semMensagensXml);
 }
 
-ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
+ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe, ViaAssinatura via) {
     IniciaXmlSec();
     ResultadoAssinatura r;
     xmlNodePtr assinatura = nullptr;
@@ -205,6 +484,18 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
     xmlFree(id);
     if (idTexto.isEmpty() || !alvo || alvo->parent != infNFe) {
         r.motivo = QStringLiteral("o identificador da nota assinada não é único.");
+        return r;
+    }
+
+    if (via != ViaAssinatura::SoBiblioteca && confereFormaDoLeiaute(doc, assinatura, infNFe, idTexto, x509)) {
+        std::vector<xmlNodePtr> resumos;
+        junta(assinatura, "DigestValue", resumos);
+        if (resumos.size() == 1) r.digestValue = texto(resumos.front()).trimmed();
+        r.situacao = ResultadoAssinatura::Situacao::Valida;
+        return r;
+    }
+    if (via == ViaAssinatura::SoLeiaute) {
+        r.motivo = QStringLiteral("a assinatura não confere na forma do leiaute.");
         return r;
     }
 
