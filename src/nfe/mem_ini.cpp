@@ -81,12 +81,22 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
     m_indice.clear();
     m_ultima = -1;
     m_secoes.reserve(linhas.size() / 8 + 4);
+    // Each section's lines reserved at once: the count up to the next section header.
+    std::vector<size_t> tamanhos;
+    for (const LinhaPlana& l : linhas) {
+        if (l.tipo == LinhaPlana::Secao)
+            tamanhos.push_back(0);
+        else if (l.tipo == LinhaPlana::Chave && !tamanhos.empty())
+            ++tamanhos.back();
+    }
+    size_t proxima = 0;
     for (const LinhaPlana& l : linhas) {
         switch (l.tipo) {
         case LinhaPlana::Vazia:
             break;
         case LinhaPlana::Secao: {
             m_secoes.push_back({TrimIni(l.chave), {}});
+            m_secoes.back().linhas.reserve(tamanhos[proxima++]);
             break;
         }
         case LinhaPlana::Chave:

@@ -4,10 +4,12 @@
 
 #include <QXmlStreamReader>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace tarvix::nfe {
@@ -115,9 +117,12 @@ public:
     }
 
     // Element names repeat endlessly; one shared copy of each spares an allocation per element.
+    // The copies outlive the walk (per thread): the next document asks for the same names.
     QString interna(QStringView nome) {
+        thread_local std::unordered_map<size_t, std::vector<QString>> nomes;
+        if (nomes.size() > 4096) nomes.clear(); // a document of invented names does not grow it forever
         const size_t h = qHash(nome);
-        auto& balde = m_nomes[h];
+        auto& balde = nomes[h];
         for (const QString& n : balde)
             if (n == nome) return n;
         balde.push_back(nome.toString());
@@ -207,7 +212,6 @@ private:
     }
 
     DocumentoPlano& m_doc;
-    std::unordered_map<size_t, std::vector<QString>> m_nomes;
     bool m_nfeAvulsa = false;
     std::vector<Elemento> m_pilha;
     QString m_prefixo;
@@ -305,121 +309,183 @@ DocumentoPlano achata(const Texto& xml, const QString& origem, bool nfeAvulsa, c
     return doc;
 }
 
-// The walk of a parsed tree. Signed values (AchataAssinado) are read as the signature covers them: text
-// and CDATA joined, comments and processing instructions left out (canonical XML drops them). A whole
-// document (AchataXml) is walked as the stream reader sees it: qualified names, and a CDATA section, a
-// comment or a processing instruction makes its element a container.
+// Element names keyed by the parser's dictionary pointers (local name, prefix).
+struct HashParNomes {
+    size_t operator()(const std::pair<const xmlChar*, const xmlChar*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+};
+
+// The walk of a parsed subtree, with the values the signature covers: text and CDATA joined, comments and
+// processing instructions left out (canonical XML drops them).
 class PercursoArvore {
 public:
-    enum class Modo { Assinado, Documento };
-    PercursoArvore(Achatador& a, Modo modo) : m_a(a), m_documento(modo == Modo::Documento) {}
+    explicit PercursoArvore(Achatador& a) : m_a(a) {}
 
-    // False when the document nests deeper than NiveisMaximosXml (nothing more is walked then).
-    bool elemento(const xmlNode* n, int prof, int nivel = 1) {
-        if (nivel > NiveisMaximosXml) return false;
-        m_a.inicio(nome(n), prof, [n](QLatin1String atributo) {
-            for (const xmlAttr* a = n->properties; a; a = a->next)
-                if (!a->ns && xmlStrcmp(a->name, reinterpret_cast<const xmlChar*>(atributo.data())) == 0) {
-                    // Attribute values are one text child, entities already replaced.
-                    if (a->children && !a->children->next && a->children->type == XML_TEXT_NODE)
-                        return QString::fromUtf8(reinterpret_cast<const char*>(a->children->content));
-                    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-                    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(v));
-                    xmlFree(v);
-                    return r;
-                }
-            return QString();
+    void elemento(const xmlNode* n, int prof) {
+        m_a.inicio(nome(n->name), prof, [n](QLatin1String atributo) {
+            xmlChar* v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar*>(atributo.data()));
+            const QString r = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+            xmlFree(v);
+            return r;
         });
         for (const xmlNode* c = n->children; c; c = c->next) {
-            switch (c->type) {
-            case XML_ELEMENT_NODE:
-                if (!elemento(c, prof < 0 ? -1 : prof + 1, nivel + 1)) return false;
-                break;
-            case XML_TEXT_NODE:
-                // Blanks between elements are no value; only beside CDATA (signed values) they join one.
-                if (c->content && !(soBrancos(c->content) &&
-                                    (m_documento || !(juntaTexto(c->prev) || juntaTexto(c->next)))))
-                    m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
-                break;
-            case XML_CDATA_SECTION_NODE:
-                if (m_documento)
-                    m_a.outroNo();
-                else if (c->content)
-                    m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
-                break;
-            case XML_COMMENT_NODE:
-            case XML_PI_NODE:
-                if (m_documento) m_a.outroNo();
-                break;
-            default:
-                break;
-            }
+            if (c->type == XML_ELEMENT_NODE)
+                elemento(c, prof + 1);
+            else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+                m_a.texto(QString::fromUtf8(reinterpret_cast<const char*>(c->content)));
         }
         m_a.fim();
-        return true;
     }
 
 private:
-    static bool soBrancos(const xmlChar* t) {
-        for (; *t; ++t)
-            if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return false;
-        return true;
-    }
-    static bool juntaTexto(const xmlNode* n) {
-        return n && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE);
-    }
-
     // Names come from the parser's dictionary: one conversion per distinct pointer.
-    const QString& nome(const xmlNode* n) {
-        const xmlChar* prefixo = m_documento && n->ns ? n->ns->prefix : nullptr;
-        auto it = m_nomes.find({n->name, prefixo});
-        if (it == m_nomes.end()) {
-            QString q = QString::fromUtf8(reinterpret_cast<const char*>(n->name));
-            if (prefixo) q = QString::fromUtf8(reinterpret_cast<const char*>(prefixo)) + QLatin1Char(':') + q;
-            it = m_nomes.emplace(std::pair{n->name, prefixo}, m_a.interna(q)).first;
-        }
+    const QString& nome(const xmlChar* n) {
+        auto it = m_nomes.find(n);
+        if (it == m_nomes.end())
+            it = m_nomes.emplace(n, m_a.interna(QString::fromUtf8(reinterpret_cast<const char*>(n)))).first;
         return it->second;
     }
 
-    struct HashPar {
-        size_t operator()(const std::pair<const xmlChar*, const xmlChar*>& p) const {
-            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-        }
-    };
     Achatador& m_a;
-    bool m_documento;
-    std::unordered_map<std::pair<const xmlChar*, const xmlChar*>, QString, HashPar> m_nomes;
+    std::unordered_map<const xmlChar*, QString> m_nomes;
 };
 
 struct LiberaContexto {
     void operator()(xmlParserCtxtPtr c) const { xmlFreeParserCtxt(c); }
 };
-struct LiberaDocumento {
-    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+
+// The fast road: libxml2's SAX events go straight into the walk, no tree built. It gives up (empty) on
+// anything but a plainly well-formed document (an error, a namespace fault, a DTD, an entity, too deep):
+// the stream reader then reads it again and gives its own verdict, with the line and column it always gave.
+class LeitorSax {
+public:
+    LeitorSax(DocumentoPlano& doc, bool nfeAvulsa) : m_a(doc, nfeAvulsa) {}
+
+    bool le(const char* dados, qsizetype tamanho, bool utf8) {
+        const QByteArrayView bytes(dados, tamanho);
+        if (tamanho > std::numeric_limits<int>::max() || bytes.contains("<!DOCTYPE") ||
+            bytes.contains("<!ENTITY"))
+            return false;
+        std::unique_ptr<xmlParserCtxt, LiberaContexto> ctx(xmlCreateMemoryParserCtxt(dados, int(tamanho)));
+        if (!ctx || !ctx->sax) return false;
+        xmlSAXHandler& h = *ctx->sax;
+        h = xmlSAXHandler{};
+        h.initialized = XML_SAX2_MAGIC;
+        h.startElementNs = inicio;
+        h.endElementNs = fim;
+        h.characters = texto;
+        h.ignorableWhitespace = texto;
+        h.cdataBlock = outroNo;
+        h.comment = comentario;
+        h.processingInstruction = instrucao;
+        h.reference = recusa;
+        h.internalSubset = dtd;
+        h.externalSubset = dtd;
+        h.serror = erro;
+        ctx->userData = this;
+        // Decoded text: its declaration no longer names the encoding of these bytes.
+        xmlCtxtUseOptions(ctx.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                         (utf8 ? XML_PARSE_IGNORE_ENC : 0));
+        m_ctx = ctx.get();
+        xmlParseDocument(ctx.get());
+        return !m_falhou && m_algum && ctx->wellFormed && ctx->nsWellFormed && m_nivel == 0;
+    }
+
+private:
+    static LeitorSax& eu(void* p) { return *static_cast<LeitorSax*>(p); }
+
+    void para() {
+        m_falhou = true;
+        xmlStopParser(m_ctx);
+    }
+
+    // Text comes in pieces; it is handed over whole when the next node begins.
+    void entregaTexto() {
+        if (m_texto.empty()) return;
+        bool branco = true;
+        for (char c : m_texto)
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                branco = false;
+                break;
+            }
+        // Blanks alone between nodes are no value (the walk would drop them).
+        if (!branco) m_a.texto(QString::fromUtf8(m_texto.data(), qsizetype(m_texto.size())));
+        m_texto.clear();
+    }
+
+    const QString& nome(const xmlChar* local, const xmlChar* prefixo) {
+        auto it = m_nomes.find({local, prefixo});
+        if (it == m_nomes.end()) {
+            QString q = QString::fromUtf8(reinterpret_cast<const char*>(local));
+            if (prefixo) q = QString::fromUtf8(reinterpret_cast<const char*>(prefixo)) + QLatin1Char(':') + q;
+            it = m_nomes.emplace(std::pair{local, prefixo}, m_a.interna(q)).first;
+        }
+        return it->second;
+    }
+
+    static void inicio(void* p, const xmlChar* local, const xmlChar* prefixo, const xmlChar*, int,
+                       const xmlChar**, int atributos, int, const xmlChar** valores) {
+        LeitorSax& s = eu(p);
+        if (s.m_falhou) return;
+        if (++s.m_nivel > NiveisMaximosXml) return s.para();
+        s.m_algum = true;
+        s.entregaTexto();
+        s.m_a.inicio(s.nome(local, prefixo), -1, [&](QLatin1String nome) {
+            for (int i = 0; i < atributos; ++i) {
+                const xmlChar* const* a = valores + 5 * i; // local name, prefix, URI, value, end of value
+                if (a[1] || xmlStrcmp(a[0], reinterpret_cast<const xmlChar*>(nome.data())) != 0) continue;
+                QString v = QString::fromUtf8(reinterpret_cast<const char*>(a[3]), qsizetype(a[4] - a[3]));
+                // The parser keeps an escaped ampersand escaped for the tree builder.
+                v.replace(QLatin1String("&#38;"), QLatin1String("&"));
+                return v;
+            }
+            return QString();
+        });
+    }
+
+    static void fim(void* p, const xmlChar*, const xmlChar*, const xmlChar*) {
+        LeitorSax& s = eu(p);
+        if (s.m_falhou) return;
+        s.entregaTexto();
+        s.m_a.fim();
+        --s.m_nivel;
+    }
+
+    static void texto(void* p, const xmlChar* t, int n) {
+        LeitorSax& s = eu(p);
+        if (s.m_nivel > 0) s.m_texto.append(reinterpret_cast<const char*>(t), size_t(n));
+    }
+
+    // A CDATA section, a comment or a processing instruction makes its element a container.
+    static void outroNo(void* p, const xmlChar*, int) {
+        LeitorSax& s = eu(p);
+        if (s.m_falhou || s.m_nivel == 0) return;
+        s.entregaTexto();
+        s.m_a.outroNo();
+    }
+    static void comentario(void* p, const xmlChar*) { outroNo(p, nullptr, 0); }
+    static void instrucao(void* p, const xmlChar*, const xmlChar*) { outroNo(p, nullptr, 0); }
+
+    static void recusa(void* p, const xmlChar*) { eu(p).para(); }
+    static void dtd(void* p, const xmlChar*, const xmlChar*, const xmlChar*) { eu(p).para(); }
+    static void erro(void* p, xmlError* e) {
+        if (!e || e->level != XML_ERR_WARNING) eu(p).para();
+    }
+
+    Achatador m_a;
+    xmlParserCtxtPtr m_ctx = nullptr;
+    std::unordered_map<std::pair<const xmlChar*, const xmlChar*>, QString, HashParNomes> m_nomes;
+    std::string m_texto;
+    int m_nivel = 0;
+    bool m_algum = false;
+    bool m_falhou = false;
 };
 
-// The fast road: libxml2 builds the tree, the walk flattens it. Empty when the document is not plainly
-// well-formed (errors, namespace faults, a DTD, too deep): the stream reader then reads it again and
-// gives its own verdict, with the line and column it always gave.
-std::optional<DocumentoPlano> achataArvore(const char* dados, qsizetype tamanho, const char* codificacao,
-                                           bool nfeAvulsa) {
-    if (tamanho > std::numeric_limits<int>::max()) return std::nullopt;
-    const QByteArrayView bytes(dados, tamanho);
-    if (bytes.contains("<!DOCTYPE") || bytes.contains("<!ENTITY")) return std::nullopt;
-    std::unique_ptr<xmlParserCtxt, LiberaContexto> ctx(xmlNewParserCtxt());
-    if (!ctx) return std::nullopt;
-    std::unique_ptr<xmlDoc, LiberaDocumento> doc(
-        xmlCtxtReadMemory(ctx.get(), dados, int(tamanho), nullptr, codificacao,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
-    if (!doc || !ctx->wellFormed || !ctx->nsWellFormed || doc->intSubset || doc->extSubset)
-        return std::nullopt;
-    const xmlNode* raiz = xmlDocGetRootElement(doc.get());
-    if (!raiz) return std::nullopt;
+std::optional<DocumentoPlano> achataSax(const char* dados, qsizetype tamanho, bool utf8, bool nfeAvulsa) {
     DocumentoPlano plano;
     plano.linhas.reserve(size_t(tamanho / 40));
-    Achatador a(plano, nfeAvulsa);
-    PercursoArvore p(a, PercursoArvore::Modo::Documento);
-    if (!p.elemento(raiz, -1)) return std::nullopt;
+    if (!LeitorSax(plano, nfeAvulsa).le(dados, tamanho, utf8)) return std::nullopt;
     return plano;
 }
 
@@ -429,7 +495,7 @@ DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt) {
     DocumentoPlano doc;
     doc.raiz = QStringLiteral("nfeProc");
     Achatador a(doc, false);
-    PercursoArvore p(a, PercursoArvore::Modo::Assinado);
+    PercursoArvore p(a);
     // Depths as inside nfeProc/NFe, so that the groups land in the sections of an authorised document.
     if (infNFe) p.elemento(infNFe, 2);
     if (infProt) {
@@ -441,14 +507,13 @@ DocumentoPlano AchataAssinado(const xmlNode* infNFe, const xmlNode* infProt) {
 }
 
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
-    if (auto doc = achataArvore(xml.constData(), xml.size(), nullptr, nfeAvulsa)) return std::move(*doc);
+    if (auto doc = achataSax(xml.constData(), xml.size(), false, nfeAvulsa)) return std::move(*doc);
     return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");
 }
 
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsa) {
-    // Decoded text: its declaration no longer names the encoding of these bytes.
     const QByteArray utf8 = xml.toUtf8();
-    if (auto doc = achataArvore(utf8.constData(), utf8.size(), "UTF-8", nfeAvulsa)) return std::move(*doc);
+    if (auto doc = achataSax(utf8.constData(), utf8.size(), true, nfeAvulsa)) return std::move(*doc);
     return achata(xml, origem, nfeAvulsa, "o texto XML está vazio.");
 }
 
