@@ -17,6 +17,13 @@ int TFornecedor::AddTelefone() {
     return int(Telefones.size()) - 1;
 }
 
+bool TNFe::ReformaInformada() const {
+    if (Reforma.TotalIBSCBS.Informado || Reforma.ValorIS || Reforma.ValorNFTot) return true;
+    for (const TProduto& p : Produtos)
+        if (p.Reforma.IBSCBS.Informado || p.Reforma.IS.Informado || p.Reforma.ValorItem) return true;
+    return false;
+}
+
 int TNFe::AddProduto() {
     Produtos.emplace_back();
     return int(Produtos.size()) - 1;
@@ -195,7 +202,9 @@ bool TNFe::CarregaXmlFromIni(const TMemIniFile& ini, int NumItem) {
         p.COFINS_VLR_BASE_COFINSST = val("COFINSST_vBC");
         p.COFINS_PERC_COFINSST = val("COFINSST_pCOFINS");
         p.COFINS_VLR_COFINSST = val("COFINSST_vCOFINS");
+        if (size_t(i) <= ini.Reforma.Itens.size()) p.Reforma = ini.Reforma.Itens[size_t(i) - 1];
     }
+    Reforma = ini.Reforma.Total;
 
     const QString total = QStringLiteral("total");
     auto tot = [&](const char* chave) {

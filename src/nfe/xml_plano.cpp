@@ -1,8 +1,11 @@
 #include "nfe/xml_plano.h"
 
 #include "common/erro.h"
+#include "nfe/nfe_model.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
+#include <functional>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace tarvix::nfe {
@@ -44,6 +48,105 @@ bool soBrancos(QStringView s) {
     return true;
 }
 
+// The tax reform's values (2026 on) by their path below det or total; everything else is passed over.
+using CampoItem = std::function<void(TReformaItem&, const QString&)>;
+using CampoTotal = std::function<void(TReformaNFe&, const QString&)>;
+
+template <class T, class Parte>
+void parcela(QHash<QString, std::function<void(T&, const QString&)>>& t, const QString& prefixo, Parte parte,
+             const char* aliquota, const char* valor) {
+    auto v = [parte](double TParcelaIBSCBS::*campo) {
+        return [parte, campo](T& alvo, const QString& s) { parte(alvo).*campo = LeValor(s); };
+    };
+    if (aliquota) t.insert(prefixo + QLatin1String(aliquota), v(&TParcelaIBSCBS::Aliquota));
+    t.insert(prefixo + QLatin1String(valor), v(&TParcelaIBSCBS::Valor));
+    t.insert(prefixo + QStringLiteral("gDif/pDif"), v(&TParcelaIBSCBS::PercDiferimento));
+    t.insert(prefixo + QStringLiteral("gDif/vDif"), v(&TParcelaIBSCBS::ValorDiferimento));
+    t.insert(prefixo + QStringLiteral("vDif"), v(&TParcelaIBSCBS::ValorDiferimento));
+    t.insert(prefixo + QStringLiteral("gDevTrib/vDevTrib"), v(&TParcelaIBSCBS::ValorDevolvido));
+    t.insert(prefixo + QStringLiteral("vDevTrib"), v(&TParcelaIBSCBS::ValorDevolvido));
+    t.insert(prefixo + QStringLiteral("gRed/pRedAliq"), v(&TParcelaIBSCBS::PercReducao));
+    t.insert(prefixo + QStringLiteral("gRed/pAliqEfet"), v(&TParcelaIBSCBS::AliquotaEfetiva));
+}
+
+// Paths below det that the item keeps.
+const QHash<QString, CampoItem>& camposItem() {
+    static const QHash<QString, CampoItem> t = [] {
+        QHash<QString, CampoItem> t;
+        auto g = [](auto campo) {
+            return [campo](TReformaItem& p, const QString& s) {
+                if constexpr (std::is_same_v<std::remove_reference_t<decltype(p.IBSCBS.*campo)>, QString>)
+                    p.IBSCBS.*campo = s;
+                else
+                    p.IBSCBS.*campo = LeValor(s);
+            };
+        };
+        auto i = [](auto campo) {
+            return [campo](TReformaItem& p, const QString& s) {
+                if constexpr (std::is_same_v<std::remove_reference_t<decltype(p.IS.*campo)>, QString>)
+                    p.IS.*campo = s;
+                else
+                    p.IS.*campo = LeValor(s);
+            };
+        };
+        t.insert(QStringLiteral("imposto/IBSCBS/CST"), g(&TIBSCBS::CST));
+        t.insert(QStringLiteral("imposto/IBSCBS/cClassTrib"), g(&TIBSCBS::cClassTrib));
+        t.insert(QStringLiteral("imposto/IBSCBS/gIBSCBS/vBC"), g(&TIBSCBS::ValorBC));
+        t.insert(QStringLiteral("imposto/IBSCBS/gIBSCBS/vIBS"), g(&TIBSCBS::ValorIBS));
+        parcela(
+            t, QStringLiteral("imposto/IBSCBS/gIBSCBS/gIBSUF/"),
+            [](TReformaItem& p) -> TParcelaIBSCBS& { return p.IBSCBS.IBSUF; }, "pIBSUF", "vIBSUF");
+        parcela(
+            t, QStringLiteral("imposto/IBSCBS/gIBSCBS/gIBSMun/"),
+            [](TReformaItem& p) -> TParcelaIBSCBS& { return p.IBSCBS.IBSMun; }, "pIBSMun", "vIBSMun");
+        parcela(
+            t, QStringLiteral("imposto/IBSCBS/gIBSCBS/gCBS/"),
+            [](TReformaItem& p) -> TParcelaIBSCBS& { return p.IBSCBS.CBS; }, "pCBS", "vCBS");
+        t.insert(QStringLiteral("imposto/IS/CSTIS"), i(&TImpostoSeletivo::CST));
+        t.insert(QStringLiteral("imposto/IS/cClassTribIS"), i(&TImpostoSeletivo::cClassTrib));
+        t.insert(QStringLiteral("imposto/IS/vBCIS"), i(&TImpostoSeletivo::ValorBC));
+        t.insert(QStringLiteral("imposto/IS/pIS"), i(&TImpostoSeletivo::Aliquota));
+        t.insert(QStringLiteral("imposto/IS/pISEspec"), i(&TImpostoSeletivo::AliquotaEspecifica));
+        t.insert(QStringLiteral("imposto/IS/uTrib"), i(&TImpostoSeletivo::Unidade));
+        t.insert(QStringLiteral("imposto/IS/qTrib"), i(&TImpostoSeletivo::Quantidade));
+        t.insert(QStringLiteral("imposto/IS/vIS"), i(&TImpostoSeletivo::Valor));
+        t.insert(QStringLiteral("vItem"),
+                 [](TReformaItem& p, const QString& s) { p.ValorItem = LeValor(s); });
+        return t;
+    }();
+    return t;
+}
+
+// Paths below total.
+const QHash<QString, CampoTotal>& camposTotal() {
+    static const QHash<QString, CampoTotal> t = [] {
+        QHash<QString, CampoTotal> t;
+        auto v = [](double TTotalIBSCBS::*campo) {
+            return [campo](TReformaNFe& n, const QString& s) { n.TotalIBSCBS.*campo = LeValor(s); };
+        };
+        t.insert(QStringLiteral("IBSCBSTot/vBCIBSCBS"), v(&TTotalIBSCBS::ValorBC));
+        auto uf = [](TReformaNFe& n) -> TParcelaIBSCBS& { return n.TotalIBSCBS.IBSUF; };
+        auto mun = [](TReformaNFe& n) -> TParcelaIBSCBS& { return n.TotalIBSCBS.IBSMun; };
+        auto cbs = [](TReformaNFe& n) -> TParcelaIBSCBS& { return n.TotalIBSCBS.CBS; };
+        parcela(t, QStringLiteral("IBSCBSTot/gIBS/gIBSUF/"), uf, nullptr, "vIBSUF");
+        parcela(t, QStringLiteral("IBSCBSTot/gIBS/gIBSMun/"), mun, nullptr, "vIBSMun");
+        parcela(t, QStringLiteral("IBSCBSTot/gCBS/"), cbs, nullptr, "vCBS");
+        t.insert(QStringLiteral("IBSCBSTot/gIBS/vIBS"), v(&TTotalIBSCBS::ValorIBS));
+        t.insert(QStringLiteral("IBSCBSTot/gIBS/vCredPres"), v(&TTotalIBSCBS::CredPresumidoIBS));
+        t.insert(QStringLiteral("IBSCBSTot/gIBS/vCredPresCondSus"),
+                 v(&TTotalIBSCBS::CredPresumidoCondSusIBS));
+        t.insert(QStringLiteral("IBSCBSTot/gCBS/vCredPres"), v(&TTotalIBSCBS::CredPresumidoCBS));
+        t.insert(QStringLiteral("IBSCBSTot/gCBS/vCredPresCondSus"),
+                 v(&TTotalIBSCBS::CredPresumidoCondSusCBS));
+        t.insert(QStringLiteral("ISTot/vIS"),
+                 [](TReformaNFe& n, const QString& s) { n.ValorIS = LeValor(s); });
+        t.insert(QStringLiteral("vNFTot"),
+                 [](TReformaNFe& n, const QString& s) { n.ValorNFTot = LeValor(s); });
+        return t;
+    }();
+    return t;
+}
+
 // The walk keeps, per open element, whether it has shown itself to be a container yet; an element is a
 // text element only when its single child node is one text node, which is known at its end at the latest.
 class Achatador {
@@ -74,6 +177,7 @@ public:
         }
         if (m_pilha.empty()) m_doc.raiz = e.nome;
         m_pilha.push_back(std::move(e));
+        if (m_grupo >= 0) marcaGrupoReforma();
     }
 
     void texto(QStringView t) {
@@ -113,6 +217,7 @@ public:
                 resolveContainer(e);
             }
         }
+        if (m_grupo == int(m_pilha.size()) - 1) m_grupo = -1;
         m_pilha.pop_back();
     }
 
@@ -179,8 +284,49 @@ private:
             else if (e.nome == QLatin1String("vDup"))
                 d.vDup = e.acumulado.trimmed();
         }
+        if (m_grupo >= 0) valorReforma(e.acumulado);
         emite(LinhaPlana::Chave, m_prefixo.isEmpty() ? e.nome : m_prefixo + e.nome, std::move(e.acumulado));
         if (e.prof == 5 && m_impostos) m_prefixo = e.nome + QLatin1Char('_');
+    }
+
+    // An item (det) or the totals is open at m_grupo: the reform's group elements mark it as informed.
+    void marcaGrupoReforma() {
+        const size_t n = m_pilha.size();
+        if (n < 2) return;
+        const QString& nome = m_pilha[n - 1].nome;
+        const QString& pai = m_pilha[n - 2].nome;
+        if (m_grupoItem && pai == QLatin1String("imposto")) {
+            if (nome == QLatin1String("IBSCBS"))
+                m_doc.reforma.Itens[m_item].IBSCBS.Informado = true;
+            else if (nome == QLatin1String("IS"))
+                m_doc.reforma.Itens[m_item].IS.Informado = true;
+        } else if (!m_grupoItem && int(n) - 2 == m_grupo && nome == QLatin1String("IBSCBSTot")) {
+            m_doc.reforma.Total.TotalIBSCBS.Informado = true;
+        }
+    }
+
+    // A text element below an item or the totals: one of the reform's values when its path is known.
+    void valorReforma(const QString& texto) {
+        const size_t primeiro = size_t(m_grupo) + 1;
+        if (primeiro >= m_pilha.size()) return;
+        const QString& topo = m_pilha[primeiro].nome;
+        const bool candidato = m_grupoItem
+                                   ? topo == QLatin1String("imposto") || topo == QLatin1String("vItem")
+                                   : topo == QLatin1String("IBSCBSTot") || topo == QLatin1String("ISTot") ||
+                                         topo == QLatin1String("vNFTot");
+        if (!candidato) return;
+        QString caminho = topo;
+        for (size_t i = primeiro + 1; i < m_pilha.size(); ++i)
+            caminho += QLatin1Char('/') + m_pilha[i].nome;
+        if (m_grupoItem) {
+            const auto& t = camposItem();
+            if (const auto c = t.constFind(caminho); c != t.cend())
+                (*c)(m_doc.reforma.Itens[m_item], texto.trimmed());
+        } else {
+            const auto& t = camposTotal();
+            if (const auto c = t.constFind(caminho); c != t.cend())
+                (*c)(m_doc.reforma.Total, texto.trimmed());
+        }
     }
 
     void resolveContainer(Elemento& e) {
@@ -193,6 +339,16 @@ private:
             item = true;
             m_prefixo.clear();
             m_impostos = false;
+            // The item's reform groups go with the model's item of the same number.
+            m_doc.reforma.Itens.resize(size_t(m_doc.iQtdeProd));
+            m_item = size_t(m_doc.iQtdeProd) - 1;
+            m_grupo = int(m_pilha.size()) - 1;
+            m_grupoItem = true;
+        } else if (e.nome == QLatin1String("total") && e.prof == 3 && !m_totalVisto) {
+            // The first totals, as the model reads them.
+            m_totalVisto = true;
+            m_grupo = int(m_pilha.size()) - 1;
+            m_grupoItem = false;
         }
         if (e.nome == QLatin1String("imposto")) m_impostos = true;
         if (e.nome == QLatin1String("total")) {
@@ -214,6 +370,10 @@ private:
     DocumentoPlano& m_doc;
     bool m_nfeAvulsa = false;
     std::vector<Elemento> m_pilha;
+    int m_grupo = -1;         // index in m_pilha of the open det or total whose reform values are read
+    bool m_grupoItem = false; // m_grupo is a det
+    size_t m_item = 0;        // its item
+    bool m_totalVisto = false;
     QString m_prefixo;
     bool m_impostos = false;
 };
