@@ -1,5 +1,7 @@
 #include "nfe/assinatura_xml.h"
 
+#include "common/cnpj.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -71,16 +73,6 @@ QString soDigitos(const QString& s) {
     return r;
 }
 
-// An e-CNPJ may carry an alphanumeric CNPJ (2026 on): digits and upper-case letters.
-QString soCaracteresCnpj(const QString& s) {
-    QString r;
-    for (QChar c : s)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            r += c;
-    return r;
-}
-
 // The holder as ICP-Brasil writes it: the CNPJ (e-CNPJ) or birth date + CPF (e-CPF) in otherNames of the
 // alternative names, and "NAME:NUMBER" in the common name.
 CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
@@ -102,14 +94,15 @@ CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
                    v->type != V_ASN1_PRINTABLESTRING && v->type != V_ASN1_IA5STRING))
             continue;
         const QString bruto = textoAsn1(v->value.asn1_string);
-        const QString cnpj = soCaracteresCnpj(bruto);
+        // An e-CNPJ may carry an alphanumeric CNPJ (2026 on), written as the holder likes.
+        const QString cnpj = common::LimpaCNPJ(bruto);
         const QString valor = soDigitos(bruto);
         if (qstrcmp(oid, "2.16.76.1.3.3") == 0 && cnpj.size() >= 14) c.cnpj = cnpj.left(14);
         if (qstrcmp(oid, "2.16.76.1.3.1") == 0 && valor.size() >= 19) c.cpf = valor.mid(8, 11);
     }
     GENERAL_NAMES_free(nomes);
     if (c.cnpj.isEmpty() && c.cpf.isEmpty()) {
-        const QString numero = soCaracteresCnpj(c.titular.section(QLatin1Char(':'), -1));
+        const QString numero = common::LimpaCNPJ(c.titular.section(QLatin1Char(':'), -1));
         if (numero.size() == 14) c.cnpj = numero;
         if (numero.size() == 11 && numero == soDigitos(numero)) c.cpf = numero;
     }

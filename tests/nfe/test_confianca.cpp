@@ -332,6 +332,13 @@ TEST(Confianca, EmitenteComCnpjAlfanumerico) {
                                      << a.motivos(c.nivel).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(a.recusada(), c.nivel == NivelAchado::Recusa) << c.nome;
     }
+
+    // The holder's CNPJ as a certificate may write it (masked, letters in lower case) is still the issuer's.
+    const ResultadoConfianca escrito =
+        ConferenciaConfianca().ConfereTexto(reassina(xml, {QStringLiteral("12.abc.345/01de-35")}));
+    EXPECT_FALSE(escrito.tem(codigo::CertificadoOutroEmitente))
+        << escrito.motivos(NivelAchado::Recusa).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(escrito.recusada());
 }
 
 // The 2026 totals: IBS/CBS never refuse; vItem and vNFTot, when present, are checked to the cent.
