@@ -310,14 +310,26 @@ private:
         const size_t primeiro = size_t(m_grupo) + 1;
         if (primeiro >= m_pilha.size()) return;
         const QString& topo = m_pilha[primeiro].nome;
-        const bool candidato = m_grupoItem
-                                   ? topo == QLatin1String("imposto") || topo == QLatin1String("vItem")
-                                   : topo == QLatin1String("IBSCBSTot") || topo == QLatin1String("ISTot") ||
-                                         topo == QLatin1String("vNFTot");
+        // Only the reform's own groups are looked at (the old taxes are most of an item).
+        bool candidato = false;
+        if (m_grupoItem) {
+            if (topo == QLatin1String("vItem")) {
+                candidato = primeiro + 1 == m_pilha.size();
+            } else if (topo == QLatin1String("imposto") && primeiro + 1 < m_pilha.size()) {
+                const QString& grupo = m_pilha[primeiro + 1].nome;
+                candidato = grupo == QLatin1String("IBSCBS") || grupo == QLatin1String("IS");
+            }
+        } else {
+            candidato = topo == QLatin1String("IBSCBSTot") || topo == QLatin1String("ISTot") ||
+                        topo == QLatin1String("vNFTot");
+        }
         if (!candidato) return;
-        QString caminho = topo;
-        for (size_t i = primeiro + 1; i < m_pilha.size(); ++i)
-            caminho += QLatin1Char('/') + m_pilha[i].nome;
+        QString& caminho = m_caminho;
+        caminho = topo;
+        for (size_t i = primeiro + 1; i < m_pilha.size(); ++i) {
+            caminho += QLatin1Char('/');
+            caminho += m_pilha[i].nome;
+        }
         if (m_grupoItem) {
             const auto& t = camposItem();
             if (const auto c = t.constFind(caminho); c != t.cend())
@@ -374,6 +386,7 @@ private:
     bool m_grupoItem = false; // m_grupo is a det
     size_t m_item = 0;        // its item
     bool m_totalVisto = false;
+    QString m_caminho;
     QString m_prefixo;
     bool m_impostos = false;
 };
