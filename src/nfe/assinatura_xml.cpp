@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <map>
@@ -18,6 +19,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <optional>
+#include <string>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
@@ -207,58 +209,60 @@ std::optional<QByteArray> base64(xmlNodePtr n) {
 // attributes without namespace, only elements and text. Empty for anything else (libxml2 then writes it).
 class Canonico {
 public:
-    std::optional<QByteArray> escreve(xmlNodePtr raiz) {
+    std::optional<std::string> escreve(xmlNodePtr raiz) {
         m_saida.clear();
-        m_saida.reserve(16 * 1024);
+        m_saida.reserve(32 * 1024);
         // The namespaces in scope at the apex, nearest declaration first; written sorted by prefix.
-        std::vector<std::pair<QByteArray, QByteArray>> ns;
+        std::vector<std::pair<std::string, std::string>> ns;
         for (xmlNodePtr n = raiz; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
             for (xmlNsPtr d = n->nsDef; d; d = d->next) {
-                const QByteArray prefixo(d->prefix ? reinterpret_cast<const char*>(d->prefix) : "");
+                const std::string prefixo(d->prefix ? reinterpret_cast<const char*>(d->prefix) : "");
                 bool visto = false;
                 for (const auto& [p, u] : ns)
                     visto = visto || p == prefixo;
-                if (!visto) ns.emplace_back(prefixo, QByteArray(reinterpret_cast<const char*>(d->href)));
+                if (!visto) ns.emplace_back(prefixo, reinterpret_cast<const char*>(d->href));
             }
             for (xmlAttrPtr a = n->properties; a; a = a->next)
                 if (a->ns) return std::nullopt; // xml:lang and the like are inherited by the apex
         }
         std::sort(ns.begin(), ns.end());
-        QByteArray declaracoes;
+        std::string declaracoes;
         for (const auto& [p, u] : ns) {
-            if (p.isEmpty() && u.isEmpty()) continue;
-            declaracoes += p.isEmpty() ? QByteArray(" xmlns=\"") : " xmlns:" + p + "=\"";
-            if (!atributo(declaracoes, u)) return std::nullopt;
+            if (p.empty() && u.empty()) continue;
+            declaracoes += p.empty() ? std::string(" xmlns=\"") : " xmlns:" + p + "=\"";
+            escapa(declaracoes, u.c_str(), true);
             declaracoes += '"';
         }
         if (!elemento(raiz, &declaracoes)) return std::nullopt;
-        return m_saida;
+        return std::move(m_saida);
     }
 
 private:
-    bool elemento(xmlNodePtr n, const QByteArray* declaracoes) {
+    bool elemento(xmlNodePtr n, const std::string* declaracoes) {
         if (n->ns && n->ns->prefix) return false;
         if (!declaracoes && n->nsDef) return false;
+        const char* nome = reinterpret_cast<const char*>(n->name);
         m_saida += '<';
-        m_saida += reinterpret_cast<const char*>(n->name);
+        m_saida += nome;
         if (declaracoes) m_saida += *declaracoes;
-        std::vector<xmlAttrPtr> atributos;
+        // An element of the layout has a few attributes at most.
+        xmlAttrPtr atributos[16];
+        size_t quantos = 0;
         for (xmlAttrPtr a = n->properties; a; a = a->next) {
-            if (a->ns) return false;
-            atributos.push_back(a);
+            if (a->ns || quantos == std::size(atributos)) return false;
+            atributos[quantos++] = a;
         }
-        std::sort(atributos.begin(), atributos.end(), [](xmlAttrPtr a, xmlAttrPtr b) {
+        std::sort(atributos, atributos + quantos, [](xmlAttrPtr a, xmlAttrPtr b) {
             return std::strcmp(reinterpret_cast<const char*>(a->name),
                                reinterpret_cast<const char*>(b->name)) < 0;
         });
-        for (xmlAttrPtr a : atributos) {
+        for (size_t i = 0; i < quantos; ++i) {
             m_saida += ' ';
-            m_saida += reinterpret_cast<const char*>(a->name);
+            m_saida += reinterpret_cast<const char*>(atributos[i]->name);
             m_saida += "=\"";
-            for (xmlNodePtr v = a->children; v; v = v->next) {
+            for (xmlNodePtr v = atributos[i]->children; v; v = v->next) {
                 if (v->type != XML_TEXT_NODE) return false;
-                if (!atributo(m_saida, QByteArrayView(reinterpret_cast<const char*>(v->content))))
-                    return false;
+                escapa(m_saida, reinterpret_cast<const char*>(v->content), true);
             }
             m_saida += '"';
         }
@@ -267,18 +271,19 @@ private:
             if (c->type == XML_ELEMENT_NODE) {
                 if (!elemento(c, nullptr)) return false;
             } else if (c->type == XML_TEXT_NODE) {
-                texto(reinterpret_cast<const char*>(c->content));
+                escapa(m_saida, reinterpret_cast<const char*>(c->content), false);
             } else {
                 return false;
             }
         }
         m_saida += "</";
-        m_saida += reinterpret_cast<const char*>(n->name);
+        m_saida += nome;
         m_saida += '>';
         return true;
     }
 
-    void texto(const char* t) {
+    // Text and attribute values as canonical XML escapes them.
+    static void escapa(std::string& saida, const char* t, bool atributo) {
         if (!t) return;
         const char* inicio = t;
         for (; *t; ++t) {
@@ -291,56 +296,38 @@ private:
                 troca = "&lt;";
                 break;
             case '>':
-                troca = "&gt;";
+                if (!atributo) troca = "&gt;";
+                break;
+            case '"':
+                if (atributo) troca = "&quot;";
+                break;
+            case '\t':
+                if (atributo) troca = "&#x9;";
+                break;
+            case '\n':
+                if (atributo) troca = "&#xA;";
                 break;
             case '\r':
                 troca = "&#xD;";
                 break;
             default:
-                continue;
+                break;
             }
-            m_saida.append(inicio, t - inicio);
-            m_saida += troca;
+            if (!troca) continue;
+            saida.append(inicio, size_t(t - inicio));
+            saida += troca;
             inicio = t + 1;
         }
-        m_saida.append(inicio, t - inicio);
+        saida.append(inicio, size_t(t - inicio));
     }
 
-    static bool atributo(QByteArray& saida, QByteArrayView v) {
-        for (char c : v) {
-            switch (c) {
-            case '&':
-                saida += "&amp;";
-                break;
-            case '<':
-                saida += "&lt;";
-                break;
-            case '"':
-                saida += "&quot;";
-                break;
-            case '\t':
-                saida += "&#x9;";
-                break;
-            case '\n':
-                saida += "&#xA;";
-                break;
-            case '\r':
-                saida += "&#xD;";
-                break;
-            default:
-                saida += c;
-            }
-        }
-        return true;
-    }
-
-    QByteArray m_saida;
+    std::string m_saida;
 };
 
 // Inclusive canonical XML (no comments) of the subtree of `raiz`, into a digest context.
 bool canonicoNoResumo(xmlDocPtr doc, xmlNodePtr raiz, EVP_MD_CTX* md) {
-    if (const std::optional<QByteArray> c = Canonico().escreve(raiz))
-        return EVP_DigestUpdate(md, c->constData(), size_t(c->size())) == 1;
+    if (const std::optional<std::string> c = Canonico().escreve(raiz))
+        return EVP_DigestUpdate(md, c->data(), c->size()) == 1;
     auto visivel = [](void* dados, xmlNodePtr no, xmlNodePtr pai) -> int {
         const xmlNode* n = no && no->type != XML_NAMESPACE_DECL ? no : pai;
         for (; n; n = n->parent)

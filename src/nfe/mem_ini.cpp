@@ -14,6 +14,19 @@ inline bool branco(QChar c) {
 
 // Names compared without regard to case, as QString::compare does; plain ASCII (every name the loader
 // asks for) is folded here, anything else goes to Qt's full folding.
+// A hash of a name folded as mesmoNome folds it: names that compare equal have the same mark. A name with
+// anything but ASCII gets 0, which matches every mark (Unicode folding may bring it to ASCII).
+template <typename Chave> quint32 marcaNome(const Chave& n) {
+    quint32 h = 2166136261u ^ quint32(n.size());
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        char16_t c = QChar(n[i]).unicode();
+        if (c >= 128) return 0;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h | 1u;
+}
+
 template <typename Chave> bool mesmoNome(const QString& a, const Chave& b) {
     if (a.size() != b.size()) return false;
     const QChar* pa = a.constData();
@@ -62,10 +75,11 @@ void TMemIniFile::adicionaLinha(const QString& bruta) {
     if (m_secoes.empty()) return;
     const qsizetype eq = l.indexOf(QLatin1Char('='));
     if (eq < 0) {
-        m_secoes.back().linhas.push_back({l, {}, false});
+        m_secoes.back().linhas.push_back({l, {}, false, marcaNome(l)});
         return;
     }
-    m_secoes.back().linhas.push_back({TrimIni(l.left(eq)), TrimIni(l.mid(eq + 1)), true});
+    const QString chave = TrimIni(l.left(eq));
+    m_secoes.back().linhas.push_back({chave, TrimIni(l.mid(eq + 1)), true, marcaNome(chave)});
 }
 
 void TMemIniFile::SetStrings(const QStringList& linhas) {
@@ -106,7 +120,7 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
                 adicionaLinha(l.texto()); // unusual key: take the general road
                 break;
             }
-            m_secoes.back().linhas.push_back({l.chave, TrimIni(l.valor), true});
+            m_secoes.back().linhas.push_back({l.chave, TrimIni(l.valor), true, marcaNome(l.chave)});
             break;
         }
     }
@@ -130,8 +144,10 @@ template <typename Chave>
 QString TMemIniFile::procura(const QString& secao, Chave chave, const QString& padrao) const {
     const int i = indiceSecao(secao);
     if (i < 0) return padrao;
+    const quint32 marca = marcaNome(chave);
     for (const Linha& l : m_secoes[size_t(i)].linhas)
-        if (l.temIgual && mesmoNome(l.chave, chave)) return l.valor;
+        if ((l.marca == marca || l.marca == 0 || marca == 0) && l.temIgual && mesmoNome(l.chave, chave))
+            return l.valor;
     return padrao;
 }
 

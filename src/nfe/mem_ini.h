@@ -55,6 +55,7 @@ private:
         QString chave;
         QString valor;
         bool temIgual = true;
+        quint32 marca = 0; // MarcaNome of the key: lookups compare it before the key itself
     };
     struct Secao {
         QString nome;
