@@ -128,13 +128,15 @@ struct CertificadoLido {
     CertificadoAssinante dados;
 };
 
-std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
+// Keyed by the certificate's text as the signature carries it (base64), which spares decoding it too.
+std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& base64) {
     static std::mutex trava;
     static std::map<QByteArray, std::shared_ptr<const CertificadoLido>> lidos;
     {
         std::lock_guard<std::mutex> g(trava);
-        if (auto it = lidos.find(der); it != lidos.end()) return it->second;
+        if (auto it = lidos.find(base64); it != lidos.end()) return it->second;
     }
+    const QByteArray der = QByteArray::fromBase64(base64);
     X509Ptr x = certificadoDer(der);
     if (!x) return nullptr;
     auto lido = std::make_shared<CertificadoLido>();
@@ -142,7 +144,7 @@ std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
     lido->x509 = std::shared_ptr<X509>(x.release(), X509_free);
     std::lock_guard<std::mutex> g(trava);
     if (lidos.size() >= 64) lidos.clear();
-    lidos.emplace(der, lido);
+    lidos.emplace(base64, lido);
     return lido;
 }
 
@@ -445,8 +447,10 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe, ViaAssi
                                         : QStringLiteral("a assinatura traz mais de um certificado.");
         return r;
     }
-    const QByteArray der = QByteArray::fromBase64(texto(certificados.front()).toLatin1());
-    const std::shared_ptr<const CertificadoLido> lido = certificadoLido(der);
+    xmlChar* base64 = xmlNodeGetContent(certificados.front());
+    const std::shared_ptr<const CertificadoLido> lido =
+        certificadoLido(QByteArray(reinterpret_cast<const char*>(base64)).trimmed());
+    xmlFree(base64);
     if (!lido) {
         r.motivo = QStringLiteral("o certificado da assinatura não pode ser lido.");
         return r;
