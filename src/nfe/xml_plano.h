@@ -14,7 +14,7 @@ struct DocumentoPlano {
     std::vector<LinhaPlana> linhas;
     int iQtdeProd = 0;
     std::vector<DuplicataLida> duplicatas;
-    ReformaLida reforma; // the tax reform's groups of each item (det) and of the totals
+    ReformaLida reforma;    // the tax reform's groups of each item (det) and of the totals
     QString raiz;           // name of the document element
     bool temInfNFe = false; // an infNFe group was met
     QString idInfNFe;       // Id attribute of infNFe ("NFe" + access key)
