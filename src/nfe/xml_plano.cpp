@@ -555,13 +555,13 @@ public:
         h.reference = recusa;
         h.internalSubset = dtd;
         h.externalSubset = dtd;
-        h.serror = erro;
         ctx->userData = this;
         // Decoded text: its declaration no longer names the encoding of these bytes.
         xmlCtxtUseOptions(ctx.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                          (utf8 ? XML_PARSE_IGNORE_ENC : 0));
         m_ctx = ctx.get();
         xmlParseDocument(ctx.get());
+        // Errors are known by the context's flags (no error handler: its data pointer is not always ours).
         return !m_falhou && m_algum && ctx->wellFormed && ctx->nsWellFormed && m_nivel == 0;
     }
 
@@ -642,9 +642,6 @@ private:
 
     static void recusa(void* p, const xmlChar*) { eu(p).para(); }
     static void dtd(void* p, const xmlChar*, const xmlChar*, const xmlChar*) { eu(p).para(); }
-    static void erro(void* p, xmlError* e) {
-        if (!e || e->level != XML_ERR_WARNING) eu(p).para();
-    }
 
     Achatador m_a;
     xmlParserCtxtPtr m_ctx = nullptr;
