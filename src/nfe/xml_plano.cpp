@@ -681,6 +681,10 @@ DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeA
     return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");
 }
 
+DocumentoPlano AchataXmlLeitorDeFluxo(const QByteArray& xml, const QString& origem, bool nfeAvulsa) {
+    return achata(xml, origem, nfeAvulsa, "o arquivo está vazio.");
+}
+
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsa) {
     const QByteArray utf8 = xml.toUtf8();
     if (auto doc = achataSax(utf8.constData(), utf8.size(), true, nfeAvulsa)) return std::move(*doc);
