@@ -1,4 +1,10 @@
 // The trust check of an invoice (signature included) against reading the same document once more.
+//   BM_Leitura:            CarregaTextXML: parse, flattening and model of the text (the read before a
+//   posting). BM_Conferencia:        ConfereTexto: parse into a tree, the layout's shape, key, protocol,
+//   totals, the
+//                          signature (digest and RSA) and who signed; the certificate's decoding is cached.
+//   BM_ConferenciaEModelo: the check and the model read from its tree (CarregaNotaConferida), what a posting
+//                          does with one parse.
 #include "common/formatos.h"
 #include "demo/gerador_nfe.h"
 #include "nfe/conferencia_confianca.h"
@@ -72,8 +78,21 @@ void BM_Conferencia(benchmark::State& st) {
     }
 }
 
+void BM_ConferenciaEModelo(benchmark::State& st) {
+    const QString& xml = nota(int(st.range(0)));
+    const nfe::ConferenciaConfianca c;
+    for (auto _ : st) {
+        const nfe::ResultadoConfianca r = c.ConfereTexto(xml);
+        if (r.recusada() || !r.documento) st.SkipWithError("a nota de referência foi recusada");
+        nfe::TNFe n;
+        nfe::CarregaNotaConferida(*r.documento, n);
+        benchmark::DoNotOptimize(n.Produtos.data());
+    }
+}
+
 BENCHMARK(BM_Leitura)->Arg(1)->Arg(30)->Arg(500);
 BENCHMARK(BM_Conferencia)->Arg(1)->Arg(30)->Arg(500);
+BENCHMARK(BM_ConferenciaEModelo)->Arg(1)->Arg(30)->Arg(500);
 
 } // namespace
 
@@ -83,8 +102,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::ColetorTempos c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    std::printf("\nconferência (com a assinatura) / leitura do documento (alvo < 1,5):\n");
+    std::printf("\nconferência (ConfereTexto) / uma leitura (CarregaTextXML) (alvo <= 1,2):\n");
     c.ImprimeRazoes("BM_Conferencia", "BM_Leitura", {1, 30, 500});
+    std::printf("conferência + modelo da parte conferida / uma leitura:\n");
+    c.ImprimeRazoes("BM_ConferenciaEModelo", "BM_Leitura", {1, 30, 500});
     benchmark::Shutdown();
     return 0;
 }

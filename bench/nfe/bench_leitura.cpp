@@ -1,4 +1,5 @@
-// Reading an NF-e (flatten + memory INI + model) beside a bare token scan of the same bytes.
+// Reading an NF-e (flatten + memory INI + model, from the bytes in memory) beside a bare token scan of the
+// same bytes: synthetic invoices of 1, 50 and 500 items and the real invoices of the shared samples.
 #include "common/formatos.h"
 #include "nfe/mem_ini.h"
 #include "nfe/nfe_model.h"
@@ -6,11 +7,14 @@
 
 #include "coletor_tempos.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 using namespace tarvix;
 
@@ -59,17 +63,82 @@ const QByteArray& nota(int itens) {
     return it->second;
 }
 
+// The reading's steps, as the file pipeline takes them.
+void le(const QByteArray& xml, nfe::TNFe& n) {
+    nfe::DocumentoPlano doc = nfe::AchataXml(xml, QStringLiteral("bench"), true);
+    nfe::TMemIniFile ini;
+    ini.Carrega(doc.linhas);
+    ini.Duplicatas = std::move(doc.duplicatas);
+    ini.Reforma = std::move(doc.reforma);
+    n.CarregaXmlFromIni(ini, doc.iQtdeProd);
+}
+
 void BM_Leitura(benchmark::State& st) {
     const QByteArray& xml = nota(int(st.range(0)));
     for (auto _ : st) {
-        nfe::DocumentoPlano doc = nfe::AchataXml(xml, QStringLiteral("bench"));
-        nfe::TMemIniFile ini;
-        ini.Carrega(doc.linhas);
         nfe::TNFe n;
-        n.CarregaXmlFromIni(ini, doc.iQtdeProd);
+        le(xml, n);
         benchmark::DoNotOptimize(n.Produtos.data());
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * xml.size());
+}
+
+// Every sample that reads as an NF-e, one after the other.
+const std::vector<QByteArray>& amostras() {
+    static const std::vector<QByteArray> lidas = [] {
+        std::vector<QByteArray> r;
+        const QDir pasta(QStringLiteral(TARVIX_SAMPLES));
+        for (const QString& nome : pasta.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+            QFile f(pasta.filePath(nome));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QByteArray b = f.readAll();
+            try {
+                const nfe::DocumentoPlano d = nfe::AchataXml(b, nome, true);
+                if (d.temInfNFe && (d.raiz == QLatin1String("nfeProc") || d.raiz == QLatin1String("NFe")))
+                    r.push_back(b);
+            } catch (const std::exception&) {
+            }
+        }
+        return r;
+    }();
+    return lidas;
+}
+
+void BM_LeituraAmostras(benchmark::State& st) {
+    const std::vector<QByteArray>& xmls = amostras();
+    if (xmls.empty()) {
+        st.SkipWithError("sem as amostras públicas");
+        return;
+    }
+    int64_t bytes = 0;
+    for (const QByteArray& x : xmls)
+        bytes += x.size();
+    for (auto _ : st)
+        for (const QByteArray& x : xmls) {
+            nfe::TNFe n;
+            le(x, n);
+            benchmark::DoNotOptimize(n.Produtos.data());
+        }
+    st.SetBytesProcessed(int64_t(st.iterations()) * bytes);
+    st.counters["notas"] = double(xmls.size());
+}
+
+void BM_VarreduraAmostras(benchmark::State& st) {
+    const std::vector<QByteArray>& xmls = amostras();
+    int64_t bytes = 0;
+    for (const QByteArray& x : xmls)
+        bytes += x.size();
+    for (auto _ : st)
+        for (const QByteArray& x : xmls) {
+            QXmlStreamReader r(x);
+            int tokens = 0;
+            while (!r.atEnd()) {
+                r.readNext();
+                ++tokens;
+            }
+            benchmark::DoNotOptimize(tokens);
+        }
+    st.SetBytesProcessed(int64_t(st.iterations()) * bytes);
 }
 
 void BM_VarreduraPura(benchmark::State& st) {
@@ -87,7 +156,9 @@ void BM_VarreduraPura(benchmark::State& st) {
 }
 
 BENCHMARK(BM_Leitura)->Arg(1)->Arg(50)->Arg(500);
+BENCHMARK(BM_LeituraAmostras);
 BENCHMARK(BM_VarreduraPura)->Arg(1)->Arg(50)->Arg(500);
+BENCHMARK(BM_VarreduraAmostras);
 
 } // namespace
 
@@ -97,8 +168,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::ColetorTempos c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    std::printf("\nleitura / varredura pura (alvo <= 3,0):\n");
+    std::printf("\nleitura / varredura pura (QXmlStreamReader só lendo os tokens):\n");
     c.ImprimeRazoes("BM_Leitura", "BM_VarreduraPura", {1, 50, 500});
+    if (c.tempos.count("BM_LeituraAmostras") && c.tempos.count("BM_VarreduraAmostras"))
+        std::printf("  amostras: %.2fx\n", c.tempos["BM_LeituraAmostras"] / c.tempos["BM_VarreduraAmostras"]);
+    std::printf(
+        "MB/s da leitura (alvo >= 60): a coluna bytes_per_second de BM_Leitura e BM_LeituraAmostras\n");
     benchmark::Shutdown();
     return 0;
 }

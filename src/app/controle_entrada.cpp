@@ -98,8 +98,11 @@ bool ControleEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arq
     bool ok = false;
     try {
         m_itens->IniciaRecarga();
-        m_reforma = nfe::LeGruposReforma(nota.TextoXml);
-        m_itens->DefineReforma(m_reforma.Itens);
+        m_reforma = nota.Reforma;
+        std::vector<nfe::TReformaItem> reformaItens;
+        for (const nfe::TProduto& p : nota.Produtos)
+            reformaItens.push_back(p.Reforma);
+        m_itens->DefineReforma(std::move(reformaItens));
         try {
             ok = m_doc->GravaXml(nota, arquivo);
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "common/cnpj.h"
+#include "common/erro.h"
 #include "common/formatos.h"
 #include "common/funcoes.h"
 #include "common/ini.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringEncoder>
 
 namespace tarvix::entry {
 
@@ -28,9 +32,36 @@ QString DocumentoEntrada::PastaArquivoXml(const QDate& DataEntrada) const {
            common::FormatDate(QStringLiteral("mmmyyyy"), DataEntrada).toUpper();
 }
 
+namespace {
+// The text in the encoding its declaration names, so that the filed file reads as the document it is.
+QByteArray codificado(const QString& xml) {
+    static const QRegularExpression declaracao(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declaracao.match(xml);
+    if (m.hasMatch()) {
+        QStringEncoder e(m.captured(1).toLatin1().constData());
+        if (e.isValid()) {
+            const QByteArray r = e.encode(xml);
+            if (!e.hasError()) return r;
+        }
+    }
+    return xml.toUtf8();
+}
+} // namespace
+
 void DocumentoEntrada::MoveArquivoXml(const QDate& DataEntrada) {
     const QString pasta = PastaArquivoXml(DataEntrada);
     QDir().mkpath(pasta);
+    // What was checked and posted is what is filed: neither the NF-e database's text for the key nor the
+    // file as it lies now may have other content.
+    if (!XmlConferido.isEmpty() && nfe::FormaDeChave(cdsNota.CHAVE_ACESSO)) {
+        QSaveFile f(pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".xml"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(codificado(XmlConferido)) < 0 || !f.commit())
+            throw common::Erro(QStringLiteral("Não foi possível gravar %1.").arg(f.fileName()),
+                               f.errorString());
+        return;
+    }
     if (!m_dm.ExportarXML(pasta, cdsNota.CHAVE_ACESSO).isEmpty()) return;
     // An invoice read from a file is not in the NF-e database: file the file itself, so that every
     // posted entry keeps its XML.

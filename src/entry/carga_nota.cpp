@@ -46,6 +46,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     bRecarregaNotas = false;
     m_fornecedorNaCarga = false;
     ArquivoEncontrado = arquivo;
+    XmlConferido.clear();
 
     // 0. Is this XML the authorised invoice it claims to be? Before anything is written (the supplier's
     // registration included).
@@ -60,6 +61,7 @@ bool DocumentoEntrada::GravaXml(const nfe::TNFe& lida, const QString& arquivo) {
     nfe::TNFe Nfe;
     Nfe.TextoXml = lida.TextoXml;
     nfe::CarregaNotaConferida(*Estado.Confianca.documento, Nfe);
+    XmlConferido = lida.TextoXml;
     Estado.Confianca.documento.reset();
 
     // 1. The store database the entry goes to.

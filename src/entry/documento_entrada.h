@@ -140,6 +140,7 @@ public:
     EstadoEntrada Estado;              // what the window shows; Legendas(Estado) gives its captions
     data::ConfiguracaoLoja ConfigLoja; // of the store the entry goes to, read again at each load
     QString ArquivoEncontrado; // the XML file the document was read from; empty when from the NF-e database
+    QString XmlConferido;      // the XML text the trust check verified: what is posted and filed
 
     QString CNPJ_EMPRESA_NOTA;
     QString sCodMunicipioEmit;

@@ -1,16 +1,25 @@
 #include "nfe/assinatura_xml.h"
 
+#include "common/cnpj.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <optional>
+#include <string>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
@@ -66,16 +75,6 @@ QString soDigitos(const QString& s) {
     return r;
 }
 
-// An e-CNPJ may carry an alphanumeric CNPJ (2026 on): digits and upper-case letters.
-QString soCaracteresCnpj(const QString& s) {
-    QString r;
-    for (QChar c : s)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            r += c;
-    return r;
-}
-
 // The holder as ICP-Brasil writes it: the CNPJ (e-CNPJ) or birth date + CPF (e-CPF) in otherNames of the
 // alternative names, and "NAME:NUMBER" in the common name.
 CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
@@ -97,14 +96,15 @@ CertificadoAssinante leCertificado(X509* x, const QByteArray& der) {
                    v->type != V_ASN1_PRINTABLESTRING && v->type != V_ASN1_IA5STRING))
             continue;
         const QString bruto = textoAsn1(v->value.asn1_string);
-        const QString cnpj = soCaracteresCnpj(bruto);
+        // An e-CNPJ may carry an alphanumeric CNPJ (2026 on), written as the holder likes.
+        const QString cnpj = common::LimpaCNPJ(bruto);
         const QString valor = soDigitos(bruto);
         if (qstrcmp(oid, "2.16.76.1.3.3") == 0 && cnpj.size() >= 14) c.cnpj = cnpj.left(14);
         if (qstrcmp(oid, "2.16.76.1.3.1") == 0 && valor.size() >= 19) c.cpf = valor.mid(8, 11);
     }
     GENERAL_NAMES_free(nomes);
     if (c.cnpj.isEmpty() && c.cpf.isEmpty()) {
-        const QString numero = soCaracteresCnpj(c.titular.section(QLatin1Char(':'), -1));
+        const QString numero = common::LimpaCNPJ(c.titular.section(QLatin1Char(':'), -1));
         if (numero.size() == 14) c.cnpj = numero;
         if (numero.size() == 11 && numero == soDigitos(numero)) c.cpf = numero;
     }
@@ -128,13 +128,15 @@ struct CertificadoLido {
     CertificadoAssinante dados;
 };
 
-std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
+// Keyed by the certificate's text as the signature carries it (base64), which spares decoding it too.
+std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& base64) {
     static std::mutex trava;
     static std::map<QByteArray, std::shared_ptr<const CertificadoLido>> lidos;
     {
         std::lock_guard<std::mutex> g(trava);
-        if (auto it = lidos.find(der); it != lidos.end()) return it->second;
+        if (auto it = lidos.find(base64); it != lidos.end()) return it->second;
     }
+    const QByteArray der = QByteArray::fromBase64(base64);
     X509Ptr x = certificadoDer(der);
     if (!x) return nullptr;
     auto lido = std::make_shared<CertificadoLido>();
@@ -142,8 +144,267 @@ std::shared_ptr<const CertificadoLido> certificadoLido(const QByteArray& der) {
     lido->x509 = std::shared_ptr<X509>(x.release(), X509_free);
     std::lock_guard<std::mutex> g(trava);
     if (lidos.size() >= 64) lidos.clear();
-    lidos.emplace(der, lido);
+    lidos.emplace(base64, lido);
     return lido;
+}
+
+// ---- The layout's own form of the signature, verified directly.
+// Every NF-e is signed the same way: inclusive canonical XML, RSA with SHA-1 (or SHA-256), one reference to
+// the Id of infNFe with the enveloped and canonical transforms. For exactly that form the canonical bytes go
+// straight from libxml2 into the digest, the node sets of the general library left out; anything else, and
+// any failure, is decided by libxmlsec1 as before (and with its reasons).
+
+const char* const C14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+const char* const Envelopada = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+
+const EVP_MD* resumoDoMetodo(const QByteArray& algoritmo) {
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#sha1") return EVP_sha1();
+    if (algoritmo == "http://www.w3.org/2001/04/xmlenc#sha256") return EVP_sha256();
+    return nullptr;
+}
+
+const EVP_MD* resumoDaAssinatura(const QByteArray& algoritmo) {
+    if (algoritmo == "http://www.w3.org/2000/09/xmldsig#rsa-sha1") return EVP_sha1();
+    if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256") return EVP_sha256();
+    return nullptr;
+}
+
+bool dsig(xmlNodePtr n, const char* local) {
+    return nome(n, local) && n->ns && xmlStrcmp(n->ns->href, NsDsig) == 0;
+}
+
+// The element children of n, or empty when n holds anything but them and blanks.
+std::optional<std::vector<xmlNodePtr>> soElementos(xmlNodePtr n) {
+    std::vector<xmlNodePtr> r;
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            r.push_back(c);
+            continue;
+        }
+        if (c->type != XML_TEXT_NODE) return std::nullopt;
+        for (const xmlChar* t = c->content; t && *t; ++t)
+            if (*t != ' ' && *t != '\t' && *t != '\n' && *t != '\r') return std::nullopt;
+    }
+    return r;
+}
+
+QByteArray algoritmo(xmlNodePtr n) {
+    xmlChar* v = xmlGetNoNsProp(n, BAD_CAST "Algorithm");
+    const QByteArray r(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return r;
+}
+
+// Base64 of the signature's text: blanks between the characters, nothing else.
+std::optional<QByteArray> base64(xmlNodePtr n) {
+    xmlChar* t = xmlNodeGetContent(n);
+    QByteArray b(reinterpret_cast<const char*>(t));
+    xmlFree(t);
+    b.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
+    auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+    if (!r || b.isEmpty()) return std::nullopt;
+    return *r;
+}
+
+// Inclusive canonical XML 1.0 (no comments) of the subtree of `raiz`, written here for the plain form every
+// NF-e has: unprefixed elements in the namespaces in scope at `raiz`, no namespace declarations below it,
+// attributes without namespace, only elements and text. Empty for anything else (libxml2 then writes it).
+class Canonico {
+public:
+    std::optional<std::string> escreve(xmlNodePtr raiz) {
+        m_saida.clear();
+        m_saida.reserve(32 * 1024);
+        // The namespaces in scope at the apex, nearest declaration first; written sorted by prefix.
+        std::vector<std::pair<std::string, std::string>> ns;
+        for (xmlNodePtr n = raiz; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+            for (xmlNsPtr d = n->nsDef; d; d = d->next) {
+                const std::string prefixo(d->prefix ? reinterpret_cast<const char*>(d->prefix) : "");
+                bool visto = false;
+                for (const auto& [p, u] : ns)
+                    visto = visto || p == prefixo;
+                if (!visto) ns.emplace_back(prefixo, reinterpret_cast<const char*>(d->href));
+            }
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                if (a->ns) return std::nullopt; // xml:lang and the like are inherited by the apex
+        }
+        std::sort(ns.begin(), ns.end());
+        std::string declaracoes;
+        for (const auto& [p, u] : ns) {
+            if (p.empty() && u.empty()) continue;
+            declaracoes += p.empty() ? std::string(" xmlns=\"") : " xmlns:" + p + "=\"";
+            escapa(declaracoes, u.c_str(), true);
+            declaracoes += '"';
+        }
+        if (!elemento(raiz, &declaracoes)) return std::nullopt;
+        return std::move(m_saida);
+    }
+
+private:
+    bool elemento(xmlNodePtr n, const std::string* declaracoes) {
+        if (n->ns && n->ns->prefix) return false;
+        if (!declaracoes && n->nsDef) return false;
+        const char* nome = reinterpret_cast<const char*>(n->name);
+        m_saida += '<';
+        m_saida += nome;
+        if (declaracoes) m_saida += *declaracoes;
+        // An element of the layout has a few attributes at most.
+        xmlAttrPtr atributos[16];
+        size_t quantos = 0;
+        for (xmlAttrPtr a = n->properties; a; a = a->next) {
+            if (a->ns || quantos == std::size(atributos)) return false;
+            atributos[quantos++] = a;
+        }
+        std::sort(atributos, atributos + quantos, [](xmlAttrPtr a, xmlAttrPtr b) {
+            return std::strcmp(reinterpret_cast<const char*>(a->name),
+                               reinterpret_cast<const char*>(b->name)) < 0;
+        });
+        for (size_t i = 0; i < quantos; ++i) {
+            m_saida += ' ';
+            m_saida += reinterpret_cast<const char*>(atributos[i]->name);
+            m_saida += "=\"";
+            for (xmlNodePtr v = atributos[i]->children; v; v = v->next) {
+                if (v->type != XML_TEXT_NODE) return false;
+                escapa(m_saida, reinterpret_cast<const char*>(v->content), true);
+            }
+            m_saida += '"';
+        }
+        m_saida += '>';
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                if (!elemento(c, nullptr)) return false;
+            } else if (c->type == XML_TEXT_NODE) {
+                escapa(m_saida, reinterpret_cast<const char*>(c->content), false);
+            } else {
+                return false;
+            }
+        }
+        m_saida += "</";
+        m_saida += nome;
+        m_saida += '>';
+        return true;
+    }
+
+    // Text and attribute values as canonical XML escapes them.
+    static void escapa(std::string& saida, const char* t, bool atributo) {
+        if (!t) return;
+        const char* inicio = t;
+        for (; *t; ++t) {
+            const char* troca = nullptr;
+            switch (*t) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                if (!atributo) troca = "&gt;";
+                break;
+            case '"':
+                if (atributo) troca = "&quot;";
+                break;
+            case '\t':
+                if (atributo) troca = "&#x9;";
+                break;
+            case '\n':
+                if (atributo) troca = "&#xA;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                break;
+            }
+            if (!troca) continue;
+            saida.append(inicio, size_t(t - inicio));
+            saida += troca;
+            inicio = t + 1;
+        }
+        saida.append(inicio, size_t(t - inicio));
+    }
+
+    std::string m_saida;
+};
+
+// Inclusive canonical XML (no comments) of the subtree of `raiz`, into a digest context.
+bool canonicoNoResumo(xmlDocPtr doc, xmlNodePtr raiz, EVP_MD_CTX* md) {
+    if (const std::optional<std::string> c = Canonico().escreve(raiz))
+        return EVP_DigestUpdate(md, c->data(), c->size()) == 1;
+    auto visivel = [](void* dados, xmlNodePtr no, xmlNodePtr pai) -> int {
+        const xmlNode* n = no && no->type != XML_NAMESPACE_DECL ? no : pai;
+        for (; n; n = n->parent)
+            if (n == dados) return 1;
+        return 0;
+    };
+    auto escreve = [](void* ctx, const char* dados, int tamanho) -> int {
+        return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx), dados, size_t(tamanho)) == 1 ? tamanho : -1;
+    };
+    xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(escreve, nullptr, md, nullptr);
+    if (!saida) return false;
+    const int escrito = xmlC14NExecute(doc, visivel, raiz, XML_C14N_1_0, nullptr, 0, saida);
+    const int fechado = xmlOutputBufferClose(saida);
+    return escrito >= 0 && fechado >= 0;
+}
+
+struct LiberaMd {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+// True only when the signature has the layout's form and verifies: digest of infNFe and RSA over SignedInfo
+// with the certificate's key. False says nothing (the general road decides).
+bool confereFormaDoLeiaute(xmlDocPtr doc, xmlNodePtr assinatura, xmlNodePtr infNFe, const QString& id,
+                           X509* certificado) {
+    const auto partes = soElementos(assinatura);
+    if (!partes || partes->size() < 2 || partes->size() > 3 || !dsig((*partes)[0], "SignedInfo") ||
+        !dsig((*partes)[1], "SignatureValue") || (partes->size() == 3 && !dsig((*partes)[2], "KeyInfo")))
+        return false;
+    xmlNodePtr signedInfo = (*partes)[0];
+    const auto si = soElementos(signedInfo);
+    if (!si || si->size() != 3 || !dsig((*si)[0], "CanonicalizationMethod") ||
+        !dsig((*si)[1], "SignatureMethod") || !dsig((*si)[2], "Reference"))
+        return false;
+    if (algoritmo((*si)[0]) != C14N || (*si)[0]->children || (*si)[1]->children) return false;
+    const EVP_MD* mdAssinatura = resumoDaAssinatura(algoritmo((*si)[1]));
+    xmlNodePtr ref = (*si)[2];
+    xmlChar* uri = xmlGetNoNsProp(ref, BAD_CAST "URI");
+    const bool uriCerta =
+        uri && QString::fromUtf8(reinterpret_cast<const char*>(uri)) == QLatin1Char('#') + id;
+    xmlFree(uri);
+    const auto r = soElementos(ref);
+    if (!mdAssinatura || !uriCerta || !r || r->size() != 3 || !dsig((*r)[0], "Transforms") ||
+        !dsig((*r)[1], "DigestMethod") || !dsig((*r)[2], "DigestValue") || (*r)[1]->children)
+        return false;
+    const auto transformacoes = soElementos((*r)[0]);
+    if (!transformacoes || transformacoes->size() != 2) return false;
+    const QByteArray t0 = algoritmo((*transformacoes)[0]), t1 = algoritmo((*transformacoes)[1]);
+    if (!dsig((*transformacoes)[0], "Transform") || !dsig((*transformacoes)[1], "Transform") ||
+        t0 != Envelopada || t1 != C14N || (*transformacoes)[0]->children || (*transformacoes)[1]->children)
+        return false;
+    const EVP_MD* mdReferencia = resumoDoMetodo(algoritmo((*r)[1]));
+    const auto declarado = base64((*r)[2]);
+    const auto valorAssinatura = base64((*partes)[1]);
+    // The enveloped transform takes out the signature that holds it: here it sits beside infNFe, never in it.
+    for (xmlNodePtr n = infNFe; n; n = n->parent)
+        if (n == assinatura) return false;
+    if (!mdReferencia || !declarado || !valorAssinatura) return false;
+
+    std::unique_ptr<EVP_MD_CTX, LiberaMd> md(EVP_MD_CTX_new());
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    if (!md || EVP_DigestInit_ex(md.get(), mdReferencia, nullptr) != 1 ||
+        !canonicoNoResumo(doc, infNFe, md.get()) || EVP_DigestFinal_ex(md.get(), resumo, &tamanho) != 1)
+        return false;
+    if (QByteArray(reinterpret_cast<const char*>(resumo), int(tamanho)) != *declarado) return false;
+
+    EVP_PKEY* chave = X509_get0_pubkey(certificado);
+    std::unique_ptr<EVP_MD_CTX, LiberaMd> verifica(EVP_MD_CTX_new());
+    if (!chave || EVP_PKEY_base_id(chave) != EVP_PKEY_RSA || !verifica ||
+        EVP_DigestVerifyInit(verifica.get(), nullptr, mdAssinatura, nullptr, chave) != 1 ||
+        !canonicoNoResumo(doc, signedInfo, verifica.get()))
+        return false;
+    return EVP_DigestVerifyFinal(verifica.get(),
+                                 reinterpret_cast<const unsigned char*>(valorAssinatura->constData()),
+                                 size_t(valorAssinatura->size())) == 1;
 }
 
 } // namespace
@@ -161,7 +422,7 @@ void IniciaXmlSec() {
     xmlSetGenericErrorFunc(nullptr, semMensagensXml);
 }
 
-ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
+ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe, ViaAssinatura via) {
     IniciaXmlSec();
     ResultadoAssinatura r;
     xmlNodePtr assinatura = nullptr;
@@ -186,8 +447,10 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
                                         : QStringLiteral("a assinatura traz mais de um certificado.");
         return r;
     }
-    const QByteArray der = QByteArray::fromBase64(texto(certificados.front()).toLatin1());
-    const std::shared_ptr<const CertificadoLido> lido = certificadoLido(der);
+    xmlChar* base64 = xmlNodeGetContent(certificados.front());
+    const std::shared_ptr<const CertificadoLido> lido =
+        certificadoLido(QByteArray(reinterpret_cast<const char*>(base64)).trimmed());
+    xmlFree(base64);
     if (!lido) {
         r.motivo = QStringLiteral("o certificado da assinatura não pode ser lido.");
         return r;
@@ -205,6 +468,18 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe) {
     xmlFree(id);
     if (idTexto.isEmpty() || !alvo || alvo->parent != infNFe) {
         r.motivo = QStringLiteral("o identificador da nota assinada não é único.");
+        return r;
+    }
+
+    if (via != ViaAssinatura::SoBiblioteca && confereFormaDoLeiaute(doc, assinatura, infNFe, idTexto, x509)) {
+        std::vector<xmlNodePtr> resumos;
+        junta(assinatura, "DigestValue", resumos);
+        if (resumos.size() == 1) r.digestValue = texto(resumos.front()).trimmed();
+        r.situacao = ResultadoAssinatura::Situacao::Valida;
+        return r;
+    }
+    if (via == ViaAssinatura::SoLeiaute) {
+        r.motivo = QStringLiteral("a assinatura não confere na forma do leiaute.");
         return r;
     }
 

@@ -29,10 +29,15 @@ struct ResultadoAssinatura {
     std::optional<CertificadoAssinante> certificado;
 };
 
+// How the signature is verified: the layout's own form directly, then libxmlsec1 for anything else or
+// any doubt (Qualquer); or one road alone, so that they can be held against each other.
+enum class ViaAssinatura { Qualquer, SoLeiaute, SoBiblioteca };
+
 // Verifies the enveloped signature beside `infNFe` (a child of the same NFe element): one reference, to
 // the Id of this infNFe, digest and RSA with the one certificate of its KeyInfo. Trust in the
 // certificate is a separate question (VerificaCadeia).
-ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe);
+ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe,
+                                       ViaAssinatura via = ViaAssinatura::Qualquer);
 
 // Empty when the certificate (DER) chains up to one of the certificates in `pasta` (PEM or DER files;
 // intermediates may stand there too); otherwise the reason. Validity dates are not looked at here.

@@ -319,10 +319,13 @@ private:
     // Below a group of infNFe (or a field of infProt): nothing that could change what is read.
     void dentroDoValor(xmlNodePtr n, int nivel) {
         if (nivel > 1 && nome(n, "det")) falha(QStringLiteral("há um item (det) fora do lugar"));
-        for (const char* proibido : {"nfeProc", "NFe", "infNFe", "protNFe", "infProt", "Signature"})
-            if (nome(n, proibido))
-                falha(QStringLiteral("há um elemento %1 dentro dos dados da nota")
-                          .arg(QString::fromLatin1(proibido)));
+        // The wrappers all begin with one of these letters; most names are passed at the first.
+        const xmlChar inicial = n->name ? n->name[0] : 0;
+        if (inicial == 'n' || inicial == 'N' || inicial == 'i' || inicial == 'p' || inicial == 'S')
+            for (const char* proibido : {"nfeProc", "NFe", "infNFe", "protNFe", "infProt", "Signature"})
+                if (nome(n, proibido))
+                    falha(QStringLiteral("há um elemento %1 dentro dos dados da nota")
+                              .arg(QString::fromLatin1(proibido)));
         if (nivel > NiveisMaximosXml) return falha(QStringLiteral("há elementos aninhados demais"));
         for (xmlNodePtr c = n->children; c; c = c->next) {
             if (c->type == XML_ELEMENT_NODE)

@@ -6,8 +6,8 @@
 
 namespace tarvix::nfe {
 
-// The tax reform's part of an NF-e (2026 on): IBS, CBS and IS. Read from the document's own text (the
-// model's TextoXml) beside the model, item by item in the order of the model's items.
+// The tax reform's part of an NF-e (2026 on): IBS, CBS and IS. Read by the same walk as the rest of the
+// model: each item's groups in TProduto::Reforma, the totals in TNFe::Reforma.
 
 // One share of an item's IBS (state or municipality) or its CBS; in the totals only the value, the
 // deferral and the returned amount are filled.
@@ -66,18 +66,17 @@ struct TTotalIBSCBS {
     double CredPresumidoCondSusCBS = 0;
 };
 
+// The totals' part: IBSCBSTot, ISTot and vNFTot.
 struct TReformaNFe {
-    std::vector<TReformaItem> Itens; // one per det, in order
     TTotalIBSCBS TotalIBSCBS;
     std::optional<double> ValorIS;    // ISTot/vIS
     std::optional<double> ValorNFTot; // vNFTot
-
-    // Some group of the reform is in the document.
-    bool Informado() const;
 };
 
-// Reads the groups (IBSCBS, IS and vItem of each det; IBSCBSTot, ISTot and vNFTot of the totals). Groups it
-// does not know are passed over; a text that is not well-formed gives what was read up to the fault.
-TReformaNFe LeGruposReforma(const QString& xml);
+// What the walk read of the groups, beside the flattened form: one entry per item, in the items' order.
+struct ReformaLida {
+    std::vector<TReformaItem> Itens;
+    TReformaNFe Total;
+};
 
 } // namespace tarvix::nfe

@@ -30,6 +30,7 @@ void completaChave(const DocumentoPlano& doc, TNFe& nfe) {
 void carregaIni(DocumentoPlano& doc, TMemIniFile& ini) {
     ini.Carrega(doc.linhas);
     ini.Duplicatas = std::move(doc.duplicatas);
+    ini.Reforma = std::move(doc.reforma);
 }
 
 // Text of the document as the reader decoded it (declared encoding, BOM).

@@ -11,6 +11,36 @@ namespace {
 inline bool branco(QChar c) {
     return c.unicode() <= 0x20;
 }
+
+// Names compared without regard to case, as QString::compare does; plain ASCII (every name the loader
+// asks for) is folded here, anything else goes to Qt's full folding.
+// A hash of a name folded as mesmoNome folds it: names that compare equal have the same mark. A name with
+// anything but ASCII gets 0, which matches every mark (Unicode folding may bring it to ASCII).
+template <typename Chave> quint32 marcaNome(const Chave& n) {
+    quint32 h = 2166136261u ^ quint32(n.size());
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        char16_t c = QChar(n[i]).unicode();
+        if (c >= 128) return 0;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h | 1u;
+}
+
+template <typename Chave> bool mesmoNome(const QString& a, const Chave& b) {
+    if (a.size() != b.size()) return false;
+    const QChar* pa = a.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = pa[i].unicode();
+        const char16_t y = QChar(b[i]).unicode();
+        if (x == y) continue;
+        if (x >= 128 || y >= 128) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (fx != fy) return false;
+    }
+    return true;
+}
 } // namespace
 
 QString TrimIni(const QString& s) {
@@ -45,10 +75,11 @@ void TMemIniFile::adicionaLinha(const QString& bruta) {
     if (m_secoes.empty()) return;
     const qsizetype eq = l.indexOf(QLatin1Char('='));
     if (eq < 0) {
-        m_secoes.back().linhas.push_back({l, {}, false});
+        m_secoes.back().linhas.push_back({l, {}, false, marcaNome(l)});
         return;
     }
-    m_secoes.back().linhas.push_back({TrimIni(l.left(eq)), TrimIni(l.mid(eq + 1)), true});
+    const QString chave = TrimIni(l.left(eq));
+    m_secoes.back().linhas.push_back({chave, TrimIni(l.mid(eq + 1)), true, marcaNome(chave)});
 }
 
 void TMemIniFile::SetStrings(const QStringList& linhas) {
@@ -64,12 +95,22 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
     m_indice.clear();
     m_ultima = -1;
     m_secoes.reserve(linhas.size() / 8 + 4);
+    // Each section's lines reserved at once: the count up to the next section header.
+    std::vector<size_t> tamanhos;
+    for (const LinhaPlana& l : linhas) {
+        if (l.tipo == LinhaPlana::Secao)
+            tamanhos.push_back(0);
+        else if (l.tipo == LinhaPlana::Chave && !tamanhos.empty())
+            ++tamanhos.back();
+    }
+    size_t proxima = 0;
     for (const LinhaPlana& l : linhas) {
         switch (l.tipo) {
         case LinhaPlana::Vazia:
             break;
         case LinhaPlana::Secao: {
             m_secoes.push_back({TrimIni(l.chave), {}});
+            m_secoes.back().linhas.reserve(tamanhos[proxima++]);
             break;
         }
         case LinhaPlana::Chave:
@@ -79,7 +120,7 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
                 adicionaLinha(l.texto()); // unusual key: take the general road
                 break;
             }
-            m_secoes.back().linhas.push_back({l.chave, TrimIni(l.valor), true});
+            m_secoes.back().linhas.push_back({l.chave, TrimIni(l.valor), true, marcaNome(l.chave)});
             break;
         }
     }
@@ -87,8 +128,7 @@ void TMemIniFile::Carrega(const std::vector<LinhaPlana>& linhas) {
 
 int TMemIniFile::indiceSecao(const QString& nome) const {
     // The loader asks many keys of one section in a row.
-    if (m_ultima >= 0 && m_secoes[size_t(m_ultima)].nome.compare(nome, Qt::CaseInsensitive) == 0)
-        return m_ultima;
+    if (m_ultima >= 0 && mesmoNome(m_secoes[size_t(m_ultima)].nome, nome)) return m_ultima;
     if (m_indice.isEmpty() && !m_secoes.empty()) {
         for (size_t i = 0; i < m_secoes.size(); ++i) {
             const QString k = m_secoes[i].nome.toCaseFolded();
@@ -104,8 +144,9 @@ template <typename Chave>
 QString TMemIniFile::procura(const QString& secao, Chave chave, const QString& padrao) const {
     const int i = indiceSecao(secao);
     if (i < 0) return padrao;
+    const quint32 marca = marcaNome(chave);
     for (const Linha& l : m_secoes[size_t(i)].linhas)
-        if (l.temIgual && l.chave.size() == chave.size() && l.chave.compare(chave, Qt::CaseInsensitive) == 0)
+        if ((l.marca == marca || l.marca == 0 || marca == 0) && l.temIgual && mesmoNome(l.chave, chave))
             return l.valor;
     return padrao;
 }

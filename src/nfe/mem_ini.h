@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nfe/grupos_reforma.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -46,12 +48,14 @@ public:
     const QString& FileName() const { return m_arquivo; }
 
     std::vector<DuplicataLida> Duplicatas; // side data of the walk, not part of the INI text
+    ReformaLida Reforma;                   // the same: the tax reform's groups
 
 private:
     struct Linha {
         QString chave;
         QString valor;
         bool temIgual = true;
+        quint32 marca = 0; // MarcaNome of the key: lookups compare it before the key itself
     };
     struct Secao {
         QString nome;

@@ -181,10 +181,10 @@ QJsonObject NFeParaJson(const TNFe& n) {
     o.insert(QStringLiteral("Emitente"), parte(n.Emitente));
     o.insert(QStringLiteral("Destinatario"), parte(n.Destinatario));
     o.insert(QStringLiteral("Transportadora"), parte(n.Transportadora));
-    const TReformaNFe reforma = LeGruposReforma(n.TextoXml);
+    const TReformaNFe& reforma = n.Reforma;
     QJsonArray prods;
-    for (size_t k = 0; k < n.Produtos.size(); ++k)
-        prods.append(produto(n.Produtos[k], k < reforma.Itens.size() ? reforma.Itens[k] : TReformaItem{}));
+    for (const TProduto& p : n.Produtos)
+        prods.append(produto(p, p.Reforma));
     o.insert(QStringLiteral("Produtos"), prods);
     o.insert(QStringLiteral("ProdutoCount"), n.ProdutoCount());
     CAMPO(ValorBaseCalculoICMS);

@@ -3,6 +3,9 @@
 #include "common/formatos.h"
 #include "nfe/mem_ini.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace tarvix::nfe {
 
 QString TEndereco::Endereco() const {
@@ -12,6 +15,13 @@ QString TEndereco::Endereco() const {
 int TFornecedor::AddTelefone() {
     Telefones.emplace_back();
     return int(Telefones.size()) - 1;
+}
+
+bool TNFe::ReformaInformada() const {
+    if (Reforma.TotalIBSCBS.Informado || Reforma.ValorIS || Reforma.ValorNFTot) return true;
+    for (const TProduto& p : Produtos)
+        if (p.Reforma.IBSCBS.Informado || p.Reforma.IS.Informado || p.Reforma.ValorItem) return true;
+    return false;
 }
 
 int TNFe::AddProduto() {
@@ -42,6 +52,29 @@ int LeInteiro(const QString& texto) {
 }
 
 double LeValor(const QString& texto) {
+    // The layout's own form (digits, one point, a sign in front) reads directly; it gives what the
+    // general road below gives it.
+    if (texto.size() > 0 && texto.size() < 40) {
+        char b[40];
+        bool digito = false, ponto = false, simples = true;
+        const qsizetype n = texto.size();
+        for (qsizetype i = 0; i < n && simples; ++i) {
+            const char16_t c = texto[i].unicode();
+            if (c >= u'0' && c <= u'9')
+                digito = true;
+            else if (c == u'.' && !ponto)
+                ponto = true;
+            else if (!((c == u'-' || c == u'+') && i == 0))
+                simples = false;
+            b[i] = char(c);
+        }
+        if (simples && digito) {
+            b[n] = 0;
+            char* fim = nullptr;
+            const double v = std::strtod(b, &fim);
+            if (fim == b + n && std::isfinite(v)) return v;
+        }
+    }
     QString t = texto;
     t.replace(QLatin1Char('.'), common::FormatosSistema().SeparadorDecimal);
     return common::StrToFloatDef(t, 0.0);
@@ -169,7 +202,9 @@ bool TNFe::CarregaXmlFromIni(const TMemIniFile& ini, int NumItem) {
         p.COFINS_VLR_BASE_COFINSST = val("COFINSST_vBC");
         p.COFINS_PERC_COFINSST = val("COFINSST_pCOFINS");
         p.COFINS_VLR_COFINSST = val("COFINSST_vCOFINS");
+        if (size_t(i) <= ini.Reforma.Itens.size()) p.Reforma = ini.Reforma.Itens[size_t(i) - 1];
     }
+    Reforma = ini.Reforma.Total;
 
     const QString total = QStringLiteral("total");
     auto tot = [&](const char* chave) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nfe/grupos_reforma.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -121,6 +123,7 @@ struct TProduto {
     double FCPST_Valor_BC = 0;
     double FCPST_Perc_FCP = 0;
     double FCPST_Valor_FCP = 0;
+    TReformaItem Reforma; // IBSCBS, IS and vItem
 };
 
 class TNFe {
@@ -164,6 +167,10 @@ public:
     std::vector<TDuplicata> Duplicatas;
     QString InfComplementar;
     QString Pedido;
+    TReformaNFe Reforma; // IBSCBSTot, ISTot and vNFTot
+
+    // Some group of the tax reform is in the document (an item's or the totals').
+    bool ReformaInformada() const;
 
     int ProdutoCount() const { return int(Produtos.size()); }
     int DuplicataCount() const { return int(Duplicatas.size()); }

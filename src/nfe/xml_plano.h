@@ -14,6 +14,7 @@ struct DocumentoPlano {
     std::vector<LinhaPlana> linhas;
     int iQtdeProd = 0;
     std::vector<DuplicataLida> duplicatas;
+    ReformaLida reforma;    // the tax reform's groups of each item (det) and of the totals
     QString raiz;           // name of the document element
     bool temInfNFe = false; // an infNFe group was met
     QString idInfNFe;       // Id attribute of infNFe ("NFe" + access key)
@@ -35,6 +36,10 @@ QString MensagemNiveisExcedidos(const QString& origem, qint64 linha, qint64 colu
 // nfeProc (depths start at 1), so that its groups land in the same sections as an authorised one.
 DocumentoPlano AchataXml(const QByteArray& xml, const QString& origem, bool nfeAvulsaComoProc = false);
 DocumentoPlano AchataXml(const QString& xml, const QString& origem, bool nfeAvulsaComoProc = false);
+// The same through Qt's stream reader alone: the road AchataXml takes for a document libxml2 does not find
+// plainly well-formed (its messages name the line and column). Both roads give the same result.
+DocumentoPlano AchataXmlLeitorDeFluxo(const QByteArray& xml, const QString& origem,
+                                      bool nfeAvulsaComoProc = false);
 
 // Flattens the signed part of an authorised NF-e, already parsed: `infNFe` as it sits inside nfeProc/NFe,
 // then `infProt` (may be null) under "DadosNFE". Values are what the signature covers: text and CDATA

@@ -548,17 +548,40 @@ TEST_F(Lancamento, CopiaDoTextoDaNota) {
     }
 }
 
-TEST_F(Lancamento, NotaLidaDeArquivoArquivaOProprioArquivo) {
-    nfe::TNFe n = inst.nota(506, itensPadrao()); // not stored in the NF-e database
-    const QByteArray conteudo = "<nfeProc><!-- o arquivo como veio do fornecedor --></nfeProc>";
-    inst.programa.escreve(QStringLiteral("entrada/nota506.xml"), conteudo);
+// What is filed is the very document that was checked and posted: neither the file as it lies now nor the
+// NF-e database's text for the key, when either has other content.
+TEST_F(Lancamento, ArquivaODocumentoConferido) {
+    auto arquivado = [](const entry::DocumentoEntrada& doc, const QString& chave) {
+        QFile f(doc.PastaArquivoXml(doc.cdsNota.DATA_ENTRADA) + QStringLiteral("/") + chave +
+                QStringLiteral(".xml"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Read from a file (not in the NF-e database) that another program rewrote after the reading.
+    nfe::TNFe n = inst.nota(506, itensPadrao());
+    inst.programa.escreve(QStringLiteral("entrada/nota506.xml"),
+                          "<nfeProc><!-- outro conteúdo --></nfeProc>");
     auto doc = inst.documento();
     ASSERT_TRUE(doc->GravaXml(n, inst.programa.arquivo(QStringLiteral("entrada/nota506.xml"))));
     ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
-    QFile arquivado(doc->PastaArquivoXml(doc->cdsNota.DATA_ENTRADA) + QStringLiteral("/") + n.Chave +
-                    QStringLiteral(".xml"));
-    ASSERT_TRUE(arquivado.open(QIODevice::ReadOnly));
-    EXPECT_EQ(arquivado.readAll(), conteudo);
+    EXPECT_EQ(arquivado(*doc, n.Chave), n.TextoXml.toUtf8());
+
+    // The NF-e database holds other text for the key.
+    nfe::TNFe conferida = inst.nota(507, itensPadrao());
+    inst.guardaXml(conferida);
+    auto doc2 = inst.documento();
+    ASSERT_TRUE(doc2->GravaXml(conferida));
+    ASSERT_TRUE(doc2->btnGravaNotaClick().lancada());
+    EXPECT_EQ(arquivado(*doc2, conferida.Chave), conferida.TextoXml.toUtf8());
+
+    // Filed in the encoding the document declares.
+    nfe::TNFe latina = inst.nota(508, itensPadrao());
+    latina.TextoXml.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"ISO-8859-1\""));
+    auto doc3 = inst.documento();
+    ASSERT_TRUE(doc3->GravaXml(latina));
+    ASSERT_TRUE(doc3->btnGravaNotaClick().lancada());
+    const QByteArray bytes = arquivado(*doc3, latina.Chave);
+    EXPECT_TRUE(bytes.contains("encoding=\"ISO-8859-1\"")) << bytes.left(80).toStdString();
+    EXPECT_EQ(bytes, latina.TextoXml.toLatin1());
 }
 
 TEST_F(Lancamento, OArquivoDeUmaNotaNaoSegueParaAProxima) {
@@ -575,5 +598,8 @@ TEST_F(Lancamento, OArquivoDeUmaNotaNaoSegueParaAProxima) {
     ASSERT_TRUE(doc->GravaXml(doBanco));
     EXPECT_TRUE(doc->ArquivoEncontrado.isEmpty());
     ASSERT_TRUE(doc->btnGravaNotaClick().lancada());
-    EXPECT_FALSE(QFileInfo::exists(pasta + doBanco.Chave + QStringLiteral(".xml")));
+    // Filed with its own checked text, never the previous invoice's file.
+    QFile f(pasta + doBanco.Chave + QStringLiteral(".xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), doBanco.TextoXml.toUtf8());
 }

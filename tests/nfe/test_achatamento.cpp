@@ -182,3 +182,61 @@ TEST(Achatamento, ParteAssinadaLeOsValoresComoAAssinatura) {
     EXPECT_EQ(d.Texto(), esperado);
     EXPECT_EQ(d.idInfNFe, QStringLiteral("NFe1"));
 }
+
+// One document in every form a desk gets it: each declared encoding, a byte order mark, decoded text that
+// still declares its old encoding, indented with CRLF; entities and character references in values and
+// attributes. Each gives the same lines.
+TEST(Achatamento, CodificacoesDeclaradasEReferencias) {
+    const QString corpo = QStringLiteral(
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe "
+        "Id=\"NFe&amp;1\"><ide><nNF>12</nNF>"
+        "</ide><emit><xNome>A\u00c7\u00daCAR &amp; CIA &#231;</xNome></emit><det nItem=\"&#49;\"><prod>"
+        "<cProd>X</cProd></prod></det></infNFe></NFe></nfeProc>");
+    auto declarado = [&](const char* enc) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(enc)) + corpo;
+    };
+    QString indentado = declarado("UTF-8");
+    indentado.replace(QLatin1String("><"), QLatin1String(">\r\n\t<"));
+    QByteArray utf16("\xff\xfe");
+    const QString t16 = declarado("UTF-16");
+    utf16.append(reinterpret_cast<const char*>(t16.utf16()), t16.size() * 2);
+    const struct {
+        const char* nome;
+        QByteArray bytes; // empty: the text is read decoded
+        QString texto;
+    } casos[] = {
+        {"UTF-8", declarado("UTF-8").toUtf8(), {}},
+        {"UTF-8 com BOM", "\xef\xbb\xbf" + declarado("UTF-8").toUtf8(), {}},
+        {"ISO-8859-1", declarado("ISO-8859-1").toLatin1(), {}},
+        {"UTF-16", utf16, {}},
+        {"texto que declara ISO-8859-1", {}, declarado("ISO-8859-1")},
+        {"indentado com CRLF", indentado.toUtf8(), {}},
+    };
+    const QStringList esperado = {QString(),
+                                  QStringLiteral("[ide]"),
+                                  QStringLiteral("nNF=12"),
+                                  QString(),
+                                  QStringLiteral("[emit]"),
+                                  QStringLiteral("xNome=A\u00c7\u00daCAR & CIA \u00e7"),
+                                  QString(),
+                                  QStringLiteral("[Produto1]"),
+                                  QStringLiteral("NumItem=1"),
+                                  QStringLiteral("cProd=X")};
+    for (const auto& c : casos) {
+        const DocumentoPlano d = c.bytes.isEmpty() ? AchataXml(c.texto, QStringLiteral("t"))
+                                                   : AchataXml(c.bytes, QStringLiteral("t"));
+        EXPECT_EQ(d.Texto(), esperado) << c.nome;
+        EXPECT_EQ(d.idInfNFe, QStringLiteral("NFe&1")) << c.nome;
+        EXPECT_EQ(d.raiz, QStringLiteral("nfeProc")) << c.nome;
+    }
+
+    // Prefixed names stay qualified; CDATA, a comment or an instruction inside a value makes it a group
+    // (no line), as the reading always had it.
+    const QStringList prefixado = achata(QStringLiteral(
+        "<n:nfeProc "
+        "xmlns:n=\"urn:x\"><n:NFe><n:infNFe><n:ide><n:nNF>12</n:nNF></n:ide><emit><xNome><![CDATA[A]]>"
+        "</xNome><xFant>B<!-- -->C</xFant><fone>1<?pi x?>2</fone><IE>3</IE></emit></n:infNFe></n:NFe>"
+        "</n:nfeProc>"));
+    EXPECT_EQ(prefixado, (QStringList{QString(), QStringLiteral("[n:ide]"), QStringLiteral("n:nNF=12"),
+                                      QString(), QStringLiteral("[emit]"), QStringLiteral("IE=3")}));
+}

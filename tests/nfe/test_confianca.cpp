@@ -1,5 +1,6 @@
 #include "demo/assinatura_demo.h"
 #include "demo/gerador_nfe.h"
+#include "nfe/assinatura_xml.h"
 #include "nfe/chave_acesso.h"
 #include "nfe/conferencia_confianca.h"
 #include "nfe/digitos.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <functional>
+#include <libxml/parser.h>
 #include <map>
+#include <optional>
 
 using namespace tarvix;
 using namespace tarvix::nfe;
@@ -329,6 +332,13 @@ TEST(Confianca, EmitenteComCnpjAlfanumerico) {
                                      << a.motivos(c.nivel).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(a.recusada(), c.nivel == NivelAchado::Recusa) << c.nome;
     }
+
+    // The holder's CNPJ as a certificate may write it (masked, letters in lower case) is still the issuer's.
+    const ResultadoConfianca escrito =
+        ConferenciaConfianca().ConfereTexto(reassina(xml, {QStringLiteral("12.abc.345/01de-35")}));
+    EXPECT_FALSE(escrito.tem(codigo::CertificadoOutroEmitente))
+        << escrito.motivos(NivelAchado::Recusa).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(escrito.recusada());
 }
 
 // The 2026 totals: IBS/CBS never refuse; vItem and vNFTot, when present, are checked to the cent.
@@ -480,4 +490,82 @@ TEST(Confianca, AmostrasPublicas) {
         if (!f.open(QIODevice::ReadOnly)) continue;
         EXPECT_TRUE(ConferenciaConfianca().Confere(f.readAll()).tem(c.codigo)) << c.arquivo;
     }
+}
+
+// The layout's form is verified directly, without the general library; both roads must agree on every
+// document: the direct one never takes what the library refuses, and takes every plainly signed invoice.
+TEST(Confianca, AssinaturaNaFormaDoLeiauteConcordaComABiblioteca) {
+    struct Vias {
+        ResultadoAssinatura::Situacao leiaute, biblioteca;
+    };
+    auto verifica = [](const QByteArray& xml, bool utf8) -> std::optional<Vias> {
+        IniciaXmlSec();
+        xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, utf8 ? "UTF-8" : nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!doc) return std::nullopt;
+        xmlNodePtr n = xmlDocGetRootElement(doc);
+        auto filho = [](xmlNodePtr p, const char* nome) -> xmlNodePtr {
+            for (xmlNodePtr c = p ? p->children : nullptr; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST nome) == 0) return c;
+            return nullptr;
+        };
+        if (n && xmlStrcmp(n->name, BAD_CAST "nfeProc") == 0) n = filho(n, "NFe");
+        xmlNodePtr inf = filho(n, "infNFe");
+        std::optional<Vias> r;
+        if (inf)
+            r = Vias{VerificaAssinatura(doc, inf, ViaAssinatura::SoLeiaute).situacao,
+                     VerificaAssinatura(doc, inf, ViaAssinatura::SoBiblioteca).situacao};
+        xmlFreeDoc(doc);
+        return r;
+    };
+    using S = ResultadoAssinatura::Situacao;
+    const QString base = notaAssinada();
+    const QString comXsi =
+        troca(base, QStringLiteral("<nfeProc "),
+              QStringLiteral("<nfeProc xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "));
+    const QString escapes = troca(base, QStringLiteral("<xProd>PRODUTO 1</xProd>"),
+                                  QStringLiteral("<xProd>A &amp; B &lt;C&gt; \"D\" &#13; ç</xProd>"));
+    const struct {
+        const char* nome;
+        QString xml;
+        S esperado;
+    } casos[] = {
+        {"assinada", base, S::Valida},
+        {"valor alterado",
+         troca(base, QStringLiteral("<vProd>933.20</vProd>"), QStringLiteral("<vProd>933.21</vProd>")),
+         S::Invalida},
+        // A namespace declared outside infNFe is in scope and part of what is signed.
+        {"prefixo declarado depois de assinar", comXsi, S::Invalida},
+        {"prefixo declarado antes de assinar", reassina(comXsi), S::Valida},
+        {"escapes depois de assinar", escapes, S::Invalida},
+        {"escapes antes de assinar", reassina(escapes), S::Valida},
+        {"atributos em outra ordem",
+         reassina(troca(base, QStringLiteral("<infNFe ([^>]*)>"),
+                        QStringLiteral("<infNFe versao=\"4.00\" Id=\"NFe%1\">").arg(chaveDe(base)))),
+         S::Valida},
+        {"ISO-8859-1",
+         reassina(
+             troca(escapes, QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"ISO-8859-1\""))),
+         S::Valida},
+    };
+    for (const auto& c : casos) {
+        const auto v = verifica(c.xml.toUtf8(), true);
+        ASSERT_TRUE(v) << c.nome;
+        EXPECT_EQ(v->biblioteca, c.esperado) << c.nome;
+        EXPECT_EQ(v->leiaute, c.esperado) << c.nome;
+    }
+
+    // The real invoices: every one the library verifies also verifies directly, and never the other way.
+    if (teste::PastaAmostras().isEmpty() || !QDir(teste::PastaAmostras()).exists()) return;
+    int validas = 0;
+    for (const QString& nome :
+         QDir(teste::PastaAmostras()).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        QFile f(teste::Amostra(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto v = verifica(f.readAll(), false);
+        if (!v) continue;
+        EXPECT_EQ(v->leiaute, v->biblioteca) << nome.toStdString();
+        if (v->biblioteca == S::Valida) ++validas;
+    }
+    std::printf("amostras com assinatura válida: %d\n", validas);
 }

@@ -1,6 +1,5 @@
 // The tax reform's groups (IBS, CBS, IS) read into the model, from real 2026 invoices and from the demo.
 #include "demo/gerador_nfe.h"
-#include "nfe/grupos_reforma.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_json.h"
 #include "support/test_support.h"
@@ -51,8 +50,7 @@ TEST(Reforma, GruposDeAmostrasReais2026) {
         teste::Amostra(QStringLiteral("samples__35260632409620000175550010000047661421415064-procNFe.xml")),
         lida));
     ASSERT_EQ(lida.ProdutoCount(), 2);
-    const TReformaNFe real = LeGruposReforma(lida.TextoXml);
-    ASSERT_EQ(real.Itens.size(), 2u);
+    const TReformaNFe& real = lida.Reforma;
     const struct {
         int item;
         const char* cst;
@@ -60,7 +58,7 @@ TEST(Reforma, GruposDeAmostrasReais2026) {
         double vItem;
     } itens[] = {{0, "410", "410999", 19200.00}, {1, "410", "410999", 1669.00}};
     for (const auto& c : itens) {
-        const TReformaItem& p = real.Itens[size_t(c.item)];
+        const TReformaItem& p = lida.Produtos[size_t(c.item)].Reforma;
         EXPECT_TRUE(p.IBSCBS.Informado);
         EXPECT_EQ(p.IBSCBS.CST, QLatin1String(c.cst));
         EXPECT_EQ(p.IBSCBS.cClassTrib, QLatin1String(c.classe));
@@ -76,11 +74,11 @@ TEST(Reforma, GruposDeAmostrasReais2026) {
     TNFe modelo;
     ASSERT_TRUE(CarregaArquivoXML(
         teste::Amostra(QStringLiteral("tests__fixtures__danfe__nfe_reforma_tributaria.xml")), modelo));
-    const TReformaNFe t = LeGruposReforma(modelo.TextoXml);
-    ASSERT_EQ(t.Itens.size(), 1u);
-    EXPECT_TRUE(t.Informado());
-    const TIBSCBS& g = t.Itens[0].IBSCBS;
-    const TImpostoSeletivo& is = t.Itens[0].IS;
+    const TReformaNFe& t = modelo.Reforma;
+    ASSERT_EQ(modelo.ProdutoCount(), 1);
+    EXPECT_TRUE(modelo.ReformaInformada());
+    const TIBSCBS& g = modelo.Produtos[0].Reforma.IBSCBS;
+    const TImpostoSeletivo& is = modelo.Produtos[0].Reforma.IS;
     const TTotalIBSCBS& tot = t.TotalIBSCBS;
     const struct {
         const char* nome;
@@ -131,10 +129,9 @@ TEST(Reforma, NotaDaDemoEJson) {
     TNFe n;
     CarregaTextXML(g.xml, n);
     ASSERT_EQ(n.ProdutoCount(), 2);
-    const TReformaNFe r = LeGruposReforma(n.TextoXml);
-    ASSERT_EQ(r.Itens.size(), 2u);
+    const TReformaNFe& r = n.Reforma;
     for (size_t k = 0; k < 2; ++k) {
-        const TReformaItem& p = r.Itens[k];
+        const TReformaItem& p = n.Produtos[k].Reforma;
         EXPECT_EQ(p.IBSCBS.CST, QStringLiteral("000"));
         EXPECT_DOUBLE_EQ(p.IBSCBS.ValorBC, g.itens[k].vBCIBSCBS);
         EXPECT_DOUBLE_EQ(p.IBSCBS.IBSUF.Aliquota, 0.1);
@@ -172,7 +169,7 @@ TEST(Reforma, NotaDaDemoEJson) {
     antiga.ibsCbs = false;
     TNFe a;
     CarregaTextXML(demo::GeraNFe(antiga).xml, a);
-    EXPECT_FALSE(LeGruposReforma(a.TextoXml).Informado());
+    EXPECT_FALSE(a.ReformaInformada());
     const QJsonObject oa = NFeParaJson(a);
     EXPECT_TRUE(oa[QStringLiteral("TotalIBSCBS")].isNull());
     EXPECT_TRUE(oa[QStringLiteral("ValorNFTot")].isNull());
@@ -200,9 +197,8 @@ TEST(Reforma, GruposDesconhecidosNaoQuebramALeitura) {
     TNFe n;
     ASSERT_NO_THROW(CarregaTextXML(xml, n));
     ASSERT_EQ(n.ProdutoCount(), 2);
-    const TReformaNFe r = LeGruposReforma(n.TextoXml);
-    ASSERT_EQ(r.Itens.size(), 2u);
-    EXPECT_DOUBLE_EQ(r.Itens[0].IBSCBS.CBS.Aliquota, 0.9);
+    const TReformaNFe& r = n.Reforma;
+    EXPECT_DOUBLE_EQ(n.Produtos[0].Reforma.IBSCBS.CBS.Aliquota, 0.9);
     EXPECT_GT(r.TotalIBSCBS.CBS.Valor, 0);
     EXPECT_NE(r.TotalIBSCBS.CBS.Valor, 123.45);
 }
