@@ -24,33 +24,12 @@ bool TemCuringa(const QString& texto) {
 
 } // namespace
 
-ConsultaProdutos::ConsultaProdutos(data::TDMDados& dm) : m_dm(dm) {}
-
-void ConsultaProdutos::AbreVinculo(entry::DocumentoEntrada& doc, int item) {
-    m_abertura = ModoConsulta::Vinculo;
-    m_doc = &doc;
-    m_item = item;
-    DefineTexto({});
-    Ativa();
-}
-
-void ConsultaProdutos::AbreNavegacao() {
-    m_abertura = ModoConsulta::Navegacao;
-    m_doc = nullptr;
-    m_item = -1;
-    DefineTexto({});
-    Ativa();
-}
-
-void ConsultaProdutos::Ativa() {
-    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
-    if (!m_carregada || (cfg.MultiEmpresa && cfg.Empresas && m_cnpjConsulta != cfg.Empresas->CNPJConectado))
-        AtualizaConsulta();
-}
-
-void ConsultaProdutos::AtualizaConsulta() {
+std::vector<ProdutoConsulta>
+LeProdutos(data::Database& conexao, bool inativos,
+           const std::function<void(const std::vector<ProdutoConsulta>&)>& parcial) {
     std::vector<ProdutoConsulta> produtos;
-    data::Query q = m_dm.Conexao.consulta(SelecaoProdutos + (m_inativos ? Todos : SoAtivos));
+    size_t proximaParte = 4096;
+    data::Query q = conexao.consulta(SelecaoProdutos + (inativos ? Todos : SoAtivos));
     while (q.next()) {
         ProdutoConsulta p;
         p.COD_LOJA = q.inteiro(0);
@@ -70,11 +49,61 @@ void ConsultaProdutos::AtualizaConsulta() {
         p.COD_DEPART = q.inteiro(14);
         p.COD_GRUPO_FINANC = q.inteiro(15);
         produtos.push_back(std::move(p));
+        if (parcial && produtos.size() == proximaParte) {
+            parcial(produtos);
+            proximaParte *= 8;
+        }
     }
-    DefineProdutos(std::move(produtos));
+    return produtos;
+}
+
+ConsultaProdutos::ConsultaProdutos(data::TDMDados& dm) : m_dm(dm) {}
+
+void ConsultaProdutos::AbreVinculo(entry::DocumentoEntrada& doc, int item, bool le) {
+    m_abertura = ModoConsulta::Vinculo;
+    m_doc = &doc;
+    m_item = item;
+    DefineTexto({});
+    if (le) Ativa();
+}
+
+void ConsultaProdutos::AbreNavegacao(bool le) {
+    m_abertura = ModoConsulta::Navegacao;
+    m_doc = nullptr;
+    m_item = -1;
+    DefineTexto({});
+    if (le) Ativa();
+}
+
+bool ConsultaProdutos::PrecisaLer() const {
+    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
+    return !m_carregada ||
+           (cfg.MultiEmpresa && cfg.Empresas && m_cnpjConsulta != cfg.Empresas->CNPJConectado);
+}
+
+void ConsultaProdutos::Ativa() {
+    if (PrecisaLer()) AtualizaConsulta();
+}
+
+void ConsultaProdutos::AtualizaConsulta() {
+    DefineProdutos(LeProdutos(m_dm.Conexao, m_inativos));
+    MarcaLida();
+}
+
+void ConsultaProdutos::MarcaLida() {
     const common::TConfigSistema& cfg = m_dm.ConfigSistema;
     if (cfg.MultiEmpresa && cfg.Empresas) m_cnpjConsulta = cfg.Empresas->CNPJConectado;
     m_carregada = true;
+}
+
+void ConsultaProdutos::DefineLista(ListaProdutos lista, bool completa) {
+    m_lista = std::move(lista);
+    m_filtrada = false;
+    m_filtro.clear();
+    m_textoFiltro.clear();
+    ++m_geracao;
+    if (completa) MarcaLida();
+    Pesquisa();
 }
 
 void ConsultaProdutos::DefineProdutos(std::vector<ProdutoConsulta> produtos) {
