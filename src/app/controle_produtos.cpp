@@ -122,8 +122,7 @@ void ControleProdutos::LeSePreciso() {
     if (m_lendo)
         emit aguarde(QStringLiteral("Aguarde, carregando produtos ..."));
     else
-        ParaLeitura();
-    Comando([&] { m_consulta->AtualizaConsulta(); }, true); // no worker: read here
+        Comando([&] { m_consulta->AtualizaConsulta(); }, true); // no worker: read here
 }
 
 void ControleProdutos::RecebeLista(editors::ListaProdutos&& lista, bool completa) {

@@ -51,7 +51,10 @@ TEST_F(Editores, PesquisaDeProdutosMoveOModeloEDestacaOsInativos) {
     QSignalSpy lista(&c, &app::ControleProdutos::listaAlterada);
     QSignalSpy atual(&c, &app::ControleProdutos::atualAlterado);
     c.AbreNavegacao();
-    // Read on the worker: the text typed while it reads is searched again on the whole list.
+    // Read on the worker: nothing arrives before the window thread runs its events, and the text typed
+    // while it reads is searched again on the whole list.
+    EXPECT_TRUE(c.Lendo());
+    EXPECT_EQ(c.Modelo().rowCount(), 0);
     c.DefineTexto(QStringLiteral("97"));
     ASSERT_TRUE(teste::Espera([&] { return !c.Lendo(); }));
     EXPECT_EQ(c.Texto(), QStringLiteral("97"));
