@@ -37,9 +37,9 @@ constexpr double Quadro = 16.0; // ms
 
 // The machine may be shared: this thread's processor time says what the key costs, the wall clock what
 // the user waited.
-double CpuMs() {
+double CpuMs(clockid_t relogio = CLOCK_THREAD_CPUTIME_ID) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(relogio, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -150,11 +150,16 @@ int main(int argc, char** argv) {
         completa = double(t.nsecsElapsed()) / 1e6;
     });
     t.start();
+    const double processo = CpuMs(CLOCK_PROCESS_CPUTIME_ID), janela = CpuMs();
     j.AbreNavegacao();
     j.repaint();
     const double exibida = double(t.nsecsElapsed()) / 1e6;
     while (j.Controle().Lendo())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // What the worker spent, whatever else the machine runs: the process's processor time less this
+    // thread's.
+    const double janelaCpu = CpuMs() - janela;
+    const double trabalhador = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processo - janelaCpu;
     QObject::disconnect(a);
     QObject::disconnect(b);
     std::printf("Janela de produtos, %d produtos (%d ativos na lista):\n", Produtos,
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
     std::printf("  primeira abertura, lida no trabalhador: janela pintada %.0f ms, primeiras %d linhas "
                 "pesquisáveis %.0f ms, lista completa na grade %.0f ms (meta <= 1000 ms)\n",
                 exibida, linhasPrimeiras, primeiras, completa);
+    std::printf("    processador: trabalhador %.0f ms, janela %.0f ms\n", trabalhador, janelaCpu);
 
     const std::vector<QString> descricoes = {QStringLiteral("CHOCOLATE CREMOSO"),
                                              QStringLiteral("leite zero"), QStringLiteral("SARDINHA EXTRA"),

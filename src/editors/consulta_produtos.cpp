@@ -15,12 +15,9 @@ const QString SelecaoProdutos = QStringLiteral(
     "SELECT COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, FLG_UNIDADE_VENDA, FLG_UNIDADE_COMPRA, "
     "VLR_FATOR_CONV_COMPRA, VLR_PRECO, VLR_PRECO_PROMOCAO, DATA_PROM_INICIAL, DATA_PROM_FINAL, "
     "FLG_SITUACAO_TRIB, COD_ICMS, COD_DEPART, COD_GRUPO_FINANC \rFROM PRODUTO \r");
-const QString SoAtivos = QStringLiteral("WHERE CHK_ATIVO = 'T' ");
-// SQLite: "+" keeps the column's collation but not its index, whose walk would reach every row of the
-// table out of place; one pass and a sort read 200k products in about half the time.
-const data::SqlPar OrdemDescricao{.nome = "produtos_ordem",
-                                  .sqlServer = QStringLiteral("ORDER BY DESCRICAO;"),
-                                  .sqlite = QStringLiteral("ORDER BY +DESCRICAO;")};
+// No ORDER BY: the list sorts the products itself, and SQLite's sort of 200k rows went through temporary
+// files for a third of the read.
+const QString SoAtivos = QStringLiteral("WHERE CHK_ATIVO = 'T'");
 
 bool TemCuringa(const QString& texto) {
     return texto.contains(QLatin1Char('%')) || texto.contains(QLatin1Char('_'));
@@ -32,9 +29,11 @@ std::vector<ProdutoConsulta>
 LeProdutos(data::Database& conexao, bool inativos,
            const std::function<void(const std::vector<ProdutoConsulta>&)>& parcial) {
     std::vector<ProdutoConsulta> produtos;
+    // Room for every product at once: growing the list step by step moved each row several times.
+    produtos.reserve(
+        size_t(std::max(0, conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt())));
     size_t proximaParte = 4096;
-    data::Query q = conexao.consulta(SelecaoProdutos + (inativos ? QString() : SoAtivos) +
-                                     conexao.dialect().escolhe(OrdemDescricao));
+    data::Query q = conexao.consulta(SelecaoProdutos + (inativos ? QString() : SoAtivos));
     while (q.next()) {
         ProdutoConsulta p;
         p.COD_LOJA = q.inteiro(0);

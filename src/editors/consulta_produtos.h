@@ -24,9 +24,9 @@ enum class ModoPesquisa { Inicio, QualquerParte };
 // Opened from the entry window to link its current item, or from the main window to look products up.
 enum class ModoConsulta { Vinculo, Navegacao };
 
-// Reads the store's products in description order, the inactive ones too when asked. `parcial`, when given,
-// sees the products read so far whenever their count reaches 4096, then eight times as many each time, so
-// that a window can search what has arrived while the rest is read.
+// Reads the store's products (in no order: the list sorts them), the inactive ones too when asked.
+// `parcial`, when given, sees the products read so far whenever their count reaches 4096, then eight times
+// as many each time, so that a window can search what has arrived while the rest is read.
 std::vector<ProdutoConsulta>
 LeProdutos(data::Database& conexao, bool inativos,
            const std::function<void(const std::vector<ProdutoConsulta>&)>& parcial = {});

@@ -209,7 +209,7 @@ TEST_F(Consulta, ListaLidaEmPartesPesquisavelEnquantoChega) {
     ASSERT_EQ(todos.size(), 5004u);
     ASSERT_EQ(partes.size(), 1u);
     ASSERT_EQ(partes[0].size(), 4096u);
-    EXPECT_EQ(partes[0].back().COD_PROD, todos[4095].COD_PROD); // the first rows, in description order
+    EXPECT_EQ(partes[0].back().COD_PROD, todos[4095].COD_PROD); // the first rows read
 
     // The first part is searched as it comes; the text typed meanwhile holds when the whole list arrives.
     consulta.AbreNavegacao(false);
