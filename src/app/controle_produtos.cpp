@@ -103,16 +103,19 @@ LeituraProdutos LeNoTrabalhador(ParametrosLeitura& p, const AndamentoTarefa& and
 } // namespace
 
 void ControleProdutos::LeSePreciso() {
+    // A read of another store (closed and opened again on an invoice of another one) gives way.
+    if (m_lendo && m_lojaLendo != m_consulta->LojaConectada()) ParaLeitura();
     if (m_lendo || !m_consulta->PrecisaLer()) return;
+    m_lojaLendo = m_consulta->LojaConectada();
     ParametrosLeitura p;
     p.trabalho = m_sessao.NovosDadosTrabalho();
     p.inativos = m_consulta->Inativos();
     p.parte = [this](const std::shared_ptr<editors::ListaProdutos>& parte) {
-        RecebeLista(std::move(*parte), false);
+        RecebeLista(std::move(*parte), false, m_lojaLendo);
     };
     const auto concluida = [this](const LeituraProdutos& r) {
         m_lendo = false;
-        if (r.lista) RecebeLista(std::move(*r.lista), true);
+        if (r.lista) RecebeLista(std::move(*r.lista), true, m_lojaLendo);
         emit aguardeFim();
         if (!r.erro.isEmpty())
             m_sessao.Interacao().Mensagem(r.erro, QStringLiteral("Produtos"), common::Interacao::Tipo::Erro);
@@ -125,8 +128,8 @@ void ControleProdutos::LeSePreciso() {
         Comando([&] { m_consulta->AtualizaConsulta(); }, true); // no worker: read here
 }
 
-void ControleProdutos::RecebeLista(editors::ListaProdutos&& lista, bool completa) {
-    m_consulta->DefineLista(std::move(lista), completa);
+void ControleProdutos::RecebeLista(editors::ListaProdutos&& lista, bool completa, const QString& loja) {
+    m_consulta->DefineLista(std::move(lista), completa, loja);
     Sincroniza();
 }
 

@@ -86,7 +86,7 @@ private:
     void Sincroniza();
     // Reads the list on the worker when the search needs it.
     void LeSePreciso();
-    void RecebeLista(editors::ListaProdutos&& lista, bool completa);
+    void RecebeLista(editors::ListaProdutos&& lista, bool completa, const QString& loja);
     // A command reads the list itself: a read still running is dropped.
     void ParaLeitura();
 
@@ -97,6 +97,7 @@ private:
     int m_item = -1;
     quint64 m_geracao = 0;
     bool m_lendo = false;
+    QString m_lojaLendo;    // the store being read
     SegundoPlano m_leitura; // last: it drops the read before the rest goes
 };
 

@@ -79,10 +79,13 @@ void ConsultaProdutos::AbreNavegacao(bool le) {
     if (le) Ativa();
 }
 
-bool ConsultaProdutos::PrecisaLer() const {
+QString ConsultaProdutos::LojaConectada() const {
     const common::TConfigSistema& cfg = m_dm.ConfigSistema;
-    return !m_carregada ||
-           (cfg.MultiEmpresa && cfg.Empresas && m_cnpjConsulta != cfg.Empresas->CNPJConectado);
+    return cfg.MultiEmpresa && cfg.Empresas ? cfg.Empresas->CNPJConectado : QString();
+}
+
+bool ConsultaProdutos::PrecisaLer() const {
+    return !m_carregada || m_cnpjConsulta != LojaConectada();
 }
 
 void ConsultaProdutos::Ativa() {
@@ -91,22 +94,21 @@ void ConsultaProdutos::Ativa() {
 
 void ConsultaProdutos::AtualizaConsulta() {
     DefineProdutos(LeProdutos(m_dm.Conexao, m_inativos));
-    MarcaLida();
+    MarcaLida(LojaConectada());
 }
 
-void ConsultaProdutos::MarcaLida() {
-    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
-    if (cfg.MultiEmpresa && cfg.Empresas) m_cnpjConsulta = cfg.Empresas->CNPJConectado;
+void ConsultaProdutos::MarcaLida(const QString& loja) {
+    m_cnpjConsulta = loja;
     m_carregada = true;
 }
 
-void ConsultaProdutos::DefineLista(ListaProdutos lista, bool completa) {
+void ConsultaProdutos::DefineLista(ListaProdutos lista, bool completa, const QString& loja) {
     m_lista = std::move(lista);
     m_filtrada = false;
     m_filtro.clear();
     m_textoFiltro.clear();
     ++m_geracao;
-    if (completa) MarcaLida();
+    if (completa) MarcaLida(loja);
     Pesquisa();
 }
 

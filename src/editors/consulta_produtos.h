@@ -46,9 +46,12 @@ public:
     // connected since (several stores).
     void Ativa();
     bool PrecisaLer() const;
-    // The list read elsewhere (on a worker, LeProdutos) for the store connected now; `completa` false while
-    // more is coming. The text and the mode stay, and the search runs again on the new list.
-    void DefineLista(ListaProdutos lista, bool completa);
+    // The store whose products a read started now would bring (several stores; empty with one).
+    QString LojaConectada() const;
+    // The list read elsewhere (on a worker, LeProdutos) from store `loja` (LojaConectada() when the read
+    // started); `completa` false while more is coming. The text and the mode stay, and the search runs
+    // again on the new list.
+    void DefineLista(ListaProdutos lista, bool completa, const QString& loja);
 
     // -- Commands
     // F5 and the inactive-products box: reads the list again; the filter goes, the text stays.
@@ -93,7 +96,7 @@ public:
 private:
     void Pesquisa();
     void TiraFiltro();
-    void MarcaLida(); // the list is the connected store's
+    void MarcaLida(const QString& loja); // the list read is the store's
 
     data::TDMDados& m_dm;
     ListaProdutos m_lista;

@@ -216,14 +216,14 @@ TEST_F(Consulta, ListaLidaEmPartesPesquisavelEnquantoChega) {
     EXPECT_TRUE(consulta.PrecisaLer());
     editors::ListaProdutos parte;
     parte.Define(partes[0]);
-    consulta.DefineLista(std::move(parte), false);
+    consulta.DefineLista(std::move(parte), false, consulta.LojaConectada());
     consulta.DefineModo(ModoPesquisa::QualquerParte);
     consulta.DefineTexto(QStringLiteral("item 049"));
     EXPECT_TRUE(consulta.Visiveis().empty()); // ITEM 04900 to 04999 are not read yet
     EXPECT_TRUE(consulta.PrecisaLer());
     editors::ListaProdutos lista;
     lista.Define(todos);
-    consulta.DefineLista(std::move(lista), true);
+    consulta.DefineLista(std::move(lista), true, consulta.LojaConectada());
     EXPECT_FALSE(consulta.PrecisaLer());
     EXPECT_EQ(consulta.Visiveis().size(), 100u);
     EXPECT_EQ(destacado(), 5900);
@@ -278,5 +278,14 @@ TEST(ConsultaLojas, AtivarAposTrocarDeLojaLeOsProdutosDela) {
     consulta.Ativa();
     ASSERT_EQ(consulta.Produtos().size(), 1u);
     EXPECT_EQ(consulta.Produtos()[0].DESCRICAO, QStringLiteral("DA FILIAL"));
+
+    // A list read elsewhere counts for the store it was read from, not the one connected when it arrives.
+    const QString filial = consulta.LojaConectada();
+    ASSERT_TRUE(dm.ConectaBanco(*config.Empresas->Empresas[0]));
+    ASSERT_NE(consulta.LojaConectada(), filial);
+    consulta.DefineLista(editors::ListaProdutos{}, true, filial);
+    EXPECT_TRUE(consulta.PrecisaLer());
+    consulta.DefineLista(editors::ListaProdutos{}, true, consulta.LojaConectada());
+    EXPECT_FALSE(consulta.PrecisaLer());
     common::DefineInteracaoPadrao(nullptr);
 }
