@@ -1,7 +1,7 @@
 // The main window's figures:
 //  1. reloading its list on an NF-e database of 100 000 records, from the query to a filled model with both
 //     pages and the counts (the read on the worker with its own connections), against the list query alone
-//     (qrNotas with its calculated fields on the session's connection); target <= 1.3x;
+//     (qrNotas with its calculated fields on the session's connection); targets <= 1.3x and <= 1 s;
 //  2. the start of tarvix-nfe on the demo (with tarvix-sim answering the version check) until the main window
 //     shows its list; target <= 1.5 s, with the share of each start-up step.
 //
@@ -121,13 +121,15 @@ bool recarga(QTemporaryDir& tmp, QString pasta) {
     std::printf("  qrNotas com campos calculados (só a consulta):  %8.1f ms\n", tConsulta);
     std::printf("  qrCountForn (barras):                           %8.1f ms\n", tFornecedores);
     std::printf("  CarregaResumoNotas (lista, barras, grupos):     %8.1f ms\n", tResumo);
-    std::printf("  recarga completa (trabalhador -> modelo, 2 páginas, contagens): %8.1f ms\n", tRecarga);
+    std::printf(
+        "  recarga completa (trabalhador -> modelo, 2 páginas, contagens): %8.1f ms  (meta <= 1000 ms)\n",
+        tRecarga);
     std::printf("    das quais páginas filtradas e ordenadas:      %8.1f ms\n", tModelo);
     std::printf("  contagens: importadas %d, pendentes %d, sem XML %d\n", r.importadas, r.disponiveis,
                 r.aguardando + r.indisponiveis);
     const double razao = tRecarga / tConsulta;
     std::printf("  razão recarga / consulta:                       %8.2fx  (meta <= 1.3x)\n", razao);
-    return razao <= 1.3;
+    return razao <= 1.3 && tRecarga <= 1000;
 }
 
 bool partida(QTemporaryDir& tmp) {

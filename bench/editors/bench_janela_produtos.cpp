@@ -1,7 +1,9 @@
-// The product window on 200,000 products, as the user meets it: the first opening (the list read from the
-// store database into memory, the grid's model), then words typed and erased in the search box one key at a
-// time in both search modes, each key taken by the window and its grid painted. Prints p50/p99 of one key
-// against one frame of 16 ms, and the share of the search in it.
+// The product window on 200,000 products, as the user meets it: the first opening (the window painted at
+// once, the list read from the store database on the worker, its first rows searchable before the rest),
+// then words typed and erased in the search box one key at a time in both search modes, each key taken by
+// the window and its grid painted, and keys typed into a second window while its list is still read.
+// Prints the opening's times and p50/p99 of one key against one frame of 16 ms, with the share of the
+// search in it.
 #include "app/controle_produtos.h"
 #include "app/sessao.h"
 #include "common/formatos.h"
@@ -35,9 +37,9 @@ constexpr double Quadro = 16.0; // ms
 
 // The machine may be shared: this thread's processor time says what the key costs, the wall clock what
 // the user waited.
-double CpuMs() {
+double CpuMs(clockid_t relogio = CLOCK_THREAD_CPUTIME_ID) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(relogio, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -133,16 +135,39 @@ int main(int argc, char** argv) {
 
     ui::JanelaProdutos j(sessao);
     j.resize(980, 640);
-    QElapsedTimer t;
-    t.start();
-    j.AbreNavegacao();
-    QApplication::processEvents();
-    j.repaint();
-    const double abertura = double(t.nsecsElapsed()) / 1e6;
     auto* grade = j.findChild<QTableView*>(QStringLiteral("dbgCons"));
+    QElapsedTimer t;
+    double primeiras = -1, completa = -1;
+    int linhasPrimeiras = 0;
+    auto a = QObject::connect(&j.Controle(), &app::ControleProdutos::listaAlterada, [&] {
+        if (primeiras >= 0 || grade->model()->rowCount() == 0) return;
+        grade->viewport()->repaint();
+        primeiras = double(t.nsecsElapsed()) / 1e6;
+        linhasPrimeiras = grade->model()->rowCount();
+    });
+    auto b = QObject::connect(&j.Controle(), &app::ControleProdutos::leituraTerminada, [&] {
+        grade->viewport()->repaint();
+        completa = double(t.nsecsElapsed()) / 1e6;
+    });
+    t.start();
+    const double processo = CpuMs(CLOCK_PROCESS_CPUTIME_ID), janela = CpuMs();
+    j.AbreNavegacao();
+    j.repaint();
+    const double exibida = double(t.nsecsElapsed()) / 1e6;
+    while (j.Controle().Lendo())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // What the worker spent, whatever else the machine runs: the process's processor time less this
+    // thread's.
+    const double janelaCpu = CpuMs() - janela;
+    const double trabalhador = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processo - janelaCpu;
+    QObject::disconnect(a);
+    QObject::disconnect(b);
     std::printf("Janela de produtos, %d produtos (%d ativos na lista):\n", Produtos,
                 grade->model()->rowCount());
-    std::printf("  primeira abertura (lista lida do banco, modelo, grade pintada): %.0f ms\n", abertura);
+    std::printf("  primeira abertura, lida no trabalhador: janela pintada %.0f ms, primeiras %d linhas "
+                "pesquisáveis %.0f ms, lista completa na grade %.0f ms (meta <= 1000 ms)\n",
+                exibida, linhasPrimeiras, primeiras, completa);
+    std::printf("    processador: trabalhador %.0f ms, janela %.0f ms\n", trabalhador, janelaCpu);
 
     const std::vector<QString> descricoes = {QStringLiteral("CHOCOLATE CREMOSO"),
                                              QStringLiteral("leite zero"), QStringLiteral("SARDINHA EXTRA"),
@@ -165,6 +190,30 @@ int main(int argc, char** argv) {
     todas.junta(inicioCodigos);
     todas.junta(qualquerParte);
     Relata("todas", todas);
+
+    // A second window (its own list) typed into while its worker still reads: each key answered from the
+    // rows arrived so far.
+    ui::JanelaProdutos outra(sessao);
+    outra.resize(980, 640);
+    outra.AbreNavegacao();
+    auto* pesquisa = outra.findChild<QLineEdit*>(QStringLiteral("edSeek"));
+    auto* gradeOutra = outra.findChild<QTableView*>(QStringLiteral("dbgCons"));
+    Tempos lendo;
+    const QString palavra = QStringLiteral("CHOCOLATE");
+    for (int i = 0; outra.Controle().Lendo(); ++i) {
+        QApplication::processEvents();
+        const bool apaga = (i / int(palavra.size())) % 2 == 1;
+        const QString texto = apaga ? QString() : QString(palavra[i % palavra.size()]);
+        QElapsedTimer relogio;
+        relogio.start();
+        const double cpu = CpuMs();
+        Tecla(pesquisa, apaga ? Qt::Key_Backspace : Qt::Key_A, texto);
+        gradeOutra->viewport()->repaint();
+        lendo.tecla.push_back(CpuMs() - cpu);
+        lendo.parede.push_back(double(relogio.nsecsElapsed()) / 1e6);
+        lendo.busca.push_back(0);
+    }
+    if (!lendo.tecla.empty()) Relata("durante a leitura", lendo);
     std::printf("  meta: p99 <= %.0f ms por tecla\n", Quadro);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "app/controle_entrada.h"
 #include "app/sessao.h"
+#include "common/erro.h"
+#include "common/interacao.h"
+#include "data/dm_dados.h"
 #include "editors/consulta_produtos.h"
 
 #include <utility>
@@ -51,13 +54,90 @@ void ControleProdutos::AbreVinculo(ControleEntrada& entrada, int item) {
     entrada.ConectaLojaDaNota();
     m_entrada = &entrada;
     m_item = item;
-    Comando([&] { m_consulta->AbreVinculo(entrada.Documento(), item); }, !m_consulta->Carregada());
+    Comando([&] { m_consulta->AbreVinculo(entrada.Documento(), item, false); });
+    LeSePreciso();
 }
 
 void ControleProdutos::AbreNavegacao() {
     m_entrada = nullptr;
     m_item = -1;
-    Comando([&] { m_consulta->AbreNavegacao(); }, !m_consulta->Carregada());
+    Comando([&] { m_consulta->AbreNavegacao(false); });
+    LeSePreciso();
+}
+
+namespace {
+
+struct ParametrosLeitura {
+    std::unique_ptr<DadosTrabalho> trabalho;
+    bool inativos = false;
+    std::function<void(std::shared_ptr<editors::ListaProdutos>)> parte; // runs on the owner's thread
+};
+
+struct LeituraProdutos {
+    std::shared_ptr<editors::ListaProdutos> lista;
+    QString erro;
+};
+
+LeituraProdutos LeNoTrabalhador(ParametrosLeitura& p, const AndamentoTarefa& andamento) {
+    LeituraProdutos r;
+    // Its connections open and close on this thread.
+    const std::unique_ptr<DadosTrabalho> t = std::move(p.trabalho);
+    try {
+        std::vector<editors::ProdutoConsulta> produtos = editors::LeProdutos(
+            t->DMDados->Conexao, p.inativos, [&](const std::vector<editors::ProdutoConsulta>& lidos) {
+                if (andamento.Cancelada()) return;
+                auto parte = std::make_shared<editors::ListaProdutos>();
+                parte->Define(lidos);
+                andamento.Informa([f = p.parte, parte] { f(parte); });
+            });
+        r.lista = std::make_shared<editors::ListaProdutos>();
+        r.lista->Define(std::move(produtos));
+    } catch (const common::Erro& e) {
+        r.erro = e.texto();
+    } catch (const std::exception& e) {
+        r.erro = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+} // namespace
+
+void ControleProdutos::LeSePreciso() {
+    // A read of another store (closed and opened again on an invoice of another one) gives way.
+    if (m_lendo && m_lojaLendo != m_consulta->LojaConectada()) ParaLeitura();
+    if (m_lendo || !m_consulta->PrecisaLer()) return;
+    m_lojaLendo = m_consulta->LojaConectada();
+    ParametrosLeitura p;
+    p.trabalho = m_sessao.NovosDadosTrabalho();
+    p.inativos = m_consulta->Inativos();
+    p.parte = [this](const std::shared_ptr<editors::ListaProdutos>& parte) {
+        RecebeLista(std::move(*parte), false, m_lojaLendo);
+    };
+    const auto concluida = [this](const LeituraProdutos& r) {
+        m_lendo = false;
+        if (r.lista) RecebeLista(std::move(*r.lista), true, m_lojaLendo);
+        emit aguardeFim();
+        if (!r.erro.isEmpty())
+            m_sessao.Interacao().Mensagem(r.erro, QStringLiteral("Produtos"), common::Interacao::Tipo::Erro);
+        emit leituraTerminada();
+    };
+    m_lendo = m_leitura.Executa(std::move(p), LeNoTrabalhador, concluida);
+    if (m_lendo)
+        emit aguarde(QStringLiteral("Aguarde, carregando produtos ..."));
+    else
+        Comando([&] { m_consulta->AtualizaConsulta(); }, true); // no worker: read here
+}
+
+void ControleProdutos::RecebeLista(editors::ListaProdutos&& lista, bool completa, const QString& loja) {
+    m_consulta->DefineLista(std::move(lista), completa, loja);
+    Sincroniza();
+}
+
+void ControleProdutos::ParaLeitura() {
+    if (!m_lendo) return;
+    m_leitura.Cancela();
+    m_lendo = false;
+    emit leituraTerminada();
 }
 
 bool ControleProdutos::Vinculo() const {
@@ -105,14 +185,17 @@ void ControleProdutos::DefineQualquerParte(bool qualquerParte) {
 }
 
 void ControleProdutos::AtualizaConsulta() {
+    ParaLeitura();
     Comando([&] { m_consulta->AtualizaConsulta(); }, true);
 }
 
 void ControleProdutos::RecarregaProdutos() {
+    ParaLeitura();
     Comando([&] { m_consulta->RecarregaProdutos(); }, true);
 }
 
 void ControleProdutos::MostraInativos(bool mostra) {
+    ParaLeitura();
     Comando([&] { m_consulta->MostraInativos(mostra); }, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/modelo_produtos.h"
+#include "app/segundo_plano.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,7 +10,8 @@
 
 namespace tarvix::editors {
 class ConsultaProdutos;
-}
+class ListaProdutos;
+} // namespace tarvix::editors
 
 namespace tarvix::app {
 
@@ -36,9 +38,12 @@ public:
     ModeloProdutos& Modelo() { return *m_modelo; }
 
     // -- Opening: the search text cleared; the list read on the first opening and, with several stores,
-    // when another store is connected since.
+    // when another store is connected since. The read runs on a worker: the window shows at once, and its
+    // first rows arrive to be searched while the rest is read.
     void AbreVinculo(ControleEntrada& entrada, int item);
     void AbreNavegacao();
+    // The list is being read on the worker.
+    bool Lendo() const { return m_lendo; }
     // Linking mode: the item's panel and "Vincular" are shown.
     bool Vinculo() const;
     ItemVinculo Item() const;
@@ -68,6 +73,7 @@ public:
 
 signals:
     void listaAlterada();          // the model was reset
+    void leituraTerminada();       // the worker's read ended (with the whole list, or an error shown)
     void atualAlterado(int linha); // the highlighted row
     void modoAlterado(bool qualquerParte);
     void aguarde(const QString& texto);
@@ -78,6 +84,11 @@ private:
     // Runs a command on the search and brings the model and the highlight up to it.
     template <typename F> auto Comando(F&& f, bool le = false);
     void Sincroniza();
+    // Reads the list on the worker when the search needs it.
+    void LeSePreciso();
+    void RecebeLista(editors::ListaProdutos&& lista, bool completa, const QString& loja);
+    // A command reads the list itself: a read still running is dropped.
+    void ParaLeitura();
 
     Sessao& m_sessao;
     std::unique_ptr<editors::ConsultaProdutos> m_consulta;
@@ -85,6 +96,9 @@ private:
     QPointer<ControleEntrada> m_entrada;
     int m_item = -1;
     quint64 m_geracao = 0;
+    bool m_lendo = false;
+    QString m_lojaLendo;    // the store being read
+    SegundoPlano m_leitura; // last: it drops the read before the rest goes
 };
 
 } // namespace tarvix::app

@@ -1,9 +1,13 @@
 #include "app/resumo_notas.h"
 
 #include "common/formatos.h"
+#include "data/consultas.h"
+#include "data/database.h"
 #include "data/dm_dados.h"
 
+#include <exception>
 #include <map>
+#include <thread>
 
 namespace tarvix::app {
 
@@ -72,16 +76,31 @@ ResumoNotas ResumeNotas(std::vector<data::TNotaLista> notas, const QDate& de, co
 
 ResumoNotas CarregaResumoNotas(data::TDMDados& dm, const QDate& de, const QDate& ate) {
     const QDateTime inicio = de.startOfDay(), fim = ate.addDays(1).startOfDay();
+    // The top issuers are counted on a connection of their own while the list is read (a tenth of the
+    // reload on a long period).
+    std::vector<data::TContagemForn> fornecedores;
+    std::exception_ptr falhaContagem;
+    std::thread contagem([&, parametros = dm.ConexaoNFE.parametros()] {
+        try {
+            data::Database nfe(parametros);
+            fornecedores = data::qrCountForn(nfe, inicio, fim);
+        } catch (...) {
+            falhaContagem = std::current_exception();
+        }
+    });
     dm.ExecCalcFields = true;
     std::vector<data::TNotaLista> notas;
     try {
         notas = dm.qrNotas(inicio, fim);
     } catch (...) {
         dm.ExecCalcFields = false;
+        contagem.join();
         throw;
     }
     dm.ExecCalcFields = false;
-    return ResumeNotas(std::move(notas), de, ate, dm.qrCountForn(inicio, fim));
+    contagem.join();
+    if (falhaContagem) std::rethrow_exception(falhaContagem);
+    return ResumeNotas(std::move(notas), de, ate, std::move(fornecedores));
 }
 
 QDate InicioPeriodo(int item, const QDate& hoje) {

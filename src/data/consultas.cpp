@@ -70,7 +70,30 @@ std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateT
               cChave = rec.indexOf(QStringLiteral("chnfe")),
               cId = rec.indexOf(QStringLiteral("multilojas_id")),
               cCnpj = rec.indexOf(QStringLiteral("cnpj_loja")),
-              cStatus = rec.indexOf(QStringLiteral("xml_status"));
+              cStatus = rec.indexOf(QStringLiteral("xml_status")),
+              cFlgManif = rec.indexOf(QStringLiteral("flg_manifestacao")),
+              cTipoManif = rec.indexOf(QStringLiteral("tipo_manifestacao"));
+    // Rows that repeat one already read, as GROUP BY would fold them (text without regard to case, as the
+    // columns compare): the rows come by NSU, so a repeat is among the last rows of the same NSU.
+    struct Manifestacao {
+        QString flg, tipo;
+    };
+    std::vector<Manifestacao> manifestacoes;
+    const bool dobra = cFlgManif >= 0 && cTipoManif >= 0;
+    auto repete = [&](const TNotaLista& n, const Manifestacao& m) {
+        auto igual = [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        };
+        for (size_t i = r.size(); i-- > 0 && r[i].nsu == n.nsu;) {
+            const TNotaLista& o = r[i];
+            if (o.xml_data == n.xml_data && o.autonum == n.autonum && o.xml_valor == n.xml_valor &&
+                o.multilojas_id == n.multilojas_id && igual(o.chnfe, n.chnfe) &&
+                igual(o.xml_nome, n.xml_nome) && igual(o.cnpj_loja, n.cnpj_loja) &&
+                igual(manifestacoes[i].flg, m.flg) && igual(manifestacoes[i].tipo, m.tipo))
+                return true;
+        }
+        return false;
+    };
     while (q.next()) {
         TNotaLista n;
         n.nsu = q.valor(cNsu).toLongLong();
@@ -84,6 +107,11 @@ std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateT
         n.cnpj_loja = q.valor(cCnpj).toString();
         n.xml_status = q.valor(cStatus).toString();
         n.situacao = ClassificaSituacao(n.xml_status);
+        if (dobra) {
+            Manifestacao m{q.valor(cFlgManif).toString(), q.valor(cTipoManif).toString()};
+            if (repete(n, m)) continue;
+            manifestacoes.push_back(std::move(m));
+        }
         r.push_back(std::move(n));
     }
     return r;

@@ -6,6 +6,8 @@ namespace tarvix::data {
 
 // ---------------------------------------------------------------- document list and side windows
 
+// SQLite has no GROUP BY: sorting every row of a long period for it took a fifth of the list's load, so
+// qrNotas drops the repeated rows itself (hence the two manifestation columns, which GROUP BY also weighs).
 const SqlPar SqlNotas{.nome = "notas",
                       .sqlServer = QStringLiteral(R"(select
 n.nsu, n.data as xml_data, n.descricao as xml_nome,  x.autonum,
@@ -25,7 +27,8 @@ order by 1 desc)"),
 n.nsu, n.data as xml_data, n.descricao as xml_nome,  x.autonum,
 ltrim(substr(n.chnfe, 26, 9), '0') as xml_numero,
 n.valor_nf as xml_valor, n.chnfe, n.multilojas_id, n.cnpj_loja,
-case when x.chave_nfe is not null then 'Disponível' when (n.flg_manifestacao = 'T' and n.tipo_manifestacao in ('ManifDestConfirmacao', 'ManifDestCiencia')) then 'Aguardando' else 'Indisponível' end as xml_status
+case when x.chave_nfe is not null then 'Disponível' when (n.flg_manifestacao = 'T' and n.tipo_manifestacao in ('ManifDestConfirmacao', 'ManifDestCiencia')) then 'Aguardando' else 'Indisponível' end as xml_status,
+n.flg_manifestacao, n.tipo_manifestacao
 from
 xml_nfedistribuicao n
 left join xml_documento x on n.chnfe = x.chave_nfe
@@ -33,7 +36,6 @@ where n.tipo_operacao = 'Saida'
 and n.schema_str = 'resNFe'
 and n.data between :p1 and :p2
 and not exists (select 1 from xml_nfedistribuicao where chnfe = n.chnfe and schema_str = 'procEventoNFe' and tipo_operacao = 'Cancelamento')
-group by n.nsu, n.data, n.descricao, n.chnfe, n.valor_nf, x.chave_nfe, x.autonum, n.MULTILOJAS_ID, n.flg_manifestacao, n.cnpj_loja, n.tipo_manifestacao
 order by 1 desc)")};
 
 const SqlPar SqlCountForn{

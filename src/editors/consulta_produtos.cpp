@@ -15,8 +15,9 @@ const QString SelecaoProdutos = QStringLiteral(
     "SELECT COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, FLG_UNIDADE_VENDA, FLG_UNIDADE_COMPRA, "
     "VLR_FATOR_CONV_COMPRA, VLR_PRECO, VLR_PRECO_PROMOCAO, DATA_PROM_INICIAL, DATA_PROM_FINAL, "
     "FLG_SITUACAO_TRIB, COD_ICMS, COD_DEPART, COD_GRUPO_FINANC \rFROM PRODUTO \r");
-const QString SoAtivos = QStringLiteral("WHERE CHK_ATIVO = 'T' ORDER BY DESCRICAO;");
-const QString Todos = QStringLiteral("ORDER BY DESCRICAO;");
+// No ORDER BY: the list sorts the products itself, and SQLite's sort of 200k rows went through temporary
+// files for a third of the read.
+const QString SoAtivos = QStringLiteral("WHERE CHK_ATIVO = 'T'");
 
 bool TemCuringa(const QString& texto) {
     return texto.contains(QLatin1Char('%')) || texto.contains(QLatin1Char('_'));
@@ -24,33 +25,15 @@ bool TemCuringa(const QString& texto) {
 
 } // namespace
 
-ConsultaProdutos::ConsultaProdutos(data::TDMDados& dm) : m_dm(dm) {}
-
-void ConsultaProdutos::AbreVinculo(entry::DocumentoEntrada& doc, int item) {
-    m_abertura = ModoConsulta::Vinculo;
-    m_doc = &doc;
-    m_item = item;
-    DefineTexto({});
-    Ativa();
-}
-
-void ConsultaProdutos::AbreNavegacao() {
-    m_abertura = ModoConsulta::Navegacao;
-    m_doc = nullptr;
-    m_item = -1;
-    DefineTexto({});
-    Ativa();
-}
-
-void ConsultaProdutos::Ativa() {
-    const common::TConfigSistema& cfg = m_dm.ConfigSistema;
-    if (!m_carregada || (cfg.MultiEmpresa && cfg.Empresas && m_cnpjConsulta != cfg.Empresas->CNPJConectado))
-        AtualizaConsulta();
-}
-
-void ConsultaProdutos::AtualizaConsulta() {
+std::vector<ProdutoConsulta>
+LeProdutos(data::Database& conexao, bool inativos,
+           const std::function<void(const std::vector<ProdutoConsulta>&)>& parcial) {
     std::vector<ProdutoConsulta> produtos;
-    data::Query q = m_dm.Conexao.consulta(SelecaoProdutos + (m_inativos ? Todos : SoAtivos));
+    // Room for every product at once: growing the list step by step moved each row several times.
+    produtos.reserve(
+        size_t(std::max(0, conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt())));
+    size_t proximaParte = 4096;
+    data::Query q = conexao.consulta(SelecaoProdutos + (inativos ? QString() : SoAtivos));
     while (q.next()) {
         ProdutoConsulta p;
         p.COD_LOJA = q.inteiro(0);
@@ -70,11 +53,63 @@ void ConsultaProdutos::AtualizaConsulta() {
         p.COD_DEPART = q.inteiro(14);
         p.COD_GRUPO_FINANC = q.inteiro(15);
         produtos.push_back(std::move(p));
+        if (parcial && produtos.size() == proximaParte) {
+            parcial(produtos);
+            proximaParte *= 8;
+        }
     }
-    DefineProdutos(std::move(produtos));
+    return produtos;
+}
+
+ConsultaProdutos::ConsultaProdutos(data::TDMDados& dm) : m_dm(dm) {}
+
+void ConsultaProdutos::AbreVinculo(entry::DocumentoEntrada& doc, int item, bool le) {
+    m_abertura = ModoConsulta::Vinculo;
+    m_doc = &doc;
+    m_item = item;
+    DefineTexto({});
+    if (le) Ativa();
+}
+
+void ConsultaProdutos::AbreNavegacao(bool le) {
+    m_abertura = ModoConsulta::Navegacao;
+    m_doc = nullptr;
+    m_item = -1;
+    DefineTexto({});
+    if (le) Ativa();
+}
+
+QString ConsultaProdutos::LojaConectada() const {
     const common::TConfigSistema& cfg = m_dm.ConfigSistema;
-    if (cfg.MultiEmpresa && cfg.Empresas) m_cnpjConsulta = cfg.Empresas->CNPJConectado;
+    return cfg.MultiEmpresa && cfg.Empresas ? cfg.Empresas->CNPJConectado : QString();
+}
+
+bool ConsultaProdutos::PrecisaLer() const {
+    return !m_carregada || m_cnpjConsulta != LojaConectada();
+}
+
+void ConsultaProdutos::Ativa() {
+    if (PrecisaLer()) AtualizaConsulta();
+}
+
+void ConsultaProdutos::AtualizaConsulta() {
+    DefineProdutos(LeProdutos(m_dm.Conexao, m_inativos));
+    MarcaLida(LojaConectada());
+}
+
+void ConsultaProdutos::MarcaLida(const QString& loja) {
+    m_cnpjConsulta = loja;
     m_carregada = true;
+}
+
+void ConsultaProdutos::DefineLista(ListaProdutos lista, bool completa, const QString& loja) {
+    m_lista = std::move(lista);
+    m_filtrada = false;
+    m_filtro.clear();
+    m_textoFiltro.clear();
+    ++m_geracao;
+    if (completa) MarcaLida(loja);
+    Pesquisa();
 }
 
 void ConsultaProdutos::DefineProdutos(std::vector<ProdutoConsulta> produtos) {

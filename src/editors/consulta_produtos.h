@@ -3,12 +3,14 @@
 #include "editors/lista_produtos.h"
 
 #include <QString>
+#include <functional>
 #include <span>
 #include <vector>
 
 namespace tarvix::data {
+class Database;
 class TDMDados;
-}
+} // namespace tarvix::data
 namespace tarvix::entry {
 class DocumentoEntrada;
 }
@@ -22,6 +24,13 @@ enum class ModoPesquisa { Inicio, QualquerParte };
 // Opened from the entry window to link its current item, or from the main window to look products up.
 enum class ModoConsulta { Vinculo, Navegacao };
 
+// Reads the store's products (in no order: the list sorts them), the inactive ones too when asked.
+// `parcial`, when given, sees the products read so far whenever their count reaches 4096, then eight times
+// as many each time, so that a window can search what has arrived while the rest is read.
+std::vector<ProdutoConsulta>
+LeProdutos(data::Database& conexao, bool inativos,
+           const std::function<void(const std::vector<ProdutoConsulta>&)>& parcial = {});
+
 // The product link search: the store's products read once into memory, the search box answered from
 // there, and the link of the entry's current item to the highlighted product. A window shows Visiveis()
 // (the products in the current ordering, filtered or not) with Atual() highlighted; Geracao() changes
@@ -30,12 +39,19 @@ class ConsultaProdutos {
 public:
     explicit ConsultaProdutos(data::TDMDados& dm);
 
-    // -- Opening. Both clear the search text.
-    void AbreVinculo(entry::DocumentoEntrada& doc, int item);
-    void AbreNavegacao();
+    // -- Opening. Both clear the search text and, unless `le` is false, read the list when it must be.
+    void AbreVinculo(entry::DocumentoEntrada& doc, int item, bool le = true);
+    void AbreNavegacao(bool le = true);
     // The window shown: the list is read on the first activation, and again when another store has been
     // connected since (several stores).
     void Ativa();
+    bool PrecisaLer() const;
+    // The store whose products a read started now would bring (several stores; empty with one).
+    QString LojaConectada() const;
+    // The list read elsewhere (on a worker, LeProdutos) from store `loja` (LojaConectada() when the read
+    // started); `completa` false while more is coming. The text and the mode stay, and the search runs
+    // again on the new list.
+    void DefineLista(ListaProdutos lista, bool completa, const QString& loja);
 
     // -- Commands
     // F5 and the inactive-products box: reads the list again; the filter goes, the text stays.
@@ -80,6 +96,7 @@ public:
 private:
     void Pesquisa();
     void TiraFiltro();
+    void MarcaLida(const QString& loja); // the list read is the store's
 
     data::TDMDados& m_dm;
     ListaProdutos m_lista;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace tarvix::editors {
 
@@ -11,6 +13,34 @@ namespace {
 
 std::string Utf8(const QString& texto) {
     return texto.toStdString();
+}
+
+// Utf8(ListaProdutos::Dobra(texto)) without the text in between: the list folds every description.
+std::string DobraUtf8(const QString& texto) {
+    std::string r;
+    r.reserve(size_t(texto.size()));
+    for (QChar c : texto) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            r += u >= u'a' && u <= u'z' ? char(u - 32) : u < 0x20 ? ' ' : char(u);
+            continue;
+        }
+        if (c.isSurrogate()) return Utf8(ListaProdutos::Dobra(texto));
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (c.decompositionTag() == QChar::Canonical) c = c.decomposition().at(0);
+        u = c.toUpper().unicode();
+        if (u < 0x80) {
+            r += char(u);
+        } else if (u < 0x800) {
+            r += char(0xC0 | (u >> 6));
+            r += char(0x80 | (u & 0x3F));
+        } else {
+            r += char(0xE0 | (u >> 12));
+            r += char(0x80 | ((u >> 6) & 0x3F));
+            r += char(0x80 | (u & 0x3F));
+        }
+    }
+    return r;
 }
 
 // Bytes of the UTF-8 sequence that starts with `c`.
@@ -114,30 +144,61 @@ QString ListaProdutos::Dobra(const QString& texto) {
 void ListaProdutos::Define(std::vector<ProdutoConsulta> produtos) {
     m_produtos = std::move(produtos);
     const size_t n = m_produtos.size();
-    std::vector<std::string> chaves;
-    chaves.reserve(n);
-    for (const ProdutoConsulta& p : m_produtos)
-        chaves.push_back(Utf8(Dobra(p.DESCRICAO)));
-
+    std::vector<std::string> chaves(n);
+    auto dobra = [&](size_t de, size_t ate) {
+        for (size_t i = de; i < ate; ++i)
+            chaves[i] = DobraUtf8(m_produtos[i].DESCRICAO);
+    };
     auto sequencia = [n]() {
         std::vector<int> v(n);
         std::iota(v.begin(), v.end(), 0);
         return v;
     };
     const auto& P = m_produtos;
-    m_porDescricao = sequencia();
-    std::sort(m_porDescricao.begin(), m_porDescricao.end(), [&](int a, int b) {
-        const int c = chaves[size_t(a)].compare(chaves[size_t(b)]);
-        return c != 0 ? c < 0 : P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD;
+    auto porCodigos = [&] {
+        m_porBarras = sequencia();
+        std::sort(m_porBarras.begin(), m_porBarras.end(), [&](int a, int b) {
+            const int c = QStringView(P[size_t(a)].CODIGO_BARRAS).compare(P[size_t(b)].CODIGO_BARRAS);
+            return c != 0 ? c < 0 : P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD;
+        });
+        m_porCodigo = sequencia();
+        std::sort(m_porCodigo.begin(), m_porCodigo.end(),
+                  [&](int a, int b) { return P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD; });
+    };
+    // A long list (the product window's, on its worker) is folded and sorted on two threads: the codes'
+    // orderings need no folded text.
+    const bool dois = n >= 20000;
+    std::thread outra;
+    if (dois)
+        outra = std::thread([&] {
+            dobra(n / 2, n);
+            porCodigos();
+        });
+    dobra(0, dois ? n / 2 : n);
+    if (!dois) porCodigos();
+    // The description ordering needs every key.
+    if (dois) outra.join();
+    // Sorted on the first eight bytes held beside the position, the whole key read only on a tie there.
+    struct Ordenando {
+        uint64_t prefixo;
+        int i;
+    };
+    std::vector<Ordenando> ordem(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t v = 0;
+        const std::string& k = chaves[i];
+        for (size_t b = 0; b < 8; ++b)
+            v = v << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
+        ordem[i] = {v, int(i)};
+    }
+    std::sort(ordem.begin(), ordem.end(), [&](const Ordenando& a, const Ordenando& b) {
+        if (a.prefixo != b.prefixo) return a.prefixo < b.prefixo;
+        const int c = chaves[size_t(a.i)].compare(chaves[size_t(b.i)]);
+        return c != 0 ? c < 0 : P[size_t(a.i)].COD_PROD < P[size_t(b.i)].COD_PROD;
     });
-    m_porBarras = sequencia();
-    std::sort(m_porBarras.begin(), m_porBarras.end(), [&](int a, int b) {
-        const int c = QStringView(P[size_t(a)].CODIGO_BARRAS).compare(P[size_t(b)].CODIGO_BARRAS);
-        return c != 0 ? c < 0 : P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD;
-    });
-    m_porCodigo = sequencia();
-    std::sort(m_porCodigo.begin(), m_porCodigo.end(),
-              [&](int a, int b) { return P[size_t(a)].COD_PROD < P[size_t(b)].COD_PROD; });
+    m_porDescricao.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        m_porDescricao[k] = ordem[k].i;
 
     size_t total = 0;
     for (const std::string& c : chaves)

@@ -9,6 +9,7 @@
 #include "nfe/nfe_model.h"
 
 #include "support/entrada_demo.h"
+#include "support/principal_teste.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -50,6 +51,15 @@ TEST_F(Editores, PesquisaDeProdutosMoveOModeloEDestacaOsInativos) {
     QSignalSpy lista(&c, &app::ControleProdutos::listaAlterada);
     QSignalSpy atual(&c, &app::ControleProdutos::atualAlterado);
     c.AbreNavegacao();
+    // Read on the worker: nothing arrives before the window thread runs its events, and the text typed
+    // while it reads is searched again on the whole list.
+    EXPECT_TRUE(c.Lendo());
+    EXPECT_EQ(c.Modelo().rowCount(), 0);
+    c.DefineTexto(QStringLiteral("97"));
+    ASSERT_TRUE(teste::Espera([&] { return !c.Lendo(); }));
+    EXPECT_EQ(c.Texto(), QStringLiteral("97"));
+    EXPECT_EQ(celula(c.Modelo(), c.Atual(), ModeloProdutos::Codigo), QStringLiteral("98"));
+    c.DefineTexto({});
     const ModeloProdutos& m = c.Modelo();
     const int ativos = demo.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CHK_ATIVO = 'T'"));
     const int todos = demo.conta(QStringLiteral("SELECT COUNT(*) FROM PRODUTO"));
@@ -110,6 +120,7 @@ TEST_F(Editores, VinculoPelaPesquisaAtualizaOItemEOIndicador) {
     QSignalSpy fecha(&c, &app::ControleProdutos::fecha);
     QSignalSpy itens(&entrada.Itens(), &QAbstractItemModel::dataChanged);
     c.AbreVinculo(entrada, 2);
+    ASSERT_TRUE(teste::Espera([&] { return !c.Lendo(); }));
     ASSERT_TRUE(c.Vinculo());
     EXPECT_EQ(c.Item().DESCRICAO_NOTA, item(2).DESCRICAO_NOTA);
     EXPECT_EQ(c.Item().CustoTotal, texto(2, ModeloItensEntrada::VLR_TOTAL));

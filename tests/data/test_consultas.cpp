@@ -205,6 +205,27 @@ TEST_F(Lista, CamposCalculadosIgnoramLojaSemBanco) {
     EXPECT_EQ(r[0].loja_nome, QString()); // a CNPJ of no store
 }
 
+TEST_F(Lista, LinhaRepetidaDaDistribuicaoListadaUmaVez) {
+    // Invoice 2 came twice in the distribution, the second time with its supplier's name in lower case;
+    // invoice 3 twice with different manifestations: two rows, as the list always showed them.
+    resumo(1, dia(3), Loja1, 0);
+    resumo(2, dia(3), Loja1, 0);
+    resumo(2, dia(3), Loja1, 0);
+    dm->ConexaoNFE.executa(
+        QStringLiteral("UPDATE xml_nfedistribuicao SET descricao = lower(descricao) "
+                       "WHERE id = (SELECT max(id) FROM xml_nfedistribuicao WHERE nsu = 2)"));
+    for (int vez = 0; vez < 2; ++vez)
+        resumo(3, dia(4), Loja1, 0, QStringLiteral("T"),
+               vez ? QStringLiteral("ManifDestCiencia") : QStringLiteral("ManifDestConfirmacao"));
+    documento(1);
+    const std::vector<TNotaLista> r = dm->qrNotas(dia(1, 0), dia(11, 0));
+    std::vector<qint64> nsus;
+    for (const TNotaLista& n : r)
+        nsus.push_back(n.nsu);
+    EXPECT_EQ(nsus, (std::vector<qint64>{3, 3, 2, 1}));
+    EXPECT_EQ(r[2].xml_status, StatusIndisponivel);
+}
+
 TEST_F(Lista, NumeroDaNotaSemZerosAEsquerda) {
     // Six zeros and 123 in the number part of the key.
     resumo(123, dia(3), Loja1, 0);

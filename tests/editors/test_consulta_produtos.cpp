@@ -193,6 +193,42 @@ TEST_F(Consulta, ListaLidaUmaVezERecarregadaSoAPedido) {
     EXPECT_EQ(destacado(), 100);
 }
 
+TEST_F(Consulta, ListaLidaEmPartesPesquisavelEnquantoChega) {
+    inst.db().executa(QStringLiteral(R"(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+        INSERT INTO PRODUTO (COD_LOJA, COD_PROD, CODIGO_BARRAS, DESCRICAO, CHK_ATIVO, FLG_UNIDADE_VENDA,
+                             FLG_UNIDADE_COMPRA, VLR_FATOR_CONV_COMPRA, VLR_PRECO, COD_GRUPO_FINANC,
+                             QTDE_DEPOSITO, QTDE_ESTOQUE_LOJA)
+        SELECT 1, 1000 + i, printf('789%010d', i), printf('ITEM %05d', i), 'T', 'UN', 'CX', 1, 1, 3, 0, 0
+        FROM n)"));
+    std::vector<std::vector<editors::ProdutoConsulta>> partes;
+    const std::vector<editors::ProdutoConsulta> todos =
+        editors::LeProdutos(inst.db(), false, [&](const std::vector<editors::ProdutoConsulta>& lidos) {
+            partes.push_back(lidos);
+        });
+    ASSERT_EQ(todos.size(), 5004u);
+    ASSERT_EQ(partes.size(), 1u);
+    ASSERT_EQ(partes[0].size(), 4096u);
+    EXPECT_EQ(partes[0].back().COD_PROD, todos[4095].COD_PROD); // the first rows read
+
+    // The first part is searched as it comes; the text typed meanwhile holds when the whole list arrives.
+    consulta.AbreNavegacao(false);
+    EXPECT_TRUE(consulta.PrecisaLer());
+    editors::ListaProdutos parte;
+    parte.Define(partes[0]);
+    consulta.DefineLista(std::move(parte), false, consulta.LojaConectada());
+    consulta.DefineModo(ModoPesquisa::QualquerParte);
+    consulta.DefineTexto(QStringLiteral("item 049"));
+    EXPECT_TRUE(consulta.Visiveis().empty()); // ITEM 04900 to 04999 are not read yet
+    EXPECT_TRUE(consulta.PrecisaLer());
+    editors::ListaProdutos lista;
+    lista.Define(todos);
+    consulta.DefineLista(std::move(lista), true, consulta.LojaConectada());
+    EXPECT_FALSE(consulta.PrecisaLer());
+    EXPECT_EQ(consulta.Visiveis().size(), 100u);
+    EXPECT_EQ(destacado(), 5900);
+}
+
 TEST_F(Consulta, SetasPaginasERodaNaoPassamDasPontas) {
     consulta.AbreNavegacao();
     consulta.Anterior();
@@ -242,4 +278,13 @@ TEST(ConsultaLojas, AtivarAposTrocarDeLojaLeOsProdutosDela) {
     consulta.Ativa();
     ASSERT_EQ(consulta.Produtos().size(), 1u);
     EXPECT_EQ(consulta.Produtos()[0].DESCRICAO, QStringLiteral("DA FILIAL"));
+
+    // A list read elsewhere counts for the store it was read from, not the one connected when it arrives.
+    const QString filial = consulta.LojaConectada();
+    ASSERT_TRUE(dm.ConectaBanco(*config.Empresas->Empresas[0]));
+    ASSERT_NE(consulta.LojaConectada(), filial);
+    consulta.DefineLista(editors::ListaProdutos{}, true, filial);
+    EXPECT_TRUE(consulta.PrecisaLer());
+    consulta.DefineLista(editors::ListaProdutos{}, true, consulta.LojaConectada());
+    EXPECT_FALSE(consulta.PrecisaLer());
 }

@@ -2,7 +2,11 @@
 #include "support/test_support.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <numeric>
+#include <string>
 
 using namespace tarvix;
 using editors::ListaProdutos;
@@ -139,5 +143,38 @@ TEST(ListaProdutos, FiltroIgualABuscaEmCadaDescricao) {
         // Narrowing the result of the text less its last character.
         const std::vector<int> antes = l.Filtra(QString::fromUtf8(texto).chopped(1));
         EXPECT_EQ(l.Filtra(QString::fromUtf8(texto), &antes), esperado) << texto;
+    }
+}
+
+TEST(ListaProdutos, ListaLongaOrdenadaEFiltradaPelaDobra) {
+    // A list long enough to be folded and sorted on two threads, with descriptions that share their first
+    // eight bytes, accents as marks of their own, three-byte characters and one outside the BMP.
+    const char* const bases[] = {"Açúcar", "AÇÚCAR MASCAVO", "ACUCAR", "€uro", "ÁGUA 😀",
+                                 "água",   "a\xcc\x81gua",   "Ωmega",  "PÃO",  "pao",
+                                 "ZEBRA",  "ABACAXI PEROLA"};
+    std::vector<ProdutoConsulta> produtos;
+    constexpr int N = 24000;
+    for (int i = 0; i < N; ++i)
+        produtos.push_back(Produto(N - i, "", bases[size_t(i) % std::size(bases)]));
+    produtos[7].DESCRICAO += QStringLiteral(" %1").arg(7);
+    ListaProdutos l;
+    l.Define(produtos);
+
+    std::vector<int> esperado(N);
+    std::iota(esperado.begin(), esperado.end(), 0);
+    std::vector<std::string> chaves;
+    for (const ProdutoConsulta& p : produtos)
+        chaves.push_back(ListaProdutos::Dobra(p.DESCRICAO).toStdString());
+    std::sort(esperado.begin(), esperado.end(), [&](int a, int b) {
+        const int c = chaves[size_t(a)].compare(chaves[size_t(b)]);
+        return c != 0 ? c < 0 : produtos[size_t(a)].COD_PROD < produtos[size_t(b)].COD_PROD;
+    });
+    EXPECT_EQ(l.Ordem(OrdemProdutos::Descricao), esperado);
+    for (const char* base : bases) {
+        const std::string agulha = ListaProdutos::Dobra(QString::fromUtf8(base)).toStdString();
+        const auto contem = size_t(std::count_if(chaves.begin(), chaves.end(), [&](const std::string& k) {
+            return k.find(agulha) != std::string::npos;
+        }));
+        EXPECT_EQ(l.Filtra(QString::fromUtf8(base)).size(), contem) << base;
     }
 }

@@ -119,6 +119,7 @@ TEST_F(Editores, EnterNaPesquisaVinculaSoOCodigoExato) {
         EXPECT_EQ(filho<QLabel>(janela, "lbProdSemVinc")->text(), QStringLiteral("1/2"));
         clica(0, ZonaItem::Produto);
         ASSERT_TRUE(produtos.isVisible());
+        ASSERT_TRUE(teste::Espera([&] { return !produtos.Controle().Lendo(); }));
         EXPECT_TRUE(filho<QFrame>(produtos, "Panel8")->isVisible());
         EXPECT_TRUE(pesquisa()->text().isEmpty());
         if (c.qualquerParte) {
@@ -153,6 +154,7 @@ TEST_F(Editores, TeclasERodaDaPesquisa) {
     ASSERT_TRUE(janela.Abre(demo.nota(730, {Vinculo::SemProduto}).arquivo));
     clica(0, ZonaItem::Produto);
     ASSERT_TRUE(produtos.isVisible());
+    ASSERT_TRUE(teste::Espera([&] { return !produtos.Controle().Lendo(); }));
     produtos.resize(980, 640);
     QApplication::processEvents();
     app::ControleProdutos& c = produtos.Controle();
@@ -229,6 +231,7 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     const teste::DemoEntrada::Produto& p = demo.produtos[10];
     clica(0, ZonaItem::Produto);
     ASSERT_TRUE(produtos.isVisible());
+    ASSERT_TRUE(teste::Espera([&] { return !produtos.Controle().Lendo(); }));
     QTest::keyClicks(pesquisa(), QString::number(p.codigo));
     SalvaCaptura(produtos, QStringLiteral("produtos_vinculo"));
     interacao.respostas = {true};
@@ -309,6 +312,7 @@ TEST(EditoresNoPrograma, ProdutosDoMenuAbreAPesquisaSemVincular) {
     JanelaProdutos* produtos = programa.Produtos();
     ASSERT_TRUE(produtos);
     ASSERT_TRUE(produtos->isVisible());
+    ASSERT_TRUE(teste::Espera([&] { return !produtos->Controle().Lendo(); }));
     EXPECT_FALSE(produtos->findChild<QFrame*>(QStringLiteral("Panel8"))->isVisible());
     EXPECT_FALSE(produtos->findChild<QPushButton*>(QStringLiteral("btVincular"))->isVisible());
     auto* grade = produtos->findChild<QTableView*>(QStringLiteral("dbgCons"));
