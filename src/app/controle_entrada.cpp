@@ -99,6 +99,7 @@ bool ControleEntrada::CarregaDocumento(const nfe::TNFe& nota, const QString& arq
     try {
         m_itens->IniciaRecarga();
         m_reforma = nota.Reforma;
+        m_temReforma = nota.ReformaInformada();
         std::vector<nfe::TReformaItem> reformaItens;
         for (const nfe::TProduto& p : nota.Produtos)
             reformaItens.push_back(p.Reforma);

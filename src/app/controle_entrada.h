@@ -77,7 +77,7 @@ public:
     bool MultiLoja() const;
     QList<GrupoEntrada> Grupos(PaginaDados pagina) const;
     // The invoice carries some group of the tax reform (IBS, CBS, IS).
-    bool TemReforma() const { return m_carregada && m_reforma.Informado(); }
+    bool TemReforma() const { return m_carregada && m_temReforma; }
 
     // The invoice has its entry already (opened so, not posted in this window).
     bool Lancada() const;
@@ -157,6 +157,7 @@ private:
     FiltroItensSemProduto* m_filtro = nullptr;
     QString m_textoXml;
     nfe::TReformaNFe m_reforma; // the tax reform's groups of the loaded invoice
+    bool m_temReforma = false;
     bool m_carregada = false;
     int m_itemAtual = 0; // the cursor of the item grid
     QElapsedTimer m_ultimoProgresso;
