@@ -20,6 +20,9 @@
 namespace tarvix::ui {
 
 namespace {
+const QColor CorSelecao(0x2B, 0x5F, 0xA8);
+const QColor CorTextoSelecao(Qt::white);
+
 QDateEdit* EdicaoData(QWidget* pai, const QString& nome) {
     auto* d = new QDateEdit(pai);
     d->setObjectName(nome);
@@ -81,10 +84,16 @@ PaginaNotas::PaginaNotas(app::VisaoNotas& visao, QWidget* parent) : QWidget(pare
     m_grade->header()->setMinimumHeight(25);
     m_grade->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grade->setItemDelegateForColumn(app::ModeloNotas::ArquivoXml, new DelegadoSituacao(m_grade));
-    m_grade->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #E3E6EC; }"));
+    // An item rule of a style sheet drops the style's own selection drawing: the selected row names its
+    // colours.
+    m_grade->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #E3E6EC; }"
+                                          "QTreeView::item:selected { background: %1; color: %2; }")
+                               .arg(CorSelecao.name(), CorTextoSelecao.name()));
     m_grade->hideColumn(app::ModeloNotas::Loja); // the grouping column
     m_grade->hideColumn(app::ModeloNotas::Autonum);
     m_grade->hideColumn(pendentes ? app::ModeloNotas::Entrada : app::ModeloNotas::Nsu);
+    // A group opened shows names the fit of the collapsed list never saw.
+    connect(m_grade, &QTreeView::expanded, this, &PaginaNotas::AjustaColunas);
 
     auto* topo = new QHBoxLayout;
     topo->addWidget(grupo, 3);
@@ -107,6 +116,10 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
     for (int i = 0, n = m_visao.rowCount(); i < n; ++i)
         m_grade->setFirstColumnSpanned(i, QModelIndex(), true);
     if (expande) m_grade->expandAll();
+    AjustaColunas();
+}
+
+void PaginaNotas::AjustaColunas() {
     // Best fit, then a little air. Collapsed store groups show no invoice to fit, so each column is at least
     // as wide as a typical value of its own (the date under its group's indentation and branch mark).
     const QFontMetrics fm = m_grade->fontMetrics();
@@ -123,6 +136,8 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
             return fm.horizontalAdvance(QStringLiteral("R$000.000,00"));
         case app::ModeloNotas::ArquivoXml:
             return fm.horizontalAdvance(QStringLiteral("Indisponível"));
+        case app::ModeloNotas::Chave:
+            return fm.horizontalAdvance(QString(44, QLatin1Char('0')));
         default:
             return 0;
         }

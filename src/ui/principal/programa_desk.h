@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/comum/interacao_janela.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -75,6 +77,8 @@ private:
     void importaXml();
 
     OpcoesPrograma m_opcoes;
+    QTranslator m_traducao;
+    EncaixeJanelas m_encaixe; // every window fits the screen, over the one it belongs to
     InteracaoJanela m_interacao;
     std::unique_ptr<app::Sessao> m_sessao;
     std::unique_ptr<JanelaEspera> m_abertura;
