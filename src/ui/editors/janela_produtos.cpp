@@ -235,7 +235,7 @@ void JanelaProdutos::MostraAtual(int linha) {
     const QModelIndex indice = m_controle->Modelo().index(linha, app::ModeloProdutos::Descricao);
     m_grade->selectionModel()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
-    m_grade->scrollTo(indice);
+    m_grade->scrollTo(indice, QAbstractItemView::PositionAtCenter);
 }
 
 bool JanelaProdutos::Tecla(QKeyEvent* evento, bool naPesquisa) {
@@ -277,6 +277,16 @@ bool JanelaProdutos::eventFilter(QObject* objeto, QEvent* evento) {
         // A wheel notch is a page, as Page Up and Page Down.
         m_controle->Roda(static_cast<QWheelEvent*>(evento)->angleDelta().y(), LinhasPorPagina());
         return true;
+    } else if (evento->type() == QEvent::Resize && objeto == m_grade->viewport()) {
+        // Found before the grid had its size (the window opening): centred again once its scroll range
+        // follows the new size.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QModelIndex atual = m_grade->currentIndex();
+                if (atual.isValid()) m_grade->scrollTo(atual, QAbstractItemView::PositionAtCenter);
+            },
+            Qt::QueuedConnection);
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -55,12 +55,13 @@ PaginaNotas::PaginaNotas(app::VisaoNotas& visao, QWidget* parent) : QWidget(pare
     m_fim = EdicaoData(datas, QStringLiteral("dtFin") + sufixo);
     m_pesquisar = new QPushButton(QStringLiteral("Pesquisar"), datas);
     m_pesquisar->setObjectName(QStringLiteral("btPesquisar") + sufixo);
+    m_pesquisar->setDefault(true); // drawn as the one Enter presses
     ld->addWidget(m_inicio);
     ld->addWidget(new QLabel(QStringLiteral("até"), datas));
     ld->addWidget(m_fim);
     ld->addWidget(m_pesquisar);
-    for (QDateEdit* d : {m_inicio, m_fim})
-        d->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_inicio, m_fim, m_pesquisar})
+        w->installEventFilter(this);
     connect(m_inicio, &QDateEdit::editingFinished, this, [this] { emit inicioEditado(m_inicio->date()); });
     connect(m_fim, &QDateEdit::editingFinished, this, [this] { emit fimEditado(m_fim->date()); });
     connect(m_pesquisar, &QPushButton::clicked, this, [this] {
@@ -156,7 +157,9 @@ bool PaginaNotas::eventFilter(QObject* alvo, QEvent* evento) {
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
             if (alvo == m_inicio) m_fim->setFocus();
             if (alvo == m_fim) m_pesquisar->setFocus();
-            return alvo == m_inicio || alvo == m_fim;
+            // A page is no dialog: its button does not take Enter by itself.
+            if (alvo == m_pesquisar) m_pesquisar->click();
+            return alvo == m_inicio || alvo == m_fim || alvo == m_pesquisar;
         }
     }
     return QWidget::eventFilter(alvo, evento);
