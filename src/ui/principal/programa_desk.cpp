@@ -111,6 +111,7 @@ void ProgramaDesk::mostraJanela() {
     m_janela->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     marca(QStringLiteral("janela exibida"));
+    if (!m_opcoes.abrir.isEmpty() && !m_opcoes.medeInicio) m_entrada->Abre(m_opcoes.abrir);
     emit pronto();
     if (!m_opcoes.medeInicio) return;
     const qint64 total = m_relogio.elapsed();

@@ -34,6 +34,8 @@ struct OpcoesPrograma {
     // Prints the time of each start-up step to standard error and quits once the main window shows its
     // list (the start-up benchmark).
     bool medeInicio = false;
+    // An NF-e file or an access key to open in the entry window once the main window is up.
+    QString abrir;
     // Ends the program once the updater runs (it waits for this process); empty: the event loop quits with 0.
     std::function<void()> encerra;
 };
