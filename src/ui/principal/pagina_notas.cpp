@@ -121,8 +121,9 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
 }
 
 void PaginaNotas::AjustaColunas() {
-    // Best fit, then a little air. Collapsed store groups show no invoice to fit, so each column is at least
-    // as wide as a typical value of its own (the date under its group's indentation and branch mark).
+    // Best fit, then a little air (little: with the side menu open whole supplier names must fit). Collapsed
+    // store groups show no invoice to fit, so each column is at least as wide as a typical value of its own
+    // (the date under its group's indentation and branch mark).
     const QFontMetrics fm = m_grade->fontMetrics();
     auto tipico = [&](int c) {
         switch (c) {
@@ -146,7 +147,7 @@ void PaginaNotas::AjustaColunas() {
     for (int c = 0; c < app::ModeloNotas::NColunas; ++c) {
         if (m_grade->isColumnHidden(c)) continue;
         m_grade->resizeColumnToContents(c);
-        m_grade->setColumnWidth(c, std::max(m_grade->columnWidth(c), tipico(c)) + 15);
+        m_grade->setColumnWidth(c, std::max(m_grade->columnWidth(c), tipico(c)) + 8);
     }
 }
 
