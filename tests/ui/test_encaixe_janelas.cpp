@@ -4,6 +4,7 @@
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "support/principal_teste.h"
+#include "ui/editors/janela_produtos.h"
 #include "ui/entry/janela_entrada.h"
 #include "ui/principal/janela_principal.h"
 #include "ui/principal/programa_desk.h"
@@ -85,6 +86,13 @@ TEST(EncaixeJanelas, ArquivoOuChaveAbreAEntradaNaFrenteDentroDaTela) {
         programa.Interacao().Mensagem(QStringLiteral("Aviso"), QStringLiteral("Teste"),
                                       common::Interacao::Tipo::Informacao);
         EXPECT_EQ(dono, entrada);
+        // The product search opened from the entry window is the entry window's, and fits the screen.
+        emit entrada->produtoSolicitado(0);
+        ui::JanelaProdutos* produtos = programa.Produtos();
+        ASSERT_TRUE(produtos->isVisible());
+        EXPECT_EQ(produtos->parentWidget(), entrada);
+        DentroDaTela(*produtos);
+        produtos->close();
         entrada->close();
 
         chave.clear();

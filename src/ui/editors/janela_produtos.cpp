@@ -5,6 +5,7 @@
 #include "ui/comum/caixas.h"
 #include "ui/comum/comando.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -196,9 +197,14 @@ void JanelaProdutos::Comando(const std::function<void()>& comando) {
     Executa(m_sessao.Interacao(), Titulo, comando);
 }
 
-void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre) {
+void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre, QWidget* dono) {
     m_item->setVisible(vinculo);
     m_vincular->setVisible(vinculo);
+    // It belongs to the window it is opened from (the entry window when linking): kept above that one, and
+    // closing it does not bring the main window over the entry window.
+    if (!dono) dono = QApplication::activeWindow();
+    if (dono && dono != this && dono != parentWidget() && dono->windowType() == Qt::Window && !isVisible())
+        setParent(dono, windowFlags());
     show();
     raise();
     activateWindow();
@@ -218,8 +224,9 @@ void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre) {
     m_pesquisa->setFocus();
 }
 
-void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item) {
-    Abre(true, [&] { m_controle->AbreVinculo(entrada, item); });
+void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item, QWidget* dono) {
+    Abre(
+        true, [&] { m_controle->AbreVinculo(entrada, item); }, dono);
 }
 
 void JanelaProdutos::AbreNavegacao() {
