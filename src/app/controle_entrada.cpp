@@ -138,6 +138,16 @@ entry::LegendasEntrada ControleEntrada::Legendas() const {
     return entry::Legendas(m_doc->Estado);
 }
 
+QStringList ControleEntrada::MotivosSemGravacao() const {
+    const entry::EstadoEntrada& e = m_doc->Estado;
+    if (!m_carregada || e.PodeGravar || e.Lancamento == entry::SituacaoLancamento::Lancada) return {};
+    if (e.Confianca.recusada()) {
+        QStringList r{QStringLiteral("Nota recusada na conferência: não pode ser lançada.")};
+        return r << e.Confianca.motivos(nfe::NivelAchado::Recusa);
+    }
+    return entry::MotivosBloqueio(e.Bloqueio);
+}
+
 bool ControleEntrada::MultiLoja() const {
     return m_sessao.Config().MultiEmpresa;
 }

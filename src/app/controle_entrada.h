@@ -69,6 +69,9 @@ public:
     // -- State
     const entry::EstadoEntrada& Estado() const;
     entry::LegendasEntrada Legendas() const;
+    // Why "Gravar NFe" is off for an invoice not posted yet (the store's requirements in the texts
+    // `tarvix lancar` prints, or the trust check's refusal); empty when it is on or the invoice is posted.
+    QStringList MotivosSemGravacao() const;
     // "Tarvix NFE"; in multi-store mode followed by the store.
     QString Titulo() const;
     // The entry code once the invoice is posted ("Entrada 123"), empty before.

@@ -1,6 +1,8 @@
 #include "app/controle_icms.h"
 
 #include "app/controle_entrada.h"
+#include "app/sessao.h"
+#include "common/interacao.h"
 #include "editors/editor_icms.h"
 
 namespace tarvix::app {
@@ -38,6 +40,12 @@ void ControleIcms::DefineAliquota(double aliquota) {
 void ControleIcms::Salvar() {
     m_editor->Salvar();
     m_entrada.ItemAlterado(m_item);
+    if (!m_editor->TipoNaoLancaEdicao()) return;
+    m_entrada.SessaoAtual().Interacao().Mensagem(
+        QStringLiteral("O tipo de movimentação deste item não trabalha com diferença de ICMS: ao lançar, "
+                       "o item recebe os valores da nota e só o registro contábil da entrada guarda os "
+                       "valores editados."),
+        m_editor->Titulo(), common::Interacao::Tipo::Aviso);
 }
 
 } // namespace tarvix::app

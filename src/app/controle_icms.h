@@ -30,6 +30,7 @@ public:
     void DefineBase(double base);
     void DefineAliquota(double aliquota);
     // "Salvar": the item and the header totals; the entry window shows them.
+    // A change the item's movement type will not post is told (a notice, the change kept).
     void Salvar();
 
 signals:

@@ -90,7 +90,8 @@ ResultadoBrowse ControleImportaBrowse::AbreNavegador(const QString& chave) {
     emit copiaChave(chave);
     const service::TConfigServico config =
         m_sessao.rest ? m_sessao.rest->Config() : service::LeConfigServico();
-    ui.AbreUrl(service::PaginaConsultaNFe(config));
+    m_pagina = service::PaginaConsultaNFe(config);
+    m_navegadorAberto = ui.AbreUrl(m_pagina);
 
     // A new task replaces one still waiting for another key.
     Cancela();

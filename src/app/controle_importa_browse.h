@@ -36,6 +36,10 @@ public:
     void Cancela();
     bool Aguardando() const { return m_tarefas.EmAndamento() > 0; }
     QString Escolhido() const { return m_escolhido; }
+    // The portal page of the last AbreNavegador, and whether a browser took it (none installed: the user
+    // opens it by hand while the wait goes on).
+    QString Pagina() const { return m_pagina; }
+    bool NavegadorAberto() const { return m_navegadorAberto; }
     // How long the task waits: tries and the pause between them (10 minutes by default).
     void DefineEspera(int tentativas, int intervaloMs);
 
@@ -50,6 +54,8 @@ signals:
 private:
     Sessao& m_sessao;
     QString m_escolhido;
+    QString m_pagina;
+    bool m_navegadorAberto = false;
     int m_tentativas = 600;
     int m_intervaloMs = 1000;
     SegundoPlano m_tarefas{1};

@@ -240,8 +240,10 @@ void ControlePrincipal::iniciaTarefa(TTarefaServidor t,
     if (m_tarefas++ == 0) emit ocupadoMudou(true);
     const bool iniciou = m_tarefasServidor.Executa(ParametrosServidor{m_sessao.rest.get(), std::move(t)},
                                                    RodaTarefaServidor, [this, fim](const TTarefaServidor& r) {
-                                                       fim(r);
+                                                       // Done before its answer box: the spinner
+                                                       // does not turn behind it.
                                                        fimTarefa(r.tipo);
+                                                       fim(r);
                                                    });
     if (!iniciou) fimTarefa(tipo);
 }

@@ -41,13 +41,14 @@ public:
     QString EscolhePasta(const QString&, const QString&) override { return proximoArquivo(); }
     bool AbreUrl(const QString& url) override {
         urls.append(url);
-        return true;
+        return abreUrls;
     }
 
     QStringList mensagens;
     QStringList perguntas;
     QList<IdPergunta> idsPerguntas; // beside their texts
     QStringList urls;
+    bool abreUrls = true; // false: as if no browser were installed
     QList<bool> respostas;
     bool respostaPadrao = false;
     QStringList arquivos;

@@ -2,6 +2,10 @@
 
 #include "common/funcoes.h"
 #include "entry/documento_entrada.h"
+#include "stock/man_tipo_mov.h"
+#include "stock/tipos_movimento.h"
+
+#include <cmath>
 
 namespace tarvix::editors {
 
@@ -60,6 +64,24 @@ void EditorIcms::Salvar() {
     n.VLR_ICMS = n.VLR_ICMS - m_nTotIcm + it.VLR_ICMS;
     n.VLR_BASE_SUB = n.VLR_BASE_SUB - m_nBaseST + it.VLR_BASE_ICMS_SUB;
     n.VLR_ICMS_SUB = n.VLR_ICMS_SUB - m_nTotSt + it.VLR_ICMS_SUB;
+}
+
+bool EditorIcms::TipoNaoLancaEdicao() const {
+    const entry::ItemEntrada& it = m_doc.cdsItensEnt.at(size_t(m_item));
+    if (!m_editado || it.COD_TIPO <= 0) return false;
+    // The very rule the posting applies, on the values as they now are.
+    stock::MovementTypes& tipos = m_doc.Tipos();
+    stock::TManTipoMov rotina(tipos.conexao());
+    tipos.TipoMovimentacao(rotina, it.COD_TIPO, it.CstDocumento(), it.FLG_CSOSN, m_doc.Fornecedor.UF,
+                           it.VLR_BASE_ICMS, it.VLR_TOTAL, it.VLR_ALIQ_ICMS, it.VLR_BASE_ICMS_DOCUMENTO,
+                           it.VLR_ALIQ_ICMS_DOCUMENTO, it.VLR_ICMS_DOCUMENTO, it.VLR_RED_BASE_ICMS,
+                           it.VLR_BASE_ICMS_SUB_DOCUMENTO, it.VLR_ALIQ_ICMS_SUB_DOCUMENTO,
+                           it.VLR_ICMS_SUB_DOCUMENTO);
+    const stock::ResultadoTipoMov& r = rotina.Resultado();
+    const bool st = m_tipo == TipoIcms::IcmsST;
+    const double lancado = st ? r.Ret_Vlr_Icmsst : r.Ret_Vlr_icms;
+    const double base = st ? r.Ret_BaseIcmsst : r.Ret_BaseIcm;
+    return std::abs(lancado - m_valor) >= 0.005 || std::abs(base - m_base) >= 0.005;
 }
 
 } // namespace tarvix::editors

@@ -31,6 +31,9 @@ public:
     // "Salvar": the item takes base, rate and value (marked as changed by hand when they changed) and the
     // header's ICMS and ICMS-ST bases and values move by what the item's moved since the editor opened.
     void Salvar();
+    // After Salvar: the values were changed by hand but the item's movement type posts other ones (a type
+    // without ICMS difference takes the invoice's), so only the entry's accounting row keeps them.
+    bool TipoNaoLancaEdicao() const;
 
 private:
     void Recalcula();

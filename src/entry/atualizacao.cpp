@@ -3,6 +3,7 @@
 #include "entry/conferencia_nota.h"
 #include "entry/consultas_entrada.h"
 #include "entry/documento_entrada.h"
+#include "entry/valoracao.h"
 
 namespace tarvix::entry {
 
@@ -66,6 +67,9 @@ bool DocumentoEntrada::AtualizaNota(int NumNota) {
         codigo = q.inteiro(QStringLiteral("COD_ENTRADA"));
         CarregaDadosLancados(q);
     }
+    // The stored date and load time stay, and so do the pending flags, unless the update's own values leave
+    // nothing to pay (free goods only).
+    AplicaBonificacao(cdsNota, cdsItensEnt);
     bool cabecalhoOk = true;
     try {
         const Colunas dados = MoveDadosNota();

@@ -63,16 +63,7 @@ ResultadoValoracao ValorizaItens(NotaEntrada& nota, ItensEntrada& itens) {
             total += item.VLR_TOTAL;
     }
 
-    if (r.TotalBonificado > 0) {
-        if (TodosBonificados) {
-            // Free goods: no payable and no price update.
-            nota.VLR_BONIFICACAO = nota.VLR_TOTAL;
-            nota.CHK_PEND_FIN.clear();
-            nota.CHK_PEND_PCO.clear();
-        } else {
-            nota.VLR_BONIFICACAO = r.TotalBonificado;
-        }
-    }
+    AplicaBonificacao(nota, itens);
 
     r.ValorTotalItens = total;
     r.ValorDiferencaNota = total - nota.VLR_TOTAL;
@@ -80,6 +71,26 @@ ResultadoValoracao ValorizaItens(NotaEntrada& nota, ItensEntrada& itens) {
     if (r.nValorDiferenca > Currency::FromDouble(0.03) && nota.VLR_ICMS_DESON > 0)
         r.nValorDiferenca -= Currency::FromDouble(nota.VLR_ICMS_DESON);
     return r;
+}
+
+void AplicaBonificacao(NotaEntrada& nota, const ItensEntrada& itens) {
+    double total = 0;
+    bool todos = true;
+    for (const ItemEntrada& item : itens) {
+        if (item.CHK_BONIFICADO)
+            total += item.VLR_CUSTO_LIDO;
+        else
+            todos = false;
+    }
+    if (total <= 0) return;
+    if (todos) {
+        // Free goods: no payable and no price update.
+        nota.VLR_BONIFICACAO = nota.VLR_TOTAL;
+        nota.CHK_PEND_FIN.clear();
+        nota.CHK_PEND_PCO.clear();
+    } else {
+        nota.VLR_BONIFICACAO = total;
+    }
 }
 
 QString TextoDiferenca(Currency diferenca) {

@@ -19,6 +19,9 @@ struct ResultadoValoracao {
 // two pending flags of the header. Items must already hold CHK_BONIFICADO and QTDE_LANCADA.
 ResultadoValoracao ValorizaItens(NotaEntrada& nota, ItensEntrada& itens);
 
+// The header's bonus total and, for free goods only, its pending flags cleared, from the items' bonus marks.
+void AplicaBonificacao(NotaEntrada& nota, const ItensEntrada& itens);
+
 // Text of the "Diferença:" label.
 QString TextoDiferenca(common::Currency diferenca);
 

@@ -3,6 +3,7 @@
 #include "ui/principal/programa_desk.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 using namespace tarvix;
@@ -20,11 +21,16 @@ int main(int argc, char** argv) {
             opcoes.pasta = args[++i];
         } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
             std::fputs(
-                "Uso: tarvix-nfe [--pasta P]\n\n"
+                "Uso: tarvix-nfe [--pasta P] [ARQUIVO.xml | CHAVE]\n\n"
                 "O programa da mesa de recebimento. --pasta P abre a instalação da pasta P (VortaCon.ini,\n"
-                "VortaNFE.ini, dados e registros); sem ela, a pasta do próprio programa.\n",
+                "VortaNFE.ini, dados e registros); sem ela, a pasta do próprio programa. Um arquivo XML de\n"
+                "NF-e ou uma chave de acesso de 44 caracteres abre a nota na janela de entrada, à frente.\n",
                 stdout);
             return 0;
+        } else if (!args[i].startsWith(QLatin1Char('-')) && opcoes.abrir.isEmpty()) {
+            // A file (what a file manager's "Open with" passes) or an access key.
+            const QFileInfo arquivo(args[i]);
+            opcoes.abrir = arquivo.exists() ? arquivo.absoluteFilePath() : args[i];
         } else {
             std::fprintf(stderr, "tarvix-nfe: argumento desconhecido: %s (veja --help)\n",
                          qPrintable(args[i]));

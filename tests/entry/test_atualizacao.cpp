@@ -178,6 +178,35 @@ TEST_F(Atualizacao, MantemDataHoraEPendenciasDaEntradaLancada) {
     EXPECT_TRUE(doc->PastaArquivoXml(QDate(2026, 1, 5)).endsWith(QStringLiteral("JAN2026")));
 }
 
+TEST_F(Atualizacao, TodosOsItensBonificadosNaoDeixamPendenciaMasMantemDataEHora) {
+    // Posted as a purchase with payables pending; the update moves every item to the bonus CFOP 2910.
+    auto doc = inst.documento();
+    ASSERT_TRUE(doc->GravaXml(n));
+    const data::Valores entrada{doc->cdsNota.COD_ENTRADA};
+    inst.db().executa(QStringLiteral("UPDATE ENTRADA_ESTOQUE SET DATA_ENTRADA = '2026-01-05', HORA = "
+                                     "'2026-01-05 08:30:00', CHK_PEND_FIN = 'T', CHK_PEND_PCO = 'T' "
+                                     "WHERE COD_ENTRADA = ?"),
+                      entrada);
+    editors::EscolhaCfop escolha(*doc);
+    escolha.EscolheCfopItem(0, 3);
+    escolha.EscolheCfopItem(1, 3);
+    ASSERT_TRUE(doc->cdsItensEnt[0].CHK_BONIFICADO && doc->cdsItensEnt[1].CHK_BONIFICADO);
+    inst.interacao.respostas = {true};
+    ASSERT_TRUE(doc->btAtualizaNotaClick());
+
+    data::Query q = inst.db().consulta(
+        QStringLiteral("SELECT DATA_ENTRADA, HORA, COALESCE(CHK_PEND_FIN, ''), COALESCE(CHK_PEND_PCO, ''), "
+                       "VLR_BONIFICACAO, VLR_TOTAL FROM ENTRADA_ESTOQUE WHERE COD_ENTRADA = ?"),
+        entrada);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.dataHora(QStringLiteral("DATA_ENTRADA")).date(), QDate(2026, 1, 5));
+    EXPECT_EQ(q.dataHora(QStringLiteral("HORA")), QDateTime(QDate(2026, 1, 5), QTime(8, 30)));
+    EXPECT_EQ(q.texto(2), QString()) << "nada a pagar numa nota só de bonificação";
+    EXPECT_EQ(q.texto(3), QString());
+    EXPECT_DOUBLE_EQ(q.real(4), q.real(5));
+    EXPECT_TRUE(doc->cdsNota.CHK_PEND_FIN.isEmpty()) << "a janela mostra o que foi gravado";
+}
+
 TEST_F(Atualizacao, ReescreveOCodigoDoCfopComOCfop) {
     // Both items entered under 2102 (code 3). Item 1 goes to 2910 (code 6), item 2 to 2556, which has no
     // code: neither may keep code 3.

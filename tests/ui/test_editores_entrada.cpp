@@ -2,6 +2,7 @@
 #include "app/controle_produtos.h"
 #include "app/modelo_itens_entrada.h"
 #include "app/sessao.h"
+#include "data/database.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "ui/editors/editores_entrada.h"
@@ -203,6 +204,10 @@ TEST_F(Editores, TeclasERodaDaPesquisa) {
     EXPECT_GT(grade()->model()->rowCount(), todos);
     QTest::keyClicks(pesquisa(), QStringLiteral("97"));
     EXPECT_EQ(destacado(), 97);
+    // The found row in the middle of the grid, never out of view.
+    const QRect achado = grade()->visualRect(grade()->currentIndex());
+    EXPECT_TRUE(grade()->viewport()->rect().contains(achado));
+    EXPECT_NEAR(achado.center().y(), grade()->viewport()->height() / 2, grade()->viewport()->height() / 6);
     QTest::keyClick(pesquisa(), Qt::Key_Up); // 97 below the highlight: grey
     SalvaCaptura(produtos, QStringLiteral("produtos_inativo"));
     // The inactive row's text is drawn grey (its darkest pixel is the grey), the next row's black.
@@ -246,7 +251,12 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     QTest::keyClicks(filho<QLineEdit>(*fator, "edUnidade"), QStringLiteral("cx"));
     filho<QDoubleSpinBox>(*fator, "edFator")->setValue(12);
     SalvaCaptura(*fator, QStringLiteral("fator"));
-    filho<QPushButton>(*fator, "btSalvar")->click();
+    // Enter walks to "Gravar", the default button, and Enter there records.
+    QPushButton* gravar = filho<QPushButton>(*fator, "btSalvar");
+    EXPECT_TRUE(gravar->isDefault());
+    QTest::keyClick(filho<QDoubleSpinBox>(*fator, "edFator"), Qt::Key_Return);
+    ASSERT_EQ(fator->focusWidget(), gravar);
+    QTest::keyClick(gravar, Qt::Key_Return);
     EXPECT_EQ(interacao.mensagens.last(), QStringLiteral("Dados atualizados com sucesso!"));
     EXPECT_FALSE(fator && fator->isVisible());
     EXPECT_DOUBLE_EQ(item(0).QTDE_LANCADA, item(0).QUANTIDADE * 12);
@@ -265,7 +275,14 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     filho<QDoubleSpinBox>(*icms, "dbAliq")->setValue(18);
     EXPECT_DOUBLE_EQ(filho<QDoubleSpinBox>(*icms, "dbValor")->value(), 18);
     SalvaCaptura(*icms, QStringLiteral("icms"));
-    filho<QPushButton>(*icms, "btSalvar")->click();
+    QPushButton* salvar = filho<QPushButton>(*icms, "btSalvar");
+    EXPECT_TRUE(salvar->isDefault());
+    QTest::keyClick(filho<QDoubleSpinBox>(*icms, "dbAliq"), Qt::Key_Return);
+    ASSERT_EQ(icms->focusWidget(), salvar);
+    const qsizetype mensagens = interacao.mensagens.size();
+    QTest::keyClick(salvar, Qt::Key_Return);
+    EXPECT_FALSE(icms && icms->isVisible());
+    EXPECT_EQ(interacao.mensagens.size(), mensagens) << "no type yet: nothing to tell";
     EXPECT_DOUBLE_EQ(item(1).VLR_ICMS, 18);
     EXPECT_DOUBLE_EQ(janela.Controle().Documento().cdsNota.VLR_BASE_ICMS, baseNota - baseItem + 100);
 
@@ -287,6 +304,19 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     filho<QPushButton>(*cfop, "btGravar")->click();
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(item(i).COD_TIPO, 0) << i;
+
+    // Under a type without ICMS difference the posting takes the invoice's ICMS: saving an edit says so.
+    janela.Controle().Documento().Tipos().conexao().executa(
+        QStringLiteral("UPDATE TIPO_MOVIMENTACAO SET CHK_ICMSDIF = 'F' WHERE COD_TIPO = ?"),
+        data::Valores{item(1).COD_TIPO});
+    clica(1, ZonaItem::Icms);
+    icms = editor<ui::JanelaIcms>();
+    ASSERT_TRUE(icms);
+    filho<QDoubleSpinBox>(*icms, "dbBase")->setValue(90);
+    filho<QPushButton>(*icms, "btSalvar")->click();
+    EXPECT_TRUE(interacao.mensagens.last().contains(QStringLiteral("só o registro contábil")))
+        << interacao.mensagens.last().toStdString();
+    EXPECT_DOUBLE_EQ(item(1).VLR_BASE_ICMS, 90) << "the edit is kept";
     SalvaCaptura(janela, QStringLiteral("entrada_vinculada"));
 
     // Posted.

@@ -134,11 +134,13 @@ TEST(JanelaImportaBrowse, ChaveNaAreaDeTransferenciaPaginaAbertaEEsperaParaAoFec
     janela.BotaoAbrir()->click();
     EXPECT_EQ(s.interacao.mensagens.value(0), QStringLiteral("Digite uma chave válida!"));
 
+    // Enter in the key box runs it once (the default button only).
     const QString chave = teste::ChaveTeste(55);
     janela.Chave()->setText(chave);
-    janela.BotaoAbrir()->click();
+    QTest::keyClick(janela.Chave(), Qt::Key_Return);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), chave);
     ASSERT_EQ(s.interacao.urls.size(), 1);
+    EXPECT_FALSE(janela.Endereco()->isVisible()) << "a browser took the page";
     EXPECT_TRUE(janela.Controle().Aguardando());
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(janela.Situacao()->text().startsWith(QStringLiteral("Aguardando ") + chave))
@@ -151,6 +153,18 @@ TEST(JanelaImportaBrowse, ChaveNaAreaDeTransferenciaPaginaAbertaEEsperaParaAoFec
     escreve(s.sessao->Config().PastaXML + chave + QStringLiteral(".xml"), "x");
     QTest::qWait(100);
     EXPECT_TRUE(janela.Escolhido().isEmpty());
+
+    // No browser could be opened: the window says so and shows the page's address to copy.
+    s.interacao.abreUrls = false;
+    ui::JanelaImportaBrowse outra(*s.sessao);
+    outra.show();
+    outra.Chave()->setText(teste::ChaveTeste(56));
+    QTest::keyClick(outra.Chave(), Qt::Key_Return);
+    EXPECT_TRUE(outra.Situacao()->text().startsWith(QStringLiteral("Nenhum navegador pôde ser aberto")))
+        << outra.Situacao()->text().toStdString();
+    EXPECT_TRUE(outra.Endereco()->isVisible());
+    EXPECT_EQ(outra.Endereco()->text(), s.interacao.urls.last());
+    outra.reject();
 }
 
 TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {

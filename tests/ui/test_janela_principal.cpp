@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QMenu>
@@ -169,7 +170,12 @@ TEST(JanelaPrincipal, PeriodoNasDuasPaginasEDatasGemeas) {
     fim->setDate(QDate(2026, 3, 10));
     QTest::keyClick(fim, Qt::Key_Return);
     EXPECT_TRUE(t.filho<QPushButton>("btPesquisarPend")->hasFocus());
+    EXPECT_TRUE(t.filho<QPushButton>("btPesquisarPend")->isDefault());
     EXPECT_EQ(t.filho<QDateEdit>("dtFinImp")->date(), QDate(2026, 3, 10));
+    // Enter there searches.
+    QTest::keyClick(t.filho<QPushButton>("btPesquisarPend"), Qt::Key_Return);
+    t.esperaLista();
+    EXPECT_EQ(t.controle->Resumo().Periodo(), QStringLiteral("01/12/2025 a 10/03/2026"));
     // "Pesquisar" on the other page reads the same dates.
     t.janela->MostraPagina(PaginaPrincipal::Importados);
     QTest::mouseClick(t.filho<QPushButton>("btPesquisarImp"), Qt::LeftButton);
@@ -287,6 +293,26 @@ TEST(JanelaPrincipal, CoresDaSituacao) {
         EXPECT_EQ(opcao.palette.color(QPalette::Text), c.cor) << int(c.situacao);
         EXPECT_EQ(opcao.font.bold(), c.negrito);
     }
+
+    // The selected row reads: a highlight unlike the grid's background, its text in contrast on it.
+    const QModelIndex l = t.linha(PaginaPrincipal::Pendentes, SituacaoXml::Disponivel);
+    g->selectionModel()->select(l, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    const QImage imagem = g->viewport()->grab().toImage();
+    const QRect r = g->visualRect(l.siblingAtColumn(ModeloNotas::Fornecedor)).adjusted(2, 2, -2, -2);
+    ASSERT_FALSE(r.isEmpty());
+    QMap<QRgb, int> cores;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++cores[imagem.pixel(x, y)];
+    QRgb fundo = 0;
+    for (auto i = cores.cbegin(); i != cores.cend(); ++i)
+        if (i.value() > cores.value(fundo)) fundo = i.key();
+    EXPECT_NE(QColor(fundo), g->palette().color(QPalette::Base)) << "no highlight";
+    int contraste = 0;
+    for (auto i = cores.cbegin(); i != cores.cend(); ++i)
+        if (std::abs(qGray(i.key()) - qGray(fundo)) > 100) contraste += i.value();
+    EXPECT_GT(contraste, 10) << "no readable text on the highlight";
 }
 
 TEST(JanelaPrincipal, MenuDeContextoDuploCliqueEMenuLateral) {

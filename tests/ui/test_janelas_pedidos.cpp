@@ -2,6 +2,7 @@
 #include "app/controle_vinculo_pedidos.h"
 #include "app/sessao.h"
 #include "demo/demo.h"
+#include "entry/estado_entrada.h"
 #include "service/dm_rest.h"
 #include "ui/entry/janela_entrada.h"
 #include "ui/orders/entrada_pedidos.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -131,12 +133,20 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
     ASSERT_TRUE(entrada->Abre(alvo->chave)) << inst.interacao.mensagens.join(u'|').toStdString();
     EXPECT_EQ(botao("btVinculoPed")->text(), QStringLiteral("Sem Vínculo!"));
     EXPECT_FALSE(botao("btnGravaNota")->isEnabled());
+    // Why, on the button and under the bar, in the words `tarvix lancar` prints.
+    entry::BloqueioGravacao bloqueio;
+    bloqueio.FaltaVinculoPedido = true;
+    const QStringList motivos = entry::MotivosBloqueio(bloqueio);
+    auto* linhaMotivos = entrada->findChild<QLabel*>(QStringLiteral("lbMotivosGravacao"));
+    ASSERT_TRUE(linhaMotivos);
+    EXPECT_EQ(botao("btnGravaNota")->toolTip(), motivos.join(u'\n'));
+    EXPECT_EQ(linhaMotivos->text(), motivos.join(u' '));
+    EXPECT_TRUE(linhaMotivos->isVisibleTo(entrada.get()));
 
     const bool vista = NaJanela<JanelaVinculoPedidos>(
         [&] { botao("btVinculoPed")->click(); },
         [&](JanelaVinculoPedidos& j) {
             EXPECT_EQ(j.windowTitle(), QStringLiteral("Vínculo de Pedidos"));
-            EXPECT_EQ(j.size(), QSize(1024, 600));
             // Preset for the invoice: its store, restricted to it, the unlinked kind, the link button on.
             EXPECT_EQ(Filho<QComboBox>(j, "cbLojas")->currentText(), alvo->banco);
             EXPECT_EQ(Filho<QComboBox>(j, "cbTipo")->currentText(), QStringLiteral("Notas Sem Vínculo"));
@@ -172,6 +182,22 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
                 app::Destaque(itens->model()->index(0, 0).data(app::ModeloTabela::PapelDestaque).toInt()),
                 app::Destaque::Valido);
             SalvaCaptura(j, QStringLiteral("vinculo_pedidos"));
+            // What a link is decided on shows without scrolling, in a window that fits the screen.
+            const QRect tela = j.screen()->availableGeometry();
+            EXPECT_LE(j.width(), tela.width());
+            EXPECT_LE(j.height(), tela.height());
+            Filho<QTabWidget>(j, "cxPageControl1")->setCurrentIndex(0);
+            Filho<QTabWidget>(j, "cxPageControl2")->setCurrentIndex(0);
+            QApplication::processEvents();
+            for (auto [grade, titulo] : {std::pair{notas, " Nº Nota "}, std::pair{notas, " Chave"},
+                                         std::pair{pedidos, " Nº Pedido "}}) {
+                const int c = Coluna(grade->model(), QString::fromUtf8(titulo));
+                ASSERT_GE(c, 0) << titulo;
+                QHeaderView* h = grade->horizontalHeader();
+                EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), grade->viewport()->width())
+                    << titulo;
+                EXPECT_GE(h->sectionViewportPosition(c), 0) << titulo;
+            }
             Filho<QTabWidget>(j, "cxPageControl1")->setCurrentIndex(0);
 
             inst.interacao.mensagens.clear();
@@ -185,6 +211,8 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
     // Closed: the entry read its state again and may post.
     EXPECT_EQ(botao("btVinculoPed")->text(), QStringLiteral("Vinculado!"));
     ASSERT_TRUE(botao("btnGravaNota")->isEnabled());
+    EXPECT_TRUE(botao("btnGravaNota")->toolTip().isEmpty());
+    EXPECT_FALSE(linhaMotivos->isVisibleTo(entrada.get()));
     grava();
     EXPECT_EQ(entradas(alvo->banco, alvo->chave), 1) << inst.interacao.mensagens.join(u'|').toStdString();
     EXPECT_EQ(inst.interacao.mensagens.value(0), QStringLiteral("NF-e importada com sucesso!"));

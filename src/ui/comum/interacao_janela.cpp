@@ -1,5 +1,6 @@
 #include "ui/comum/interacao_janela.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -18,23 +19,51 @@ QString ComQuebras(QString texto) {
 } // namespace
 
 QWidget* InteracaoJanela::janela() const {
-    return m_janela ? m_janela.data() : QApplication::activeWindow();
+    // A prompt belongs to the window the user is in: a box over the main window would raise it above the
+    // entry window and its editors.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* ativa = QApplication::activeWindow(); ativa && ativa->isVisible()) return ativa;
+    return m_janela ? m_janela.data() : nullptr;
 }
 
 namespace {
+// The box's buttons in Portuguese whatever translation is loaded.
+void TextosBotoes(QMessageBox& caixa) {
+    const struct {
+        QMessageBox::StandardButton botao;
+        const char* texto;
+    } textos[] = {{QMessageBox::Yes, "Sim"},
+                  {QMessageBox::No, "Não"},
+                  {QMessageBox::Cancel, "Cancelar"},
+                  {QMessageBox::Open, "Abrir"},
+                  {QMessageBox::Ok, "OK"}};
+    for (const auto& t : textos)
+        if (QAbstractButton* b = caixa.button(t.botao)) b->setText(QString::fromUtf8(t.texto));
+}
+
+QMessageBox::StandardButton MostraCaixa(QWidget* pai, QMessageBox::Icon icone, const QString& titulo,
+                                        const QString& texto, QMessageBox::StandardButtons botoes,
+                                        QMessageBox::StandardButton padrao) {
+    QMessageBox caixa(icone, titulo, texto, botoes, pai);
+    caixa.setDefaultButton(padrao);
+    TextosBotoes(caixa);
+    return static_cast<QMessageBox::StandardButton>(caixa.exec());
+}
+
 void Caixa(QWidget* pai, const QString& texto, const QString& titulo, common::Interacao::Tipo tipo) {
     const QString t = ComQuebras(texto);
+    QMessageBox::Icon icone = QMessageBox::Information;
     switch (tipo) {
     case common::Interacao::Tipo::Informacao:
-        QMessageBox::information(pai, titulo, t);
         break;
     case common::Interacao::Tipo::Aviso:
-        QMessageBox::warning(pai, titulo, t);
+        icone = QMessageBox::Warning;
         break;
     case common::Interacao::Tipo::Erro:
-        QMessageBox::critical(pai, titulo, t);
+        icone = QMessageBox::Critical;
         break;
     }
+    MostraCaixa(pai, icone, titulo, t, QMessageBox::Ok, QMessageBox::Ok);
 }
 } // namespace
 
@@ -51,8 +80,8 @@ void InteracaoJanela::Mensagem(const QString& texto, const QString& titulo, Tipo
 bool InteracaoJanela::Pergunta(common::IdPergunta, const QString& texto, const QString& titulo) {
     // A worker's questions go through its task's seam; one that reaches here gets the safe answer.
     if (QThread::currentThread() != qApp->thread()) return false;
-    return QMessageBox::question(janela(), titulo, ComQuebras(texto), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return MostraCaixa(janela(), QMessageBox::Question, titulo, ComQuebras(texto),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString InteracaoJanela::EscolheArquivo(const QString& titulo, const QString& pasta, const QString& filtro) {

@@ -9,11 +9,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 
 namespace tarvix::ui {
@@ -101,6 +104,12 @@ bool ImprimeDanfe(QWidget* pai, QAbstractButton* botao, const QString& textoXml,
                 }
             });
         }
+        // Tall as the screen and at the page's width: the DANFE reads without zooming.
+        if (const QScreen* tela = pai ? pai->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = tela->availableGeometry();
+            dlg.resize(std::min(1100, area.width()), area.height());
+        }
+        if (auto* previa = dlg.findChild<QPrintPreviewWidget*>()) previa->fitToWidth();
         dlg.exec();
         if (!erroPintura.isEmpty())
             interacao.Mensagem(erroPintura, TituloDanfe, common::Interacao::Tipo::Erro);

@@ -73,7 +73,7 @@ JanelaFator::JanelaFator(app::ControleEntrada& entrada, int item, common::Intera
 
     m_gravar = new QPushButton(QStringLiteral("Gravar"));
     m_gravar->setObjectName(QStringLiteral("btSalvar"));
-    m_gravar->setAutoDefault(false);
+    m_gravar->setDefault(true); // Enter on it, or off the boxes that walk to it, records
     connect(m_gravar, &QPushButton::clicked, this, &JanelaFator::Gravar);
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
     cancelar->setObjectName(QStringLiteral("BitBtn2"));

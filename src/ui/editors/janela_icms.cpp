@@ -54,7 +54,7 @@ JanelaIcms::JanelaIcms(app::ControleEntrada& entrada, int item, bool substituica
 
     m_salvar = new QPushButton(QStringLiteral("Salvar"));
     m_salvar->setObjectName(QStringLiteral("btSalvar"));
-    m_salvar->setAutoDefault(false);
+    m_salvar->setDefault(true);
     connect(m_salvar, &QPushButton::clicked, this, &JanelaIcms::Salvar);
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
     cancelar->setObjectName(QStringLiteral("BitBtn1"));

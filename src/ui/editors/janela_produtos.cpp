@@ -7,6 +7,7 @@
 #include "ui/comum/comando.h"
 #include "ui/editors/sugestoes_entrada.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -203,9 +204,14 @@ void JanelaProdutos::Comando(const std::function<void()>& comando) {
     Executa(m_sessao.Interacao(), Titulo, comando);
 }
 
-void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre) {
+void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre, QWidget* dono) {
     m_item->setVisible(vinculo);
     m_vincular->setVisible(vinculo);
+    // It belongs to the window it is opened from (the entry window when linking): kept above that one, and
+    // closing it does not bring the main window over the entry window.
+    if (!dono) dono = QApplication::activeWindow();
+    if (dono && dono != this && dono != parentWidget() && dono->windowType() == Qt::Window && !isVisible())
+        setParent(dono, windowFlags());
     show();
     raise();
     activateWindow();
@@ -225,13 +231,15 @@ void JanelaProdutos::Abre(bool vinculo, const std::function<void()>& abre) {
     m_pesquisa->setFocus();
 }
 
-void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes) {
+void JanelaProdutos::AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes,
+                                 QWidget* dono) {
     const std::vector<app::SugestaoVinculo> lista =
         sugestoes ? sugestoes->DoItem(item) : std::vector<app::SugestaoVinculo>{};
     m_sugestoes = lista.empty() ? nullptr : sugestoes;
     m_itemSugestoes = item;
     m_listaSugestoes->Define(lista);
-    Abre(true, [&] { m_controle->AbreVinculo(entrada, item); });
+    Abre(
+        true, [&] { m_controle->AbreVinculo(entrada, item); }, dono);
 }
 
 void JanelaProdutos::AbreNavegacao() {
@@ -256,7 +264,7 @@ void JanelaProdutos::MostraAtual(int linha) {
     const QModelIndex indice = m_controle->Modelo().index(linha, app::ModeloProdutos::Descricao);
     m_grade->selectionModel()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
-    m_grade->scrollTo(indice);
+    m_grade->scrollTo(indice, QAbstractItemView::PositionAtCenter);
 }
 
 bool JanelaProdutos::Tecla(QKeyEvent* evento, bool naPesquisa) {
@@ -301,6 +309,16 @@ bool JanelaProdutos::eventFilter(QObject* objeto, QEvent* evento) {
         // A wheel notch is a page, as Page Up and Page Down.
         m_controle->Roda(static_cast<QWheelEvent*>(evento)->angleDelta().y(), LinhasPorPagina());
         return true;
+    } else if (evento->type() == QEvent::Resize && objeto == m_grade->viewport()) {
+        // Found before the grid had its size (the window opening): centred again once its scroll range
+        // follows the new size.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QModelIndex atual = m_grade->currentIndex();
+                if (atual.isValid()) m_grade->scrollTo(atual, QAbstractItemView::PositionAtCenter);
+            },
+            Qt::QueuedConnection);
     }
     return QDialog::eventFilter(objeto, evento);
 }

@@ -32,7 +32,9 @@ public:
     explicit JanelaProdutos(app::Sessao& sessao, QWidget* pai = nullptr);
     ~JanelaProdutos() override;
 
-    void AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes = nullptr);
+    // `dono`: the window it opens from and stays above (the entry window); none: the active window.
+    void AbreVinculo(app::ControleEntrada& entrada, int item, app::ControleSugestoes* sugestoes = nullptr,
+                     QWidget* dono = nullptr);
     void AbreNavegacao();
 
     app::ControleProdutos& Controle() { return *m_controle; }
@@ -44,7 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* evento) override;
 
 private:
-    void Abre(bool vinculo, const std::function<void()>& abre);
+    void Abre(bool vinculo, const std::function<void()>& abre, QWidget* dono = nullptr);
     bool Tecla(QKeyEvent* evento, bool naPesquisa);
     void MostraAtual(int linha);
     void Comando(const std::function<void()>& comando);

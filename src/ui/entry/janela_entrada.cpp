@@ -191,8 +191,12 @@ QWidget* JanelaEntrada::MontaPaginaProdutos() {
 QWidget* JanelaEntrada::MontaBarra() {
     auto* barra = new QFrame;
     barra->setFrameShape(QFrame::StyledPanel);
-    auto* h = new QHBoxLayout(barra);
-    h->setContentsMargins(6, 4, 6, 4);
+    auto* v = new QVBoxLayout(barra);
+    v->setContentsMargins(6, 4, 6, 4);
+    v->setSpacing(2);
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(h);
     auto botao = [&](const QString& texto, const char* nome) {
         auto* b = new QPushButton(texto);
         b->setObjectName(QLatin1String(nome));
@@ -280,6 +284,12 @@ QWidget* JanelaEntrada::MontaBarra() {
     m_diferenca->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(QStringLiteral("R$0.000,00")));
     m_diferenca->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(m_diferenca);
+    m_motivos = new QLabel;
+    m_motivos->setObjectName(QStringLiteral("lbMotivosGravacao"));
+    m_motivos->setWordWrap(true);
+    m_motivos->setStyleSheet(QStringLiteral("color: #A01818;"));
+    m_motivos->hide();
+    v->addWidget(m_motivos);
     return barra;
 }
 
@@ -294,6 +304,11 @@ void JanelaEntrada::AtualizaTela() {
     m_danfe->setEnabled(carregada);
     m_grava->setText(l.GravaNota);
     m_grava->setEnabled(carregada && c.Estado().PodeGravar);
+    // Why it is off, on the button and under the bar.
+    const QStringList motivos = c.MotivosSemGravacao();
+    m_grava->setToolTip(motivos.join(QLatin1Char('\n')));
+    m_motivos->setText(motivos.join(QLatin1Char(' ')));
+    m_motivos->setVisible(!motivos.isEmpty());
     m_atualiza->setEnabled(carregada && c.Estado().PodeAtualizar);
     // The indicators say nothing before there is an invoice to say it about.
     m_vinculoPed->setText(carregada ? l.VinculoPedido.Texto : QString());
@@ -401,8 +416,13 @@ bool JanelaEntrada::Carrega(const std::function<bool()>& carga) {
     if (!ok) {
         hide();
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return false;
     }
-    return ok;
+    // The invoice just opened is what the user works on next, over the main window.
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return true;
 }
 
 bool JanelaEntrada::Abre(const QString& arquivoOuChave) {

@@ -113,6 +113,7 @@ private:
     QCheckBox* m_filtro;
     QLabel* m_entrada;
     QLabel* m_diferenca;
+    QLabel* m_motivos; // why "Gravar NFe" is off
     QFrame* m_aguarde;
     QLabel* m_info;
     QProgressBar* m_gauge;

@@ -24,7 +24,8 @@ JanelaConferenciaCega::JanelaConferenciaCega(app::ControleConferencia& controle,
     : QDialog(pai), m_controle(controle) {
     setObjectName(QStringLiteral("FrmConferenciaCega"));
     QVBoxLayout* raiz = MontaMoldura(*this, QStringLiteral("Conferência Cega"));
-    resize(1024, 600);
+    // Wide enough for the key without scrolling (fitted to smaller screens on showing).
+    resize(1340, 700);
 
     m_cab = std::make_unique<Cabecalho>(
         MontaCabecalho(QStringLiteral("Situação:"), app::ControleConferencia::Filtros()));
@@ -45,7 +46,7 @@ JanelaConferenciaCega::JanelaConferenciaCega(app::ControleConferencia& controle,
     auto* meio = new QSplitter(Qt::Horizontal);
     meio->addWidget(m_esquerda);
     meio->addWidget(direita);
-    meio->setSizes({440, 580});
+    meio->setSizes({780, 520});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
     corpo->addWidget(meio, 1);

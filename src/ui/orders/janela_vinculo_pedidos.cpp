@@ -23,7 +23,8 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     : QDialog(pai), m_controle(controle) {
     setObjectName(QStringLiteral("FrmVinculoPedidos"));
     QVBoxLayout* raiz = MontaMoldura(*this, QStringLiteral("Vínculo de Pedidos"));
-    resize(1024, 600);
+    // Wide enough for the key and the order number without scrolling (fitted to smaller screens on showing).
+    resize(1340, 700);
 
     m_cab = std::make_unique<Cabecalho>(
         MontaCabecalho(QStringLiteral("Tipo:"), app::ControleVinculoPedidos::TiposNotas()));
@@ -45,7 +46,7 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     auto* meio = new QSplitter(Qt::Horizontal);
     meio->addWidget(m_esquerda);
     meio->addWidget(m_direita);
-    meio->setSizes({570, 450});
+    meio->setSizes({810, 490});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
     corpo->addWidget(meio, 1);

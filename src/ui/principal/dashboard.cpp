@@ -162,6 +162,8 @@ void Dashboard::MostraGraficos() {
         maior = qMax(maior, f.contagem);
     }
     serie->setLabelsVisible(true);
+    // One category holds every bar: they take the plot's width instead of half of it.
+    serie->setBarWidth(0.92);
     serie->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     barras->addSeries(serie);
     auto* x = new QBarCategoryAxis;

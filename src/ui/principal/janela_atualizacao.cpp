@@ -27,7 +27,7 @@ JanelaAtualizacao::JanelaAtualizacao(app::Sessao& sessao, QWidget* pai)
       m_verDownload(new QLabel), m_arquivo(new QLabel(QStringLiteral("..."))), m_gauge(new QProgressBar),
       m_botao(new QPushButton(QStringLiteral("Iniciar o Download"))) {
     setWindowTitle(QStringLiteral("Atualização do Sistema"));
-    setFixedSize(420, 250);
+    setFixedWidth(420);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 12);
     raiz->addWidget(faixaSuperior());
@@ -48,7 +48,7 @@ JanelaAtualizacao::JanelaAtualizacao(app::Sessao& sessao, QWidget* pai)
     baixo->addWidget(m_gauge);
     baixo->addWidget(m_botao, 0, Qt::AlignRight);
     raiz->addLayout(baixo);
-    raiz->addStretch();
+    setFixedHeight(sizeHint().height());
     for (QLabel* l : {m_verAtual, m_verDownload}) {
         QFont f = l->font();
         f.setBold(true);

@@ -19,7 +19,7 @@ namespace tarvix::ui {
 JanelaConfiguracoes::JanelaConfiguracoes(app::ControleConfiguracoes& controle, common::Interacao& interacao,
                                          QWidget* pai)
     : QDialog(pai), m_controle(controle), m_interacao(interacao) {
-    setFixedSize(520, 497);
+    setFixedWidth(520);
     setObjectName(QStringLiteral("FrmConfiguracoes"));
     auto* raiz = MontaMoldura(*this, QStringLiteral("Configurações"), true);
 
@@ -65,7 +65,8 @@ JanelaConfiguracoes::JanelaConfiguracoes(app::ControleConfiguracoes& controle, c
         m_nao.last()->setEnabled(false);
     }
     raiz->addLayout(corpo);
-    raiz->addStretch();
+    // As tall as its rows: no empty band under them.
+    setFixedHeight(sizeHint().height());
 
     // The workstation rows show the running flags; opening writes the first two as they are.
     const bool flags[] = {m_controle.RecarregaNotas(), m_controle.NotificaVersao(),

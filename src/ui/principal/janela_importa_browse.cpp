@@ -16,7 +16,8 @@ JanelaImportaBrowse::JanelaImportaBrowse(app::Sessao& sessao, QWidget* pai)
     : QDialog(pai), m_controle(sessao), m_chave(new QLineEdit),
       m_abrir(new QPushButton(QStringLiteral("Abrir Navegador"))), m_situacao(new QLabel) {
     setObjectName(QStringLiteral("FrmImportaBrowse"));
-    setFixedSize(533, 231);
+    setFixedWidth(533);
+    setMinimumHeight(231);
     auto* raiz = MontaMoldura(*this, QStringLiteral("Importar do Browser"));
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(18, 12, 18, 0);
@@ -33,12 +34,20 @@ JanelaImportaBrowse::JanelaImportaBrowse(app::Sessao& sessao, QWidget* pai)
     m_situacao->setStyleSheet(QStringLiteral("color: #2f4050;"));
     // Room for its two lines from the start: nothing moves when the wait begins.
     m_situacao->setMinimumHeight(2 * m_situacao->fontMetrics().lineSpacing() + 4);
+    m_situacao->setWordWrap(true);
+    m_situacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
     corpo->addWidget(m_situacao);
+    m_endereco = new QLineEdit;
+    m_endereco->setObjectName(QStringLiteral("edEndereco"));
+    m_endereco->setReadOnly(true);
+    m_endereco->hide();
+    corpo->addWidget(m_endereco);
     raiz->addLayout(corpo);
     raiz->addStretch();
 
     connect(m_abrir, &QPushButton::clicked, this, &JanelaImportaBrowse::abre);
-    connect(m_chave, &QLineEdit::returnPressed, this, &JanelaImportaBrowse::abre);
+    // Enter anywhere runs it once, through the default button.
+    m_abrir->setDefault(true);
     connect(&m_controle, &app::ControleImportaBrowse::copiaChave, this, [](const QString& chave) {
         QClipboard* c = QGuiApplication::clipboard();
         c->clear();
@@ -64,11 +73,21 @@ void JanelaImportaBrowse::abre() {
     case app::ResultadoBrowse::Encontrado:
         accept();
         break;
-    case app::ResultadoBrowse::Aguardando:
-        m_situacao->setText(
+    case app::ResultadoBrowse::Aguardando: {
+        QString texto =
             QStringLiteral("Aguardando %1.xml\nna pasta de XML, na de download ou em Downloads...")
-                .arg(chave));
+                .arg(chave);
+        const bool semNavegador = !m_controle.NavegadorAberto();
+        if (semNavegador)
+            texto.prepend(
+                QStringLiteral("Nenhum navegador pôde ser aberto: abra este endereço num navegador e "
+                               "cole a chave na página.\n"));
+        m_endereco->setText(m_controle.Pagina());
+        m_endereco->setVisible(semNavegador);
+        m_situacao->setText(texto);
+        adjustSize();
         break;
+    }
     case app::ResultadoBrowse::ChaveInvalida:
         break;
     }

@@ -27,6 +27,7 @@ public:
     QPushButton* BotaoAbrir() const { return m_abrir; }
     // What the wait is doing (empty before the browser opens).
     QLabel* Situacao() const { return m_situacao; }
+    QLineEdit* Endereco() const { return m_endereco; }
 
     void done(int resultado) override;
 
@@ -37,6 +38,7 @@ private:
     QLineEdit* m_chave;
     QPushButton* m_abrir;
     QLabel* m_situacao;
+    QLineEdit* m_endereco; // the portal page, to copy when no browser opened it
 };
 
 } // namespace tarvix::ui

@@ -89,6 +89,8 @@ JanelaPrincipal::JanelaPrincipal(app::ControlePrincipal& controle, QWidget* pare
     m_timerBoasVindas->setSingleShot(true);
     m_timerBoasVindas->setInterval(2000);
     connect(m_timerBoasVindas, &QTimer::timeout, this, [this] {
+        // A balloon floats over every window: not over the entry window opened meanwhile.
+        if (QWidget* ativa = QApplication::activeWindow(); ativa && ativa != this) return;
         MostraAviso(QStringLiteral("Bem-vindo"), QStringLiteral("Aqui está o resumo de suas entradas."));
     });
     ligaControle();

@@ -20,6 +20,9 @@
 namespace tarvix::ui {
 
 namespace {
+const QColor CorSelecao(0x2B, 0x5F, 0xA8);
+const QColor CorTextoSelecao(Qt::white);
+
 QDateEdit* EdicaoData(QWidget* pai, const QString& nome) {
     auto* d = new QDateEdit(pai);
     d->setObjectName(nome);
@@ -52,12 +55,13 @@ PaginaNotas::PaginaNotas(app::VisaoNotas& visao, QWidget* parent) : QWidget(pare
     m_fim = EdicaoData(datas, QStringLiteral("dtFin") + sufixo);
     m_pesquisar = new QPushButton(QStringLiteral("Pesquisar"), datas);
     m_pesquisar->setObjectName(QStringLiteral("btPesquisar") + sufixo);
+    m_pesquisar->setDefault(true); // drawn as the one Enter presses
     ld->addWidget(m_inicio);
     ld->addWidget(new QLabel(QStringLiteral("até"), datas));
     ld->addWidget(m_fim);
     ld->addWidget(m_pesquisar);
-    for (QDateEdit* d : {m_inicio, m_fim})
-        d->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_inicio, m_fim, m_pesquisar})
+        w->installEventFilter(this);
     connect(m_inicio, &QDateEdit::editingFinished, this, [this] { emit inicioEditado(m_inicio->date()); });
     connect(m_fim, &QDateEdit::editingFinished, this, [this] { emit fimEditado(m_fim->date()); });
     connect(m_pesquisar, &QPushButton::clicked, this, [this] {
@@ -81,10 +85,16 @@ PaginaNotas::PaginaNotas(app::VisaoNotas& visao, QWidget* parent) : QWidget(pare
     m_grade->header()->setMinimumHeight(25);
     m_grade->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grade->setItemDelegateForColumn(app::ModeloNotas::ArquivoXml, new DelegadoSituacao(m_grade));
-    m_grade->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #E3E6EC; }"));
+    // An item rule of a style sheet drops the style's own selection drawing: the selected row names its
+    // colours.
+    m_grade->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #E3E6EC; }"
+                                          "QTreeView::item:selected { background: %1; color: %2; }")
+                               .arg(CorSelecao.name(), CorTextoSelecao.name()));
     m_grade->hideColumn(app::ModeloNotas::Loja); // the grouping column
     m_grade->hideColumn(app::ModeloNotas::Autonum);
     m_grade->hideColumn(pendentes ? app::ModeloNotas::Entrada : app::ModeloNotas::Nsu);
+    // A group opened shows names the fit of the collapsed list never saw.
+    connect(m_grade, &QTreeView::expanded, this, &PaginaNotas::AjustaColunas);
 
     auto* topo = new QHBoxLayout;
     topo->addWidget(grupo, 3);
@@ -107,8 +117,13 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
     for (int i = 0, n = m_visao.rowCount(); i < n; ++i)
         m_grade->setFirstColumnSpanned(i, QModelIndex(), true);
     if (expande) m_grade->expandAll();
-    // Best fit, then a little air. Collapsed store groups show no invoice to fit, so each column is at least
-    // as wide as a typical value of its own (the date under its group's indentation and branch mark).
+    AjustaColunas();
+}
+
+void PaginaNotas::AjustaColunas() {
+    // Best fit, then a little air (little: with the side menu open whole supplier names must fit). Collapsed
+    // store groups show no invoice to fit, so each column is at least as wide as a typical value of its own
+    // (the date under its group's indentation and branch mark).
     const QFontMetrics fm = m_grade->fontMetrics();
     auto tipico = [&](int c) {
         switch (c) {
@@ -123,6 +138,8 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
             return fm.horizontalAdvance(QStringLiteral("R$000.000,00"));
         case app::ModeloNotas::ArquivoXml:
             return fm.horizontalAdvance(QStringLiteral("Indisponível"));
+        case app::ModeloNotas::Chave:
+            return fm.horizontalAdvance(QString(44, QLatin1Char('0')));
         default:
             return 0;
         }
@@ -130,7 +147,7 @@ void PaginaNotas::AjustaGrade(bool chaveVisivel, bool expande) {
     for (int c = 0; c < app::ModeloNotas::NColunas; ++c) {
         if (m_grade->isColumnHidden(c)) continue;
         m_grade->resizeColumnToContents(c);
-        m_grade->setColumnWidth(c, std::max(m_grade->columnWidth(c), tipico(c)) + 15);
+        m_grade->setColumnWidth(c, std::max(m_grade->columnWidth(c), tipico(c)) + 8);
     }
 }
 
@@ -141,7 +158,9 @@ bool PaginaNotas::eventFilter(QObject* alvo, QEvent* evento) {
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
             if (alvo == m_inicio) m_fim->setFocus();
             if (alvo == m_fim) m_pesquisar->setFocus();
-            return alvo == m_inicio || alvo == m_fim;
+            // A page is no dialog: its button does not take Enter by itself.
+            if (alvo == m_pesquisar) m_pesquisar->click();
+            return alvo == m_inicio || alvo == m_fim || alvo == m_pesquisar;
         }
     }
     return QWidget::eventFilter(alvo, evento);

@@ -31,6 +31,8 @@ public:
     void MostraPeriodo(int item, const QDate& de, const QDate& ate);
     // After each read: the key column, the widths, the store groups open in single-store mode.
     void AjustaGrade(bool chaveVisivel, bool expande);
+    // Best fit of the shown rows, at least a typical value of each column.
+    void AjustaColunas();
 
 signals:
     void periodoEscolhido(int item);

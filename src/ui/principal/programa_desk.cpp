@@ -28,9 +28,13 @@ namespace tarvix::ui {
 
 ProgramaDesk::ProgramaDesk(OpcoesPrograma opcoes) : m_opcoes(std::move(opcoes)) {
     m_relogio.start();
+    // Qt's own texts (Sim/Não, the file chooser) in Portuguese; the program carries them.
+    if (m_traducao.load(QStringLiteral(":/traducoes/qtbase_pt_BR.qm")))
+        QCoreApplication::installTranslator(&m_traducao);
 }
 
 ProgramaDesk::~ProgramaDesk() {
+    QCoreApplication::removeTranslator(&m_traducao);
     m_janela.reset();
     // Its background tasks stop with it, before the session they use goes.
     m_controle.reset();
@@ -115,6 +119,7 @@ void ProgramaDesk::mostraJanela() {
 
 void ProgramaDesk::janelaExibida() {
     marca(QStringLiteral("janela exibida"));
+    if (!m_opcoes.abrir.isEmpty() && !m_opcoes.medeInicio) m_entrada->Abre(m_opcoes.abrir);
     emit pronto();
     if (!m_opcoes.medeInicio) return;
     const qint64 total = m_relogio.elapsed();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/comum/interacao_janela.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +34,8 @@ struct OpcoesPrograma {
     // Prints the time of each start-up step to standard error and quits once the main window shows its
     // list (the start-up benchmark).
     bool medeInicio = false;
+    // An NF-e file or an access key to open in the entry window once the main window is up.
+    QString abrir;
     // Ends the program once the updater runs (it waits for this process); empty: the event loop quits with 0.
     std::function<void()> encerra;
     // Pause before the service sends a failed request again, and the databases' lock wait (tests shorten
@@ -80,6 +84,8 @@ private:
     void importaXml();
 
     OpcoesPrograma m_opcoes;
+    QTranslator m_traducao;
+    EncaixeJanelas m_encaixe; // every window fits the screen, over the one it belongs to
     InteracaoJanela m_interacao;
     std::unique_ptr<app::Sessao> m_sessao;
     std::unique_ptr<JanelaEspera> m_abertura;
