@@ -192,7 +192,7 @@ TEST_F(Atualizacao, TodosOsItensBonificadosNaoDeixamPendenciaMasMantemDataEHora)
     escolha.EscolheCfopItem(1, 3);
     ASSERT_TRUE(doc->cdsItensEnt[0].CHK_BONIFICADO && doc->cdsItensEnt[1].CHK_BONIFICADO);
     inst.interacao.respostas = {true};
-    ASSERT_TRUE(doc->btAtualizaNotaClick());
+    ASSERT_TRUE(doc->btAtualizaNotaClick().atualizada());
 
     data::Query q = inst.db().consulta(
         QStringLiteral("SELECT DATA_ENTRADA, HORA, COALESCE(CHK_PEND_FIN, ''), COALESCE(CHK_PEND_PCO, ''), "
