@@ -19,7 +19,8 @@ void Mostra(QDialog* janela) {
 EditoresEntrada::EditoresEntrada(JanelaEntrada& entrada, JanelaProdutos& produtos)
     : QObject(&entrada), m_entrada(entrada), m_produtos(&produtos) {
     connect(&entrada, &JanelaEntrada::produtoSolicitado, this, [this](int item) {
-        if (m_produtos) m_produtos->AbreVinculo(m_entrada.Controle(), item, &m_entrada.Sugestoes(), &m_entrada);
+        if (m_produtos)
+            m_produtos->AbreVinculo(m_entrada.Controle(), item, &m_entrada.Sugestoes(), &m_entrada);
     });
     connect(&entrada, &JanelaEntrada::fatorSolicitado, this, &EditoresEntrada::AbreFator);
     connect(&entrada, &JanelaEntrada::icmsSolicitado, this, &EditoresEntrada::AbreIcms);
