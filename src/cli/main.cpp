@@ -28,6 +28,7 @@ void ajudaGeral() {
 } // namespace
 
 int main(int argc, char** argv) {
+    common::FixaFusoHorario();
     // The DANFE paints text into PDFs, which needs a GUI application; no display is needed for it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef Q_OS_UNIX

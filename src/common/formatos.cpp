@@ -36,12 +36,16 @@ const Formatos& FormatosSistema() {
     return f;
 }
 
-void ConfiguraFormatos() {
+void FixaFusoHorario() {
     // Without TZ, glibc reads /etc/localtime again on every local time conversion (Qt asks for one per
     // QDateTime): a list of 100k dates spent a fifth of its load there. Naming the same zone file keeps the
     // zone and lets the C library read it once.
     if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
+}
+
+void ConfiguraFormatos() {
+    FixaFusoHorario();
     QLocale loc(QLocale::Portuguese, QLocale::Brazil);
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     QLocale::setDefault(loc);

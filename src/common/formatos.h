@@ -27,6 +27,10 @@ struct Formatos {
 
 const Formatos& FormatosSistema();
 
+// Names the local zone file when TZ is unset. Call it first in main(): it changes the environment, which is
+// safe only before Qt starts its threads. ConfiguraFormatos calls it too, for tests and tools.
+void FixaFusoHorario();
+
 // Fixes the process-wide formats (also Qt's default locale, so no widget shows the machine's).
 void ConfiguraFormatos();
 

@@ -9,6 +9,7 @@
 using namespace tarvix;
 
 int main(int argc, char** argv) {
+    common::FixaFusoHorario();
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bexorim Danfe"));
     common::ConfiguraFormatos();

@@ -62,6 +62,7 @@ int inteiro(const QStringList& args, int& i, bool& ok) {
 } // namespace
 
 int main(int argc, char** argv) {
+    common::FixaFusoHorario();
     QCoreApplication app(argc, argv);
     common::ConfiguraFormatos();
     common::DefineNomePrograma(QStringLiteral("tarvix-sim"));
