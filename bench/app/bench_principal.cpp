@@ -71,8 +71,8 @@ bool recarga(QTemporaryDir& tmp, QString pasta) {
     if (pasta.isEmpty()) pasta = tmp.path() + QStringLiteral("/demo100k");
     // A folder given and still empty is kept for the next runs.
     if (!QFile::exists(QDir(pasta).filePath(QStringLiteral("VortaCon.ini")))) criaDemo(pasta, 100000, 365);
-    common::DefinePastaAplicacao(pasta);
     app::Sessao s;
+    s.DefinePastaPrograma(pasta);
     s.Inicia();
     const QDate de(2023, 6, 1), ate(2024, 6, 30);
     data::TDMDados& dm = *s.dm;

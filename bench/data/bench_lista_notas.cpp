@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         demo::CriaDemo(pasta, o);
         std::fprintf(stderr, "  criada em %.1f s\n", double(c.elapsed()) / 1000);
     }
-    common::DefinePastaAplicacao(pasta);
     app::Sessao s;
+    s.DefinePastaPrograma(pasta);
     s.Inicia();
     data::TDMDados& dm = *s.dm;
     // The whole period of the records.

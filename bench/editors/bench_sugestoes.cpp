@@ -67,8 +67,8 @@ int AcertoNaDemo() {
     std::printf("Demonstração: %d produtos, %d fornecedores, %d notas em %d lojas (%.1f s)\n",
                 resumo.produtos, resumo.fornecedores, resumo.notas, int(resumo.bancos.size()),
                 double(t.elapsed()) / 1000);
-    common::DefinePastaAplicacao(pasta);
     app::SessaoEntrada sessao;
+    sessao.DefinePastaPrograma(pasta);
     QString erro;
     if (!sessao.Inicia(erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     std::printf("Demonstração: %d notas (%d com XML disponível) em %d lojas, criada em %.1f s\n",
                 resumo.notas, resumo.disponiveis, int(resumo.bancos.size()), double(t.elapsed()) / 1000);
 
-    common::DefinePastaAplicacao(pasta);
     app::SessaoEntrada sessao;
+    sessao.DefinePastaPrograma(pasta);
     QString erro;
     if (!sessao.Inicia(erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));

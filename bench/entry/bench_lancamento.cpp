@@ -163,7 +163,6 @@ int main(int argc, char** argv) {
     common::ConfiguraFormatos();
     QTemporaryDir dir;
     const QString programa = common::ComBarraFinal(dir.path());
-    common::DefinePastaAplicacao(programa);
     const QString dados = programa + QStringLiteral("dados");
     QDir().mkpath(dados);
     const QString ini = programa + QStringLiteral("VortaCon.ini");
@@ -181,7 +180,7 @@ int main(int argc, char** argv) {
     }
 
     common::Contexto ctx;
-    common::IniciaContexto(ctx, programa);
+    common::IniciaContexto(ctx, programa, programa);
     common::InteracaoColetora interacao;
     data::TDMDados dm(ctx.ConfigSistema, ctx.Aplicacao);
     dm.Interacao = &interacao;

@@ -15,7 +15,7 @@ namespace {
 const QString Titulo = QStringLiteral("Atualização");
 
 service::TConfigServico configuracao(const Sessao& s) {
-    return s.rest ? s.rest->Config() : service::LeConfigServico();
+    return s.rest ? s.rest->Config() : service::LeConfigServico(s.PastaPrograma());
 }
 } // namespace
 

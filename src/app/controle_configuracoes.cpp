@@ -14,13 +14,13 @@ const QString ChaveRecarrega = QStringLiteral("RecarregaNotas");
 const QString ChaveNotifica = QStringLiteral("NotificaVersao");
 const QString ChaveDistribuicao = QStringLiteral("RealizaDistribuicao");
 
-void grava(const QString& chave, bool sim) {
-    common::GravaValorIni(common::ArquivoConfiguracao, Secao, chave,
+void grava(const Sessao& s, const QString& chave, bool sim) {
+    common::GravaValorIni(s.PastaPrograma() + common::ArquivoConfiguracao, Secao, chave,
                           sim ? QStringLiteral("Sim") : QStringLiteral("Nao"));
 }
-bool le(const QString& chave) {
-    return common::FlagSim(common::LeValorIni(common::ArquivoConfiguracao, QStringLiteral("CONFIG"), chave,
-                                              QStringLiteral("Nao")));
+bool le(const Sessao& s, const QString& chave) {
+    return common::FlagSim(common::LeValorIni(s.PastaPrograma() + common::ArquivoConfiguracao,
+                                              QStringLiteral("CONFIG"), chave, QStringLiteral("Nao")));
 }
 } // namespace
 
@@ -41,16 +41,16 @@ bool ControleConfiguracoes::RealizaDistribuicao() const {
 }
 
 void ControleConfiguracoes::Abre() {
-    grava(ChaveRecarrega, RecarregaNotas());
-    grava(ChaveNotifica, NotificaVersao());
+    grava(m_sessao, ChaveRecarrega, RecarregaNotas());
+    grava(m_sessao, ChaveNotifica, NotificaVersao());
 }
 
 void ControleConfiguracoes::DefineRecarregaNotas(bool sim) {
-    grava(ChaveRecarrega, sim);
+    grava(m_sessao, ChaveRecarrega, sim);
 }
 
 void ControleConfiguracoes::DefineNotificaVersao(bool sim) {
-    grava(ChaveNotifica, sim);
+    grava(m_sessao, ChaveNotifica, sim);
 }
 
 OpcoesLoja ControleConfiguracoes::CarregaConfigLoja(const QString& nomeBanco) {
@@ -77,9 +77,9 @@ OpcoesLoja ControleConfiguracoes::CarregaConfigLoja(const QString& nomeBanco) {
 
 void ControleConfiguracoes::Fecha() {
     common::TConfigSistema& cfg = m_sessao.ctx.ConfigSistema;
-    cfg.RecarregaNotas = le(ChaveRecarrega);
-    cfg.NotificaVersao = le(ChaveNotifica);
-    cfg.RealizaDistribuicao = le(ChaveDistribuicao);
+    cfg.RecarregaNotas = le(m_sessao, ChaveRecarrega);
+    cfg.NotificaVersao = le(m_sessao, ChaveNotifica);
+    cfg.RealizaDistribuicao = le(m_sessao, ChaveDistribuicao);
 }
 
 } // namespace tarvix::app

@@ -89,7 +89,7 @@ ResultadoBrowse ControleImportaBrowse::AbreNavegador(const QString& chave) {
     }
     emit copiaChave(chave);
     const service::TConfigServico config =
-        m_sessao.rest ? m_sessao.rest->Config() : service::LeConfigServico();
+        m_sessao.rest ? m_sessao.rest->Config() : service::LeConfigServico(m_sessao.PastaPrograma());
     m_pagina = service::PaginaConsultaNFe(config);
     m_navegadorAberto = ui.AbreUrl(m_pagina);
 

@@ -111,8 +111,8 @@ bool ControleImportaXml::MudaPasta() {
     if (pasta.isEmpty()) return false;
     const QString nova = common::ComBarraFinal(pasta);
     m_sessao.ctx.ConfigSistema.PastaXML = nova;
-    common::GravaValorIni(common::ArquivoConfiguracao, QStringLiteral("CONFIG"), QStringLiteral("PastaXML"),
-                          nova);
+    common::GravaValorIni(m_sessao.PastaPrograma() + common::ArquivoConfiguracao, QStringLiteral("CONFIG"),
+                          QStringLiteral("PastaXML"), nova);
     emit pastaMudou(nova);
     m_sessao.Interacao().Mensagem(QStringLiteral("Pasta depósito de xml alterada!"), common::TituloAplicacao,
                                   common::Interacao::Tipo::Informacao);

@@ -14,6 +14,7 @@ DadosTrabalho::~DadosTrabalho() = default;
 Sessao::Sessao(OpcoesSessao opcoes) : m_opcoes(std::move(opcoes)) {
     if (!m_opcoes.interacao) m_coletora = std::make_unique<common::InteracaoColetora>();
     m_interacao = m_opcoes.interacao ? m_opcoes.interacao : m_coletora.get();
+    ctx.Aplicacao.PastaPrograma = PastaPrograma();
 }
 
 Sessao::Sessao(common::Interacao* interacao)
@@ -37,14 +38,13 @@ bool Sessao::Inicia(QString& erro) {
     auto* coletora = dynamic_cast<common::InteracaoColetora*>(m_interacao);
     const qsizetype mensagensAntes = coletora ? coletora->mensagens.size() : 0;
     try {
-        if (!m_opcoes.pastaPrograma.isEmpty()) common::DefinePastaAplicacao(m_opcoes.pastaPrograma);
-        if (m_opcoes.pastaDocumentos.isEmpty())
-            common::IniciaContexto(ctx);
-        else
-            common::IniciaContexto(ctx, m_opcoes.pastaDocumentos);
+        common::IniciaContexto(ctx, m_opcoes.pastaPrograma,
+                               m_opcoes.pastaDocumentos.isEmpty() ? common::PastaDocumentosUsuario()
+                                                                  : m_opcoes.pastaDocumentos);
         data::OpcoesInicializacao inicio = m_opcoes.inicio;
         if (m_opcoes.servico) {
-            rest = std::make_unique<service::TDMRest>(ctx.Aplicacao, service::LeConfigServico());
+            rest =
+                std::make_unique<service::TDMRest>(ctx.Aplicacao, service::LeConfigServico(PastaPrograma()));
             rest->InicializaServico();
             rest->setPausaRepeticao(m_opcoes.pausaRepeticaoMs);
             if (!inicio.GetVersaoApp) inicio.GetVersaoApp = [r = rest.get()] { return r->GetVersaoApp(); };
@@ -71,7 +71,12 @@ bool Sessao::Inicia(QString& erro) {
 }
 
 QString Sessao::PastaPrograma() const {
-    return common::PastaAplicacao();
+    return common::PastaProgramaDe(m_opcoes.pastaPrograma);
+}
+
+void Sessao::DefinePastaPrograma(const QString& pasta) {
+    m_opcoes.pastaPrograma = pasta;
+    ctx.Aplicacao.PastaPrograma = PastaPrograma();
 }
 
 std::unique_ptr<DadosTrabalho> Sessao::NovosDadosTrabalho() const {

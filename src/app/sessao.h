@@ -29,7 +29,7 @@ struct DadosTrabalho {
 struct OpcoesSessao {
     // Where prompts go; null: the session collects them (command line, batch).
     common::Interacao* interacao = nullptr;
-    // The installation's folder (VortaCon.ini, VortaNFE.ini, logs); empty: as set for the process.
+    // The installation's folder (VortaCon.ini, VortaNFE.ini, logs); empty: the program's own folder.
     QString pastaPrograma;
     // The user's Documents folder (settings file and log folders); empty: the system's.
     QString pastaDocumentos;
@@ -76,6 +76,8 @@ public:
     QDate Hoje() const { return ctx.Relogio.hoje(); }
     // Where the installation lives, with a trailing "/".
     QString PastaPrograma() const;
+    // Points the session at another installation folder (before Inicia; empty: the program's own).
+    void DefinePastaPrograma(const QString& pasta);
 
     // A data module for a worker thread, pointed at the current store and the NF-e database. Create it on
     // any thread; use and destroy it on the one thread that runs the work (QtSql connections belong to the

@@ -31,10 +31,10 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Argumento inesperado: %1\n\n").arg(a.posicionais().first()) + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
+    const QString pasta = PastaDaLinha(a);
     common::TAplicacao app;
-    common::InicializaAplicacao(app);
-    const service::TConfigServico cfg = service::LeConfigServico();
+    common::InicializaAplicacao(app, pasta);
+    const service::TConfigServico cfg = service::LeConfigServico(pasta);
     service::TDMRest rest(app, cfg);
     rest.InicializaServico();
 
@@ -50,7 +50,6 @@ int executa(const QStringList& args) {
                              : QStringLiteral("O programa está atualizado.\n"));
     if (!a.tem(QStringLiteral("--baixar"))) return 0;
 
-    const QString pasta = common::PastaAplicacao();
     service::BaixaAtualizacao baixa(pasta, service::EnderecosDe(app.PakURL, cfg.UrlAtualizacao),
                                     service::ChavePublicaAtualizacao(cfg));
     baixa.DefineAgente(app.AgentUser);

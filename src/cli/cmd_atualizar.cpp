@@ -21,8 +21,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe um arquivo XML ou uma chave de acesso.\n\n") + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     entry::DocumentoEntrada& doc = *sessao.doc;
     const QString alvo = a.posicionais().first();

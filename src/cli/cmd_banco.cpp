@@ -24,8 +24,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe: tarvix banco atualizar\n\n") + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     const data::TDMDados& dm = *s.dm;
     int alteracoes = 0, falhas = 0;

@@ -36,8 +36,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Argumento inesperado: %1\n\n").arg(a.posicionais().first()) + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     const entry::ResultadoCanceladas r = entry::EntradasCanceladas(*s.dm);
 

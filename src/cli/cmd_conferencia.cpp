@@ -165,7 +165,7 @@ int lista(data::TDMDados& dm, const AlvoPedidos& alvo, orders::FiltroConferencia
 
 int comando(app::Sessao& s, const AlvoPedidos& alvo, orders::ComandoConferencia cmd) {
     data::TDMDados& dm = *s.dm;
-    service::TDMRest rest(s.ctx.Aplicacao, service::LeConfigServico());
+    service::TDMRest rest(s.ctx.Aplicacao, service::LeConfigServico(s.PastaPrograma()));
     rest.InicializaServico();
     orders::ConferenciaCega c(dm, app::OperacoesConferencia(&rest));
     const QString banco = alvo.lojas.front();
@@ -224,8 +224,8 @@ int executa(const QStringList& args) {
         return 1;
     }
     const orders::FiltroConferencia f = filtro(a);
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     const AlvoPedidos alvo = LeAlvo(a, *s.dm, !pos.isEmpty());
     if (pos.isEmpty()) return lista(*s.dm, alvo, f, a.tem(QStringLiteral("--json")));

@@ -54,13 +54,13 @@ int executa(const QStringList& args) {
     nfe::OpcoesConfianca opcoes;
     bool instalacao = false;
     if (a.tem(QStringLiteral("--pasta"))) {
-        AplicaPasta(a);
-        if (QFileInfo::exists(common::PastaAplicacao() + data::ArquivoConexao)) {
+        AplicaPasta(a, sessao);
+        if (QFileInfo::exists(sessao.PastaPrograma() + data::ArquivoConexao)) {
             if (!IniciaSessao(sessao, a)) return 1;
             instalacao = true;
             opcoes = entry::OpcoesDeConfianca(sessao.ctx.ConfigSistema, &sessao.dm->ConexaoNFE);
         } else {
-            common::IniciaContexto(sessao.ctx);
+            common::IniciaContexto(sessao.ctx, sessao.PastaPrograma(), common::PastaDocumentosUsuario());
             opcoes = entry::OpcoesDeConfianca(sessao.ctx.ConfigSistema, nullptr);
         }
     }

@@ -76,8 +76,8 @@ int executa(const QStringList& args) {
         fator = std::round(fator * 10000) / 10000; // four decimals, as the window's box
     }
 
-    AplicaPasta(a);
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     data::TDMDados& dm = *sessao.dm;
     const QString par = QStringLiteral("%1 / %2").arg(common::FormataCNPJCPF(cnpj), codigo);

@@ -46,9 +46,8 @@ int executa(const QStringList& args) {
     if (!leData(a, QStringLiteral("--de"), de) || !leData(a, QStringLiteral("--ate"), ate)) return 1;
     int tipo = 0;
     if (!LeTipo(a, tipo)) return 1;
-    AplicaPasta(a);
-
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     if (!ate.isValid()) ate = sessao.Hoje();
     if (!de.isValid()) de = ate.addMonths(-12);

@@ -25,8 +25,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe ao menos um arquivo XML.\n\n") + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     int recusados = 0;
     for (const QString& arquivo : a.posicionais()) {

@@ -70,9 +70,8 @@ int executa(const QStringList& args) {
         return 1;
     int tipo = 0;
     if (!LeTipo(a, tipo)) return 1;
-    AplicaPasta(a);
-
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     entry::DocumentoEntrada& doc = *sessao.doc;
     if (dataEntrada.isValid()) doc.edDataEntrada = dataEntrada;

@@ -62,8 +62,8 @@ int executa(const QStringList& args) {
     // Absent dates come from the session's clock once it starts.
     QDate ate = DataDaOpcao(a, QStringLiteral("--ate"), QDate());
     QDate de = DataDaOpcao(a, QStringLiteral("--de"), QDate());
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     if (!ate.isValid()) ate = s.Hoje();
     if (!de.isValid()) de = ate.addDays(-30);

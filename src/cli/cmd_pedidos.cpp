@@ -309,8 +309,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("--pedido só vale com \"pedidos vincular\".\n"));
         return 1;
     }
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     data::TDMDados& dm = *s.dm;
     const AlvoPedidos alvo = LeAlvo(a, dm, vincular);

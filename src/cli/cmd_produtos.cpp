@@ -43,8 +43,8 @@ int executa(const QStringList& args) {
                   Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::Sessao sessao;
+    AplicaPasta(a, sessao);
     try {
         IniciaSessao(sessao);
         if (!ConectaLojaEscolhida(sessao, a)) return 1;

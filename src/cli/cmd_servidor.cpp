@@ -50,11 +50,11 @@ struct LojaPrincipal {
 
 // The row of the main database's table loja: the application CNPJ and the distribution counter the store
 // panel shows.
-LojaPrincipal leLoja() {
+LojaPrincipal leLoja(const QString& pasta) {
     LojaPrincipal l;
     try {
         data::Database db;
-        db.abre(data::ParametrosDaString(data::StringConexaoAdm()));
+        db.abre(data::ParametrosDaString(data::StringConexaoAdm(pasta), pasta));
         const data::LinhaLoja linha = data::LeLoja(db);
         l.cnpj = common::LimpaCNPJ(linha.CNPJ);
         l.ultimoNsu = linha.UltimoNsu;
@@ -90,7 +90,7 @@ service::TTarefaServidor tarefa(service::TipoTarefaServidor tipo, const common::
 
 int executa(const QStringList& args) {
     Argumentos a(args, {QStringLiteral("--pasta")}, {});
-    AplicaPasta(a);
+    const QString pasta = PastaDaLinha(a);
     const QStringList pos = a.posicionais();
     const QString comando = pos.value(0);
     static const QStringList comandos = {QStringLiteral("verificar"), QStringLiteral("versao"),
@@ -121,8 +121,8 @@ int executa(const QStringList& args) {
     }
 
     common::TAplicacao app;
-    common::InicializaAplicacao(app);
-    const service::TConfigServico cfg = service::LeConfigServico();
+    common::InicializaAplicacao(app, pasta);
+    const service::TConfigServico cfg = service::LeConfigServico(pasta);
     if (cfg.UrlServico.isEmpty())
         SaidaErro(QStringLiteral("Aviso: o endereço do serviço não está configurado (%1, [%2] UrlServico).\n")
                       .arg(service::ArquivoInstalacao, service::SecaoServico));
@@ -137,7 +137,7 @@ int executa(const QStringList& args) {
         return versao < 0 ? 1 : 0;
     }
 
-    app.CNPJ = leLoja().cnpj;
+    app.CNPJ = leLoja(pasta).cnpj;
     const service::TTarefaServidor verificacao =
         roda(rest, tarefa(service::TipoTarefaServidor::VerificaServidor, app));
     const QString legenda = service::TextoConclusaoTarefa(verificacao);
@@ -160,7 +160,7 @@ int executa(const QStringList& args) {
     const service::TTarefaServidor r = roda(rest, t);
     // How far the distribution got, as the store panel shows it after the run.
     if (t.tipo == service::TipoTarefaServidor::Distribuicao)
-        SaidaErro(QStringLiteral("Último NSU: %1\n").arg(leLoja().ultimoNsu));
+        SaidaErro(QStringLiteral("Último NSU: %1\n").arg(leLoja(pasta).ultimoNsu));
     if (r.falhou()) {
         SaidaErro(service::TextoConclusaoTarefa(r) + QLatin1Char('\n'));
         return 1;

@@ -59,8 +59,8 @@ int executa(const QStringList& args) {
         return 1;
     }
     const bool json = a.tem(QStringLiteral("--json"));
-    AplicaPasta(a);
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     entry::DocumentoEntrada& doc = *sessao.doc;
     try {

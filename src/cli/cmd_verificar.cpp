@@ -33,8 +33,8 @@ int executa(const QStringList& args) {
         return 1;
     }
     const bool remove = !a.tem(QStringLiteral("--somente-verificar"));
-    AplicaPasta(a);
     app::Sessao s;
+    AplicaPasta(a, s);
     IniciaSessao(s);
     data::TDMDados& dm = *s.dm;
     std::vector<std::shared_ptr<data::TBancoEmpresa>> lojas;

@@ -34,8 +34,8 @@ int executa(const QStringList& args) {
         SaidaErro(QStringLiteral("Informe --fornecedor (CNPJ ou CPF), --codigo e --produto.\n\n") + Ajuda);
         return 1;
     }
-    AplicaPasta(a);
     app::SessaoEntrada sessao;
+    AplicaPasta(a, sessao);
     if (!IniciaSessao(sessao, a)) return 1;
     data::TDMDados& dm = *sessao.dm;
     try {

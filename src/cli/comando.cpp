@@ -1,5 +1,6 @@
 #include "cli/comando.h"
 
+#include "app/sessao.h"
 #include "common/erro.h"
 #include "common/formatos.h"
 #include "common/ini.h"
@@ -76,8 +77,12 @@ void SaidaErro(const QString& texto) {
     std::fflush(stderr);
 }
 
-void AplicaPasta(const Argumentos& a) {
-    if (a.tem(QStringLiteral("--pasta"))) common::DefinePastaAplicacao(a.valor(QStringLiteral("--pasta")));
+QString PastaDaLinha(const Argumentos& a) {
+    return common::PastaProgramaDe(a.valor(QStringLiteral("--pasta")));
+}
+
+void AplicaPasta(const Argumentos& a, app::Sessao& sessao) {
+    if (a.tem(QStringLiteral("--pasta"))) sessao.DefinePastaPrograma(a.valor(QStringLiteral("--pasta")));
 }
 
 } // namespace tarvix::cli

@@ -8,6 +8,10 @@
 #include <functional>
 #include <map>
 
+namespace tarvix::app {
+class Sessao;
+}
+
 namespace tarvix::cli {
 
 // Arguments of one command: options "--nome valor" or "--flag", and the positional rest.
@@ -46,7 +50,9 @@ QDate DataDaOpcao(const Argumentos& a, const QString& opcao, const QDate& padrao
 // A date-time as the JSON lists write it ("yyyy-MM-ddTHH:mm:ss"); null when invalid.
 QJsonValue DataJson(const QDateTime& d);
 
-// Applies "--pasta P" (program folder) when given.
-void AplicaPasta(const Argumentos& a);
+// The program folder of the run: "--pasta P" when given, else the program's own folder.
+QString PastaDaLinha(const Argumentos& a);
+// Points the session at the folder of "--pasta P" when given.
+void AplicaPasta(const Argumentos& a, app::Sessao& sessao);
 
 } // namespace tarvix::cli

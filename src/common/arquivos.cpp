@@ -32,21 +32,24 @@ QString PastaLogs() {
     return NomePrograma() + QStringLiteral("/Logs/");
 }
 
-void GravaLogArquivo(const QString& mensagem) {
+void GravaLogArquivo(const QString& pastaPrograma, const QString& mensagem) {
     const QDateTime agora = QDateTime::currentDateTime();
-    GravaLinhaLog(FormatDate(QStringLiteral("ddmmyy"), agora.date()) + QStringLiteral(".log"), mensagem,
-                  PastaLogs(), agora);
+    GravaLinhaLog(pastaPrograma, FormatDate(QStringLiteral("ddmmyy"), agora.date()) + QStringLiteral(".log"),
+                  mensagem, PastaLogs(), agora);
 }
 
-void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta) {
-    GravaLinhaLog(nomeArquivo, mensagem, pasta, QDateTime::currentDateTime());
+void GravaLinhaLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& mensagem,
+                   const QString& pasta) {
+    GravaLinhaLog(pastaPrograma, nomeArquivo, mensagem, pasta, QDateTime::currentDateTime());
 }
 
-void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta,
-                   const QDateTime& agora) {
+void GravaLinhaLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& mensagem,
+                   const QString& pasta, const QDateTime& agora) {
+    if (pastaPrograma.isEmpty()) return; // a run without a program folder keeps no log
     QMutexLocker lock(&g_lockLog);
     try {
-        QString dir = PastaAplicacao() + (pasta.isEmpty() ? QStringLiteral("LOG/") : ComBarraFinal(pasta));
+        QString dir =
+            ComBarraFinal(pastaPrograma) + (pasta.isEmpty() ? QStringLiteral("LOG/") : ComBarraFinal(pasta));
         if (!QFileInfo::exists(dir) && !CriaDiretorio(dir)) return;
         dir += FormatDate(QStringLiteral("yyyymm"), agora.date()).toUpper() + QLatin1Char('/');
         if (!QFileInfo::exists(dir) && !CriaDiretorio(dir)) return;
@@ -62,10 +65,10 @@ void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QS
     }
 }
 
-QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta) {
+QString LeArquivoLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& pasta) {
     const QString caminho = temBarra(nomeArquivo)
                                 ? nomeArquivo
-                                : PastaAplicacao() +
+                                : ComBarraFinal(pastaPrograma) +
                                       (pasta.isEmpty() ? QStringLiteral("LOG/") : ComBarraFinal(pasta)) +
                                       nomeArquivo;
     QFile f(caminho);
@@ -83,8 +86,8 @@ QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta) {
     return r;
 }
 
-QString LeLogDia(const QDate& dia) {
-    return LeArquivoLog(FormatDate(QStringLiteral("ddmmyy"), dia) + QStringLiteral(".log"),
+QString LeLogDia(const QString& pastaPrograma, const QDate& dia) {
+    return LeArquivoLog(pastaPrograma, FormatDate(QStringLiteral("ddmmyy"), dia) + QStringLiteral(".log"),
                         PastaLogs() + FormatDate(QStringLiteral("yyyymm"), dia) + QLatin1Char('/'));
 }
 

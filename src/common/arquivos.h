@@ -11,15 +11,17 @@ namespace tarvix::common {
 class Interacao;
 
 // Day log under <program folder>/<program name>/Logs/YYYYMM/ddmmyy.log.
-void GravaLogArquivo(const QString& mensagem);
-// One line "dd/mm/yy hh:mm:ss - message" appended to folder/YYYYMM/file; never fails its caller.
-void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta);
+void GravaLogArquivo(const QString& pastaPrograma, const QString& mensagem);
+// One line "dd/mm/yy hh:mm:ss - message" appended to <program folder>/folder/YYYYMM/file (folder empty:
+// "LOG/"); never fails its caller. Without a program folder nothing is written.
+void GravaLinhaLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& mensagem,
+                   const QString& pasta);
 // Same with the clock given (tests).
-void GravaLinhaLog(const QString& nomeArquivo, const QString& mensagem, const QString& pasta,
-                   const QDateTime& agora);
+void GravaLinhaLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& mensagem,
+                   const QString& pasta, const QDateTime& agora);
 // Whole file, each line followed by CR LF. Throws Erro("Arquivo .log não encontrado.").
-QString LeArquivoLog(const QString& nomeArquivo, const QString& pasta);
-QString LeLogDia(const QDate& dia);
+QString LeArquivoLog(const QString& pastaPrograma, const QString& nomeArquivo, const QString& pasta);
+QString LeLogDia(const QString& pastaPrograma, const QDate& dia);
 // Adds the names (no folder) of the entries matching the mask of the path ("dir/*.xml").
 void ListaArquivos(const QString& caminhoMascara, QStringList& lista);
 // True when the folder exists or was created with its parents; otherwise tells `interacao` (standard error

@@ -11,7 +11,8 @@
 
 namespace tarvix::common {
 
-void InicializaAplicacao(TAplicacao& a) {
+void InicializaAplicacao(TAplicacao& a, const QString& pastaPrograma) {
+    a.PastaPrograma = PastaProgramaDe(pastaPrograma);
     a.Appname = QStringLiteral("Tarvix NF-e");
     a.SiglaApp = QStringLiteral("KTV");
     a.LogExtenso = false;
@@ -38,9 +39,10 @@ QString PastaDownloadDeDocumentos(const QString& documentos, bool minusculas) {
     return p;
 }
 
-void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
-    const QString& ini = ArquivoConfiguracao;
-    const QString padrao = PastaAplicacao() + QStringLiteral("XMLs/");
+void CarregaConfiguracao(TConfigSistema& c, const QString& pastaPrograma, const QString& pastaDocumentos) {
+    const QString programa = ComBarraFinal(pastaPrograma);
+    const QString ini = programa + ArquivoConfiguracao;
+    const QString padrao = programa + QStringLiteral("XMLs/");
     auto le = [&](const QString& secao, const QString& chave, const QString& def) {
         return LeValorIni(ini, secao, chave, def);
     };
@@ -68,7 +70,7 @@ void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
     c.PastaCertificadosConfiaveis =
         le(QStringLiteral("CONFIG"), QStringLiteral("PastaCertificadosConfiaveis"), QString()).trimmed();
     if (!c.PastaCertificadosConfiaveis.isEmpty() && QDir::isRelativePath(c.PastaCertificadosConfiaveis))
-        c.PastaCertificadosConfiaveis = PastaAplicacao() + c.PastaCertificadosConfiaveis;
+        c.PastaCertificadosConfiaveis = programa + c.PastaCertificadosConfiaveis;
     c.Sistema = QStringLiteral("VORTA");
 #ifdef Q_OS_WIN
     c.PastaDownloadBrowse = PastaDownloadDeDocumentos(QDir::toNativeSeparators(pastaDocumentos), true);
@@ -85,7 +87,7 @@ void CarregaConfiguracao(TConfigSistema& c, const QString& pastaDocumentos) {
 }
 
 void RegistraLog(const TAplicacao& a, const QString& texto, int nivel) {
-    if (nivel == 0 || a.LogExtenso) GravaLogArquivo(texto);
+    if (nivel == 0 || a.LogExtenso) GravaLogArquivo(a.PastaPrograma, texto);
     if (a.Weblog && a.GravaLogWeb) a.GravaLogWeb(texto);
 }
 

@@ -61,6 +61,9 @@ struct TConfigSistema {
 
 // How the running program identifies itself to the web service and the fiscal server.
 struct TAplicacao {
+    // The installation's folder (settings files, day logs, files kept beside the program), with a trailing
+    // "/".
+    QString PastaPrograma;
     QString CNPJ;
     QString Appname;
     QString SiglaApp;
@@ -79,12 +82,14 @@ struct TAplicacao {
     std::function<void(const QString&)> GravaLogWeb;
 };
 
-// Fills Aplicacao with the program's identity (Appname, SiglaApp, AgentUser, VerApp, flags).
-void InicializaAplicacao(TAplicacao& aplicacao);
+// Fills Aplicacao with the program's identity (Appname, SiglaApp, AgentUser, VerApp, flags) and its folder
+// (common::PastaProgramaDe(pastaPrograma)).
+void InicializaAplicacao(TAplicacao& aplicacao, const QString& pastaPrograma);
 
-// Reads VortaNFE.ini into ConfigSistema and derives the folders (creating the default XML folder
-// when the configured one does not exist). pastaDocumentos is the user's Documents folder.
-void CarregaConfiguracao(TConfigSistema& config, const QString& pastaDocumentos);
+// Reads VortaNFE.ini of the program folder into ConfigSistema and derives the folders (creating the default
+// XML folder when the configured one does not exist). pastaDocumentos is the user's Documents folder.
+void CarregaConfiguracao(TConfigSistema& config, const QString& pastaPrograma,
+                         const QString& pastaDocumentos);
 // Documents folder of the user as the system reports it.
 QString PastaDocumentosUsuario();
 // "C:\Users\U\Documents" -> "c:\users\u\downloads\" (lower case only where paths ignore case).

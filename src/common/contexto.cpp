@@ -2,9 +2,9 @@
 
 namespace tarvix::common {
 
-void IniciaContexto(Contexto& ctx, const QString& pastaDocumentos) {
-    InicializaAplicacao(ctx.Aplicacao);
-    CarregaConfiguracao(ctx.ConfigSistema, pastaDocumentos);
+void IniciaContexto(Contexto& ctx, const QString& pastaPrograma, const QString& pastaDocumentos) {
+    InicializaAplicacao(ctx.Aplicacao, pastaPrograma);
+    CarregaConfiguracao(ctx.ConfigSistema, ctx.Aplicacao.PastaPrograma, pastaDocumentos);
 }
 
 } // namespace tarvix::common

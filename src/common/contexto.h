@@ -12,7 +12,8 @@ struct Contexto {
     common::Relogio Relogio;
 };
 
-// First half of the start-up: the program's identity and the settings file with its folders.
-void IniciaContexto(Contexto& ctx, const QString& pastaDocumentos = PastaDocumentosUsuario());
+// First half of the start-up: the program's identity and folder (common::PastaProgramaDe(pastaPrograma)),
+// and the settings file with its folders. pastaDocumentos is the user's Documents folder.
+void IniciaContexto(Contexto& ctx, const QString& pastaPrograma, const QString& pastaDocumentos);
 
 } // namespace tarvix::common

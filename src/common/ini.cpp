@@ -14,7 +14,6 @@ namespace tarvix::common {
 
 namespace {
 QMutex g_mutex;
-QString g_pasta;
 QString g_nome;
 
 QString decodifica(const QByteArray& bytes) {
@@ -34,16 +33,13 @@ QString nomeSecao(const QString& linha) {
 }
 } // namespace
 
-QString PastaAplicacao() {
-    QMutexLocker lock(&g_mutex);
-    if (!g_pasta.isEmpty()) return g_pasta;
+QString PastaExecutavel() {
     if (QCoreApplication::instance()) return ComBarraFinal(QCoreApplication::applicationDirPath());
     return ComBarraFinal(QDir::currentPath());
 }
 
-void DefinePastaAplicacao(const QString& pasta) {
-    QMutexLocker lock(&g_mutex);
-    g_pasta = pasta.isEmpty() ? QString() : ComBarraFinal(QFileInfo(pasta).absoluteFilePath());
+QString PastaProgramaDe(const QString& pasta) {
+    return pasta.isEmpty() ? PastaExecutavel() : ComBarraFinal(QFileInfo(pasta).absoluteFilePath());
 }
 
 QString NomePrograma() {
@@ -65,14 +61,9 @@ QString ComBarraFinal(const QString& pasta) {
     return p;
 }
 
-QString CaminhoIni(const QString& arquivo) {
-    if (arquivo.contains(QLatin1Char('/')) || arquivo.contains(QLatin1Char('\\'))) return arquivo;
-    return PastaAplicacao() + arquivo;
-}
-
 QString LeValorIni(const QString& arquivo, const QString& secao, const QString& chave,
                    const QString& padrao) {
-    QFile f(CaminhoIni(arquivo));
+    QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) return padrao;
     const QString texto = decodifica(f.readAll());
     bool naSecao = false;
@@ -92,7 +83,7 @@ QString LeValorIni(const QString& arquivo, const QString& secao, const QString& 
 }
 
 void GravaValorIni(const QString& arquivo, const QString& secao, const QString& chave, const QString& valor) {
-    const QString caminho = CaminhoIni(arquivo);
+    const QString& caminho = arquivo;
     QString texto;
     {
         QFile f(caminho);

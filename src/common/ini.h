@@ -4,10 +4,12 @@
 
 namespace tarvix::common {
 
-// Folder of the running program with a trailing "/". Tests and the command line (--pasta) point it
-// at another folder; everything that lives "beside the program" follows it.
-QString PastaAplicacao();
-void DefinePastaAplicacao(const QString& pasta);
+// Folder of the running program's file with a trailing "/" (the working folder without an application
+// object).
+QString PastaExecutavel();
+// The program folder a run works in: `pasta` made absolute with a trailing "/", or PastaExecutavel() when
+// empty. Everything that lives "beside the program" is found from the folder the run carries.
+QString PastaProgramaDe(const QString& pasta);
 
 // Program file name without extension (the log folder is named after it).
 QString NomePrograma();
@@ -16,11 +18,9 @@ void DefineNomePrograma(const QString& nome);
 // Adds a trailing "/" (an empty text becomes "/"); "\" separators are accepted too.
 QString ComBarraFinal(const QString& pasta);
 
-// Full path of a settings file: the program folder + name, or the name itself when it has a folder part.
-QString CaminhoIni(const QString& arquivo);
-
-// INI file access with Windows rules: section and key names match without regard to case, values
-// are trimmed, a missing file or key gives the default. Writing keeps the rest of the file untouched.
+// INI file access (`arquivo` is the file's path) with Windows rules: section and key names match without
+// regard to case, values are trimmed, a missing file or key gives the default. Writing keeps the rest of the
+// file untouched.
 QString LeValorIni(const QString& arquivo, const QString& secao, const QString& chave, const QString& padrao);
 void GravaValorIni(const QString& arquivo, const QString& secao, const QString& chave, const QString& valor);
 

@@ -20,8 +20,8 @@ QString absolutoNoPrograma(const QString& pasta, const QString& caminho) {
 }
 } // namespace
 
-ConfigConexao LeConfigConexao(const QString& pastaArg) {
-    const QString pasta = pastaArg.isEmpty() ? common::PastaAplicacao() : common::ComBarraFinal(pastaArg);
+ConfigConexao LeConfigConexao(const QString& pastaPrograma) {
+    const QString pasta = common::ComBarraFinal(pastaPrograma);
     const QString arquivo = pasta + ArquivoConexao;
     if (!QFileInfo::exists(arquivo))
         throw Erro(QStringLiteral("Arquivo de conexão não encontrado: %1").arg(arquivo));
@@ -115,12 +115,12 @@ QString StringConexaoAdm(const ConfigConexao& cfg) {
     return partes.join(QLatin1Char(';'));
 }
 
-QString StringConexaoAdm() {
-    return StringConexaoAdm(LeConfigConexao());
+QString StringConexaoAdm(const QString& pasta) {
+    return StringConexaoAdm(LeConfigConexao(pasta));
 }
 
-quint8 GetMultiLoja() {
-    return LeConfigConexao().multiLoja ? 1 : 0;
+quint8 GetMultiLoja(const QString& pasta) {
+    return LeConfigConexao(pasta).multiLoja ? 1 : 0;
 }
 
 namespace {
@@ -190,7 +190,7 @@ QString TrocaCatalogo(const QString& str, const QString& catalogo) {
     return partes.join(QLatin1Char(';'));
 }
 
-ParametrosConexao ParametrosDaString(const QString& str) {
+ParametrosConexao ParametrosDaString(const QString& str, const QString& pastaPrograma) {
     const QMap<QString, QString> m = LeStringConexao(str);
     ParametrosConexao p;
     if (m.contains(QStringLiteral("driverid"))) {
@@ -212,7 +212,7 @@ ParametrosConexao ParametrosDaString(const QString& str) {
         p.servidor = m.value(QStringLiteral("data source"));
         p.odbcDriver = m.value(QStringLiteral("odbc driver"));
     }
-    if (BancoEmArquivo(p.driver)) p.servidor = absolutoNoPrograma(common::PastaAplicacao(), p.servidor);
+    if (BancoEmArquivo(p.driver)) p.servidor = absolutoNoPrograma(pastaPrograma, p.servidor);
     return p;
 }
 

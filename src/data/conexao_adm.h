@@ -31,14 +31,14 @@ struct ConfigConexao {
     QString senhaBancoArquivo;
 };
 
-// Reads VortaCon.ini of the program folder (or of `pasta`). On SQLite a relative Servidor (and the
-// password files) are taken from that folder, so that a copied installation keeps to its own files.
+// Reads VortaCon.ini of the program folder `pasta`. On SQLite a relative Servidor (and the password files)
+// are taken from that folder, so that a copied installation keeps to its own files.
 // Throws common::Erro when the file or its Banco key is missing.
-ConfigConexao LeConfigConexao(const QString& pasta = {});
+ConfigConexao LeConfigConexao(const QString& pasta);
 
-// The connection library's two functions.
-QString StringConexaoAdm();
-quint8 GetMultiLoja();
+// The connection library's two functions, over the program folder `pasta`.
+QString StringConexaoAdm(const QString& pasta);
+quint8 GetMultiLoja(const QString& pasta);
 // The administrative string of a given configuration (tests, tools).
 QString StringConexaoAdm(const ConfigConexao& cfg);
 
@@ -56,8 +56,8 @@ QString ValorStringConexao(const QString& str, const QString& chave);
 // The same string with "Initial Catalog" set to `catalogo` (the catalog switch).
 QString TrocaCatalogo(const QString& str, const QString& catalogo);
 // Connection parameters from an ADO-style string ("Provider=SQLite" selects the embedded database) or a
-// FireDAC-style one ("DriverID=...").
-ParametrosConexao ParametrosDaString(const QString& str);
+// FireDAC-style one ("DriverID=..."). A relative SQLite folder lies in the program folder `pastaPrograma`.
+ParametrosConexao ParametrosDaString(const QString& str, const QString& pastaPrograma);
 // A value for an ADO string, quoted when it holds ";" or quotes.
 QString ValorAdo(const QString& valor);
 

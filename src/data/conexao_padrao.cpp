@@ -1,23 +1,19 @@
 #include "data/conexao_padrao.h"
 
-#include "common/arquivos.h"
 #include "common/erro.h"
 #include "data/conexao_adm.h"
 
 namespace tarvix::data {
 
 void TConexaoPadrao::log(const QString& texto, int nivel) const {
-    if (m_aplicacao)
-        common::RegistraLog(*m_aplicacao, texto, nivel);
-    else if (nivel == 0)
-        common::GravaLogArquivo(texto);
+    common::RegistraLog(m_aplicacao, texto, nivel);
 }
 
 bool TConexaoPadrao::ConectaBanco(const QString& strconex, Database* Conexao) {
     if (strconex.isEmpty()) return false;
     Database& c = Conexao ? *Conexao : FDConexaoMatriz;
     try {
-        c.abre(ParametrosDaString(strconex));
+        c.abre(ParametrosDaString(strconex, m_aplicacao.PastaPrograma));
         log(QStringLiteral("Conectado ao banco de dados."), 1);
         return true;
     } catch (const common::Erro& e) {

@@ -11,7 +11,7 @@ namespace tarvix::data {
 // (FireDAC form "Database=..;Server=..;DriverID=.." or our ADO form) before each use and never raises.
 class TConexaoPadrao {
 public:
-    explicit TConexaoPadrao(const common::TAplicacao* aplicacao = nullptr) : m_aplicacao(aplicacao) {}
+    explicit TConexaoPadrao(const common::TAplicacao& aplicacao) : m_aplicacao(aplicacao) {}
     virtual ~TConexaoPadrao() = default;
 
     Database FDConexaoMatriz;
@@ -23,7 +23,7 @@ public:
 
 private:
     void log(const QString& texto, int nivel) const;
-    const common::TAplicacao* m_aplicacao;
+    const common::TAplicacao& m_aplicacao;
 };
 
 class TDMConexao : public TConexaoPadrao {

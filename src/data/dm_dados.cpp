@@ -76,18 +76,18 @@ common::Interacao& TDMDados::Avisa() const {
 // ---------------------------------------------------------------- connections
 
 ParametrosConexao TDMDados::Parametros(const QString& stringConexao) const {
-    ParametrosConexao p = ParametrosDaString(stringConexao);
+    ParametrosConexao p = ParametrosDaString(stringConexao, Aplicacao.PastaPrograma);
     p.esperaBloqueioSegundos = EsperaBloqueioSegundos;
     return p;
 }
 
 void TDMDados::TrocaCatalogo(Database& conexao, const QString& banco) {
     ValidaNomeBanco(banco);
-    conexao.define(Parametros(data::TrocaCatalogo(StringConexaoAdm(), banco)));
+    conexao.define(Parametros(data::TrocaCatalogo(StringConexaoAdm(Aplicacao.PastaPrograma), banco)));
 }
 
 QString TDMDados::StringConexaoLoja(const TBancoEmpresa& Banco) const {
-    const ConfigConexao cfg = LeConfigConexao();
+    const ConfigConexao cfg = LeConfigConexao(Aplicacao.PastaPrograma);
     const TMultiEmpresa* lista = ConfigSistema.Empresas.get();
     const QString usuario =
         lista && !lista->UsuarioBanco.isEmpty() ? lista->UsuarioBanco : UsuarioBancoLojas(cfg);
@@ -151,7 +151,7 @@ bool TDMDados::CarregaMultiEmpresa() {
         lista.BancoConectado.clear();
         lista.CNPJConectado.clear();
         lista.InstanciaBanco.clear();
-        const ConfigConexao cfg = LeConfigConexao();
+        const ConfigConexao cfg = LeConfigConexao(Aplicacao.PastaPrograma);
         lista.UsuarioBanco = UsuarioBancoLojas(cfg);
         lista.SenhaBanco = SenhaBancoLojas(cfg);
         while (q.next()) {
@@ -338,7 +338,7 @@ QString TDMDados::xml_text(qint64 id) {
 void TDMDados::CarregaTextXML(const QString& sXml, nfe::TNFe& Nfe) {
     iQtdeProd = 0;
     nfe::OpcoesLeitura opcoes;
-    if (GravaNfexml) opcoes.copiaIni = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
+    if (GravaNfexml) opcoes.copiaIni = Aplicacao.PastaPrograma + QStringLiteral("Nfexml.txt");
     nfe::CarregaTextXML(sXml, Nfe, opcoes);
     iQtdeProd = Nfe.ProdutoCount();
 }

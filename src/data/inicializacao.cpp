@@ -34,9 +34,10 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
     // 1. Both connections from the installation's string.
     try {
         dm.Conexao.fecha();
-        dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
+        dm.Conexao.abre(dm.Parametros(StringConexaoAdm(dm.Aplicacao.PastaPrograma)));
         dm.ConexaoNFE.fecha();
-        dm.ConexaoNFE.abre(dm.Parametros(TrocaCatalogo(StringConexaoAdm(), BancoNFe)));
+        dm.ConexaoNFE.abre(
+            dm.Parametros(TrocaCatalogo(StringConexaoAdm(dm.Aplicacao.PastaPrograma), BancoNFe)));
     } catch (const common::Erro& e) {
         r.erroConexao = QStringLiteral("Não foi possível conectar ao banco de dados!\r") + e.texto();
         common::RegistraLog(dm.Aplicacao, r.erroConexao + QLatin1Char(' ') + e.detalhe(), 0);
@@ -62,14 +63,15 @@ ResultadoInicializacao InicializaConexoes(TDMDados& dm, const OpcoesInicializaca
             opcoes.AbreAtualizador();
     }
     // 6.-8. Several stores or one.
-    cfg.MultiEmpresa = GetMultiLoja() == 1;
+    cfg.MultiEmpresa = GetMultiLoja(dm.Aplicacao.PastaPrograma) == 1;
     if (cfg.MultiEmpresa && dm.CarregaMultiEmpresa()) {
         r.multiLoja = true;
         r.lojas = ListaLojas(cfg);
         if (!r.lojas.isEmpty()) r.bancoAtual = r.lojas.first();
     } else {
         // A store list that cannot be loaded leaves a working single-store installation.
-        if (!dm.Conexao.aberto()) dm.Conexao.abre(dm.Parametros(StringConexaoAdm()));
+        if (!dm.Conexao.aberto())
+            dm.Conexao.abre(dm.Parametros(StringConexaoAdm(dm.Aplicacao.PastaPrograma)));
         modoLojaUnica(dm, fantasia, cnpjLoja, r);
     }
     // 9. ERP configuration; its failure does not stop the start.

@@ -17,9 +17,9 @@
 namespace tarvix::entry {
 
 void DocumentoEntrada::GravaTextoNFE() {
-    const QString pasta = common::PastaAplicacao() + QStringLiteral("KTVS");
+    const QString pasta = m_dm.Aplicacao.PastaPrograma + QStringLiteral("KTVS");
     QDir().mkpath(pasta);
-    const QString origem = common::PastaAplicacao() + QStringLiteral("Texto_Nfe.txt");
+    const QString origem = m_dm.Aplicacao.PastaPrograma + QStringLiteral("Texto_Nfe.txt");
     if (!QFileInfo::exists(origem) || !nfe::FormaDeChave(cdsNota.CHAVE_ACESSO)) return;
     const QString destino = pasta + QStringLiteral("/") + cdsNota.CHAVE_ACESSO + QStringLiteral(".txt");
     QFile::remove(destino);

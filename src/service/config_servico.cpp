@@ -28,11 +28,13 @@ QString TConfigServico::BaseFuncao() const {
     return semBarraFinal(UrlServico) + QStringLiteral("/getdadosfuncao/");
 }
 
-TConfigServico LeConfigServico() {
-    auto le = [](const char* chave) {
-        return common::LeValorIni(ArquivoInstalacao, SecaoServico, QString::fromLatin1(chave), QString());
+TConfigServico LeConfigServico(const QString& pasta) {
+    const QString arquivo = common::ComBarraFinal(pasta) + ArquivoInstalacao;
+    auto le = [&](const char* chave) {
+        return common::LeValorIni(arquivo, SecaoServico, QString::fromLatin1(chave), QString());
     };
     TConfigServico c;
+    c.PastaPrograma = common::ComBarraFinal(pasta);
     c.UrlServico = le("UrlServico");
     c.UrlAtualizacao = le("UrlAtualizacao");
     c.UsuarioPadrao = le("UsuarioPadrao");
@@ -62,7 +64,8 @@ QString SenhaServicoPadrao(const TConfigServico& config, QString* problema) {
     if (!ambiente.isEmpty()) return QString::fromUtf8(ambiente);
     if (config.SenhaServicoArquivo.isEmpty()) return {};
     QString caminho = config.SenhaServicoArquivo;
-    if (QFileInfo(caminho).isRelative()) caminho = common::PastaAplicacao() + caminho;
+    if (QFileInfo(caminho).isRelative() && !config.PastaPrograma.isEmpty())
+        caminho = common::ComBarraFinal(config.PastaPrograma) + caminho;
     const QFileInfo info(caminho);
     if (!info.isFile())
         return falha(QStringLiteral("Arquivo de senha do serviço não encontrado: %1").arg(caminho));

@@ -18,6 +18,7 @@ struct TConfigServico {
     QString HostOverride;        // replaces the fiscal server host the service hands out
     QString ChaveAtualizacao;    // Ed25519 public key the update files must be signed with; empty: ours
     QString PaginaConsultaNFe;   // the national portal's public consultation page; empty: the default
+    QString PastaPrograma;       // the program folder the settings were read from (relative files lie there)
 
     // "<UrlServico>/getdadosjson/" and "<UrlServico>/getdadosfuncao/".
     QString BaseJson() const;
@@ -35,11 +36,11 @@ QByteArray ChavePublicaAtualizacao(const TConfigServico& config);
 // The consultation page of the installation, else the default.
 QString PaginaConsultaNFe(const TConfigServico& config);
 
-// Reads section SERVICO of VortaCon.ini in the program folder; a missing file gives empty settings.
-TConfigServico LeConfigServico();
+// Reads section SERVICO of VortaCon.ini in the program folder `pasta`; a missing file gives empty settings.
+TConfigServico LeConfigServico(const QString& pasta);
 
 // The fallback password: the environment variable when set, else the first line of the file named by
-// SenhaServicoArquivo (relative names are under the program folder) when only its owner may read it.
+// SenhaServicoArquivo (relative names are under config.PastaPrograma) when only its owner may read it.
 // Never throws; a refused or unreadable file gives an empty text and `problema` says why (without the
 // secret).
 QString SenhaServicoPadrao(const TConfigServico& config, QString* problema = nullptr);

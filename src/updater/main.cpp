@@ -40,46 +40,47 @@ const char* const Ajuda =
     "(assinatura, ou versão que não é a anunciada ou não é mais nova que a instalada); 4 falha ao instalar\n"
     "(instalação anterior mantida).\n";
 
-void registra(const QString& texto) {
+void registra(const QString& pasta, const QString& texto) {
     std::fprintf(stderr, "tarvix-atualizador: %s\n", qPrintable(texto));
-    common::GravaLogArquivo(QStringLiteral("Atualizador: ") + texto);
+    common::GravaLogArquivo(pasta, QStringLiteral("Atualizador: ") + texto);
 }
 
 void iniciaPrograma(const service::InstrucoesAtualizacao& i, const QString& pasta) {
     if (i.Programa.isEmpty()) return;
     if (!QProcess::startDetached(i.Programa, i.Argumentos, pasta))
-        registra(QStringLiteral("não foi possível iniciar %1").arg(i.Programa));
+        registra(pasta, QStringLiteral("não foi possível iniciar %1").arg(i.Programa));
 }
 
 int atualiza(const QString& pasta, int espera) {
     const service::InstrucoesAtualizacao i = service::LeInstrucoes(pasta);
     if (!i.Ativo) {
-        registra(QStringLiteral("%1 ausente ou inativo; nada a fazer").arg(service::NomeInstrucoes));
+        registra(pasta, QStringLiteral("%1 ausente ou inativo; nada a fazer").arg(service::NomeInstrucoes));
         return 1;
     }
     const QString nomePacote = i.Pacote.isEmpty() ? service::NomePacote : i.Pacote;
     if (nomePacote.contains(QLatin1Char('/')) || nomePacote.contains(QLatin1Char('\\')) ||
         nomePacote.startsWith(QLatin1Char('.'))) {
-        registra(QStringLiteral("nome de pacote não permitido: %1").arg(nomePacote));
+        registra(pasta, QStringLiteral("nome de pacote não permitido: %1").arg(nomePacote));
         return 1;
     }
     QDeadlineTimer prazo(qint64(espera) * 1000);
     while (atualizador::ProcessoAtivo(i.Processo)) {
         if (prazo.hasExpired()) {
-            registra(QStringLiteral("o programa (processo %1) não terminou; a atualização não foi aplicada")
+            registra(pasta,
+                     QStringLiteral("o programa (processo %1) não terminou; a atualização não foi aplicada")
                          .arg(i.Processo));
             return 2;
         }
         QThread::msleep(100);
     }
     if (atualizador::RecuperaAtualizacaoInterrompida(pasta))
-        registra(QStringLiteral("instalação interrompida desfeita"));
+        registra(pasta, QStringLiteral("instalação interrompida desfeita"));
 
     const QString pacote = pasta + nomePacote;
     QString motivo;
-    const QByteArray chave = service::ChavePublicaAtualizacao(service::LeConfigServico());
+    const QByteArray chave = service::ChavePublicaAtualizacao(service::LeConfigServico(pasta));
     if (!service::VerificaArquivoAssinado(pacote, pacote + service::ExtensaoAssinatura, chave, &motivo)) {
-        registra(QStringLiteral("pacote recusado: %1").arg(motivo));
+        registra(pasta, QStringLiteral("pacote recusado: %1").arg(motivo));
         QFile::remove(pacote);
         QFile::remove(pacote + service::ExtensaoAssinatura);
         iniciaPrograma(i, pasta);
@@ -89,7 +90,7 @@ int atualiza(const QString& pasta, int espera) {
     const QString recusa =
         service::RecusaVersaoPacote(service::VersaoDoPacote(pacote), i.VersaoAnunciada, i.VersaoAtual);
     if (!recusa.isEmpty()) {
-        registra(QStringLiteral("pacote recusado: %1").arg(recusa));
+        registra(pasta, QStringLiteral("pacote recusado: %1").arg(recusa));
         QFile::remove(pacote);
         QFile::remove(pacote + service::ExtensaoAssinatura);
         iniciaPrograma(i, pasta);
@@ -99,11 +100,11 @@ int atualiza(const QString& pasta, int espera) {
     try {
         QStringList substituidos;
         atualizador::InstalaPacote(pasta, pacote, {}, &substituidos);
-        registra(QStringLiteral("%1 arquivo(s) atualizado(s): %2")
-                     .arg(substituidos.size())
-                     .arg(substituidos.join(QStringLiteral(", "))));
+        registra(pasta, QStringLiteral("%1 arquivo(s) atualizado(s): %2")
+                            .arg(substituidos.size())
+                            .arg(substituidos.join(QStringLiteral(", "))));
     } catch (const common::Erro& e) {
-        registra(e.texto());
+        registra(pasta, e.texto());
         status = 4;
     }
     QFile::remove(pacote);
@@ -173,11 +174,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     pasta = common::ComBarraFinal(QFileInfo(pasta).absoluteFilePath());
-    common::DefinePastaAplicacao(pasta);
     common::DefineNomePrograma(QStringLiteral("tarvix-atualizador"));
     if (recuperar) {
         if (atualizador::RecuperaAtualizacaoInterrompida(pasta))
-            registra(QStringLiteral("instalação interrompida desfeita"));
+            registra(pasta, QStringLiteral("instalação interrompida desfeita"));
         return 0;
     }
     return atualiza(pasta, espera);

@@ -137,8 +137,8 @@ TEST(ControlePrincipal, UmaLojaOuVariasEPainelDaLoja) {
         p.controle->EscolheLoja(QStringLiteral("NaoExiste"));
         EXPECT_EQ(painel.count(), 1);
         EXPECT_EQ(p.controle->Painel().banco, p.inst.resumo.bancos.last());
-        EXPECT_TRUE(
-            common::LeLogDia(QDate::currentDate()).contains(QStringLiteral("Painel da loja NaoExiste: ")));
+        EXPECT_TRUE(common::LeLogDia(p.inst.pasta.caminho(), QDate::currentDate())
+                        .contains(QStringLiteral("Painel da loja NaoExiste: ")));
     }
 }
 

@@ -54,6 +54,7 @@ struct Escolha : ::testing::Test {
     void SetUp() override {
         app::OpcoesSessao o;
         o.interacao = &interacao;
+        o.pastaPrograma = programa.caminho();
         sessao = std::make_unique<app::Sessao>(o);
         common::TConfigSistema& c = sessao->ctx.ConfigSistema;
         c.PastaXML = programa.arquivo(QStringLiteral("XMLs/"));

@@ -35,7 +35,6 @@ struct SessaoDemo : ::testing::Test {
         o.itensMaximo = 6;
         o.gravaArquivos = false;
         resumo = demo::CriaDemo(programa.caminho(), o);
-        common::DefinePastaAplicacao(programa.caminho());
     }
 };
 
@@ -43,6 +42,7 @@ struct SessaoDemo : ::testing::Test {
 
 TEST_F(SessaoDemo, EntradasLevamODiaEAHoraDoRelogioDaSessao) {
     app::SessaoEntrada sessao;
+    sessao.DefinePastaPrograma(programa.caminho());
     const QDateTime agora(QDate(2027, 1, 5), QTime(9, 15, 30));
     sessao.ctx.Relogio.fixa(agora);
     sessao.Inicia();
@@ -79,6 +79,7 @@ TEST_F(SessaoDemo, EntradasLevamODiaEAHoraDoRelogioDaSessao) {
 
 TEST_F(SessaoDemo, TrabalhoEmOutraThreadUsaConexoesProprias) {
     app::OpcoesSessao o;
+    o.pastaPrograma = programa.caminho();
     o.esperaBloqueioSegundos = 3;
     app::Sessao sessao(o);
     sessao.Inicia();
@@ -126,5 +127,6 @@ TEST(Sessao, SemInstalacaoDizPorQueNaoConectou) {
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados!")))
         << erro.toStdString();
     app::Sessao outra;
+    outra.DefinePastaPrograma(programa.caminho());
     EXPECT_THROW(outra.Inicia(), common::Erro);
 }

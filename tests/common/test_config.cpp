@@ -1,3 +1,4 @@
+#include "common/arquivos.h"
 #include "common/config_sistema.h"
 #include "common/contexto.h"
 #include "common/funcoes.h"
@@ -20,7 +21,7 @@ QByteArray le(const QString& caminho) {
 TEST(Configuracao, WithoutSettingsFileEveryKeyTakesItsDefault) {
     PastaPrograma p;
     TConfigSistema c;
-    CarregaConfiguracao(c, QStringLiteral("/home/usuario/Documents"));
+    CarregaConfiguracao(c, p.caminho(), QStringLiteral("/home/usuario/Documents"));
     EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
     EXPECT_EQ(c.PastaDownload, p.arquivo(QStringLiteral("XMLs/")));
     EXPECT_TRUE(QDir(c.PastaXML).exists());
@@ -43,7 +44,7 @@ TEST(Configuracao, FoldersAndFlagsFromTheFile) {
             .arg(p.arquivo(QStringLiteral("Notas")))
             .toUtf8());
     TConfigSistema c;
-    CarregaConfiguracao(c, QStringLiteral("/home/u/Documents"));
+    CarregaConfiguracao(c, p.caminho(), QStringLiteral("/home/u/Documents"));
     EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("Notas/")));
     EXPECT_EQ(c.PastaDownload, QStringLiteral("/nao/existe/")); // not tested for existence
     EXPECT_TRUE(c.RecarregaNotas);
@@ -57,7 +58,7 @@ TEST(Configuracao, MissingXmlFolderFallsBackToTheDefault) {
     PastaPrograma p;
     p.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\nPastaXML=/nao/existe/mesmo\n");
     TConfigSistema c;
-    CarregaConfiguracao(c, QString());
+    CarregaConfiguracao(c, p.caminho(), QString());
     EXPECT_EQ(c.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
     EXPECT_TRUE(QDir(c.PastaXML).exists());
 }
@@ -70,8 +71,10 @@ TEST(Configuracao, DownloadFolderDerivedFromDocuments) {
 }
 
 TEST(Configuracao, ApplicationIdentityFromVersionDigits) {
+    PastaPrograma p;
     TAplicacao a;
-    InicializaAplicacao(a);
+    InicializaAplicacao(a, p.caminho());
+    EXPECT_EQ(a.PastaPrograma, p.caminho());
     EXPECT_EQ(a.Appname, QStringLiteral("Tarvix NF-e"));
     EXPECT_EQ(a.SiglaApp, QStringLiteral("KTV"));
     EXPECT_EQ(a.AgentUser, QStringLiteral("Tarvix NF-e - ") + DigitosVersao());
@@ -86,18 +89,18 @@ TEST(Ini, KeysMatchWithoutCaseAndWritingKeepsTheRest) {
         "; comentario\r\n[Config]\r\nPastaXML=C:\\X\\\r\nOutra = valor com = igual \r\n\r\n"
         "[CER]\r\nNome=Fulano\r\n";
     p.escreve(QStringLiteral("VortaNFE.ini"), original);
-    EXPECT_EQ(
-        LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("outra"), {}),
-        QStringLiteral("valor com = igual"));
-    EXPECT_EQ(LeValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("cer"), QStringLiteral("falta"),
-                         QStringLiteral("padrao")),
+    EXPECT_EQ(LeValorIni(p.arquivo(QStringLiteral("VortaNFE.ini")), QStringLiteral("CONFIG"),
+                         QStringLiteral("outra"), {}),
+              QStringLiteral("valor com = igual"));
+    EXPECT_EQ(LeValorIni(p.arquivo(QStringLiteral("VortaNFE.ini")), QStringLiteral("cer"),
+                         QStringLiteral("falta"), QStringLiteral("padrao")),
               QStringLiteral("padrao"));
 
-    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("CONFIG"), QStringLiteral("pastaxml"),
-                  QStringLiteral("D:\\Notas\\"));
-    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("Config"), QStringLiteral("RecarregaNotas"),
-                  QStringLiteral("Sim"));
-    GravaValorIni(QStringLiteral("VortaNFE.ini"), QStringLiteral("NOVA"), QStringLiteral("Chave"),
+    GravaValorIni(p.arquivo(QStringLiteral("VortaNFE.ini")), QStringLiteral("CONFIG"),
+                  QStringLiteral("pastaxml"), QStringLiteral("D:\\Notas\\"));
+    GravaValorIni(p.arquivo(QStringLiteral("VortaNFE.ini")), QStringLiteral("Config"),
+                  QStringLiteral("RecarregaNotas"), QStringLiteral("Sim"));
+    GravaValorIni(p.arquivo(QStringLiteral("VortaNFE.ini")), QStringLiteral("NOVA"), QStringLiteral("Chave"),
                   QStringLiteral("1"));
     EXPECT_EQ(le(p.arquivo(QStringLiteral("VortaNFE.ini"))),
               QByteArray("; comentario\r\n[Config]\r\npastaxml=D:\\Notas\\\r\nOutra = valor com = igual \r\n"
@@ -123,8 +126,33 @@ TEST(Contexto, StartUpFillsIdentityAndSettings) {
     PastaPrograma p;
     p.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\nRecarregaNotas=Sim\n");
     Contexto ctx;
-    IniciaContexto(ctx, QStringLiteral("/home/u/Documents"));
+    IniciaContexto(ctx, p.caminho(), QStringLiteral("/home/u/Documents"));
     EXPECT_EQ(ctx.Aplicacao.SiglaApp, QStringLiteral("KTV"));
+    EXPECT_EQ(ctx.Aplicacao.PastaPrograma, p.caminho());
     EXPECT_TRUE(ctx.ConfigSistema.RecarregaNotas);
     EXPECT_EQ(ctx.ConfigSistema.PastaXML, p.arquivo(QStringLiteral("XMLs/")));
+}
+
+// Two installations in one process: each context reads its own settings and keeps its own day log.
+TEST(Contexto, TwoProgramFoldersSideBySideKeepToTheirOwnFiles) {
+    PastaPrograma a, b;
+    a.escreve(QStringLiteral("VortaNFE.ini"),
+              "[CONFIG]\nRecarregaNotas=Sim\nPastaCertificadosConfiaveis=cert\n");
+    b.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\nRecarregaNotas=Nao\n");
+    Contexto ca, cb;
+    IniciaContexto(ca, a.caminho(), QStringLiteral("/home/u/Documents"));
+    IniciaContexto(cb, b.caminho(), QStringLiteral("/home/u/Documents"));
+    EXPECT_TRUE(ca.ConfigSistema.RecarregaNotas);
+    EXPECT_FALSE(cb.ConfigSistema.RecarregaNotas);
+    EXPECT_EQ(ca.ConfigSistema.PastaCertificadosConfiaveis, a.arquivo(QStringLiteral("cert")));
+    EXPECT_EQ(cb.ConfigSistema.PastaXML, b.arquivo(QStringLiteral("XMLs/")));
+
+    RegistraLog(ca.Aplicacao, QStringLiteral("so em A"), 0);
+    RegistraLog(cb.Aplicacao, QStringLiteral("so em B"), 0);
+    const QString diaA = LeLogDia(a.caminho(), QDate::currentDate());
+    const QString diaB = LeLogDia(b.caminho(), QDate::currentDate());
+    EXPECT_TRUE(diaA.contains(QStringLiteral("so em A")) && !diaA.contains(QStringLiteral("so em B")))
+        << diaA.toStdString();
+    EXPECT_TRUE(diaB.contains(QStringLiteral("so em B")) && !diaB.contains(QStringLiteral("so em A")))
+        << diaB.toStdString();
 }

@@ -15,29 +15,30 @@ using tarvix::teste::PastaPrograma;
 TEST(Logs, LineGoesIntoMonthFolderAndDayFile) {
     PastaPrograma p;
     const QDateTime quando(QDate(2026, 3, 5), QTime(14, 7, 9));
-    GravaLinhaLog(QStringLiteral("050326.log"), QStringLiteral("X"), PastaLogs(), quando);
-    GravaLinhaLog(QStringLiteral("050326.log"), QStringLiteral("linha 1\nlinha 2"), PastaLogs(), quando);
+    GravaLinhaLog(p.caminho(), QStringLiteral("050326.log"), QStringLiteral("X"), PastaLogs(), quando);
+    GravaLinhaLog(p.caminho(), QStringLiteral("050326.log"), QStringLiteral("linha 1\nlinha 2"), PastaLogs(),
+                  quando);
     const QString arquivo = p.arquivo(PastaLogs() + QStringLiteral("202603/050326.log"));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
     EXPECT_EQ(f.readAll(), QByteArray("05/03/26 14:07:09 - X\r\n05/03/26 14:07:09 - linha 1\nlinha 2\r\n"));
-    EXPECT_EQ(LeLogDia(QDate(2026, 3, 5)),
+    EXPECT_EQ(LeLogDia(p.caminho(), QDate(2026, 3, 5)),
               QStringLiteral("05/03/26 14:07:09 - X\r\n05/03/26 14:07:09 - linha 1\r\nlinha 2\r\n"));
 }
 
 TEST(Logs, WithoutFolderTheRootIsLog) {
     PastaPrograma p;
-    GravaLinhaLog(QStringLiteral("a.log"), QStringLiteral("m"), QString(),
+    GravaLinhaLog(p.caminho(), QStringLiteral("a.log"), QStringLiteral("m"), QString(),
                   QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
     EXPECT_TRUE(QFile::exists(p.arquivo(QStringLiteral("LOG/202512/a.log"))));
-    EXPECT_EQ(LeArquivoLog(QStringLiteral("a.log"), QStringLiteral("LOG/202512/")),
+    EXPECT_EQ(LeArquivoLog(p.caminho(), QStringLiteral("a.log"), QStringLiteral("LOG/202512/")),
               QStringLiteral("31/12/25 23:59:59 - m\r\n"));
 }
 
 TEST(Logs, MissingLogFails) {
     PastaPrograma p;
     try {
-        LeLogDia(QDate(2020, 1, 1));
+        LeLogDia(p.caminho(), QDate(2020, 1, 1));
         FAIL();
     } catch (const Erro& e) {
         EXPECT_EQ(e.texto(), QStringLiteral("Arquivo .log não encontrado."));
@@ -50,8 +51,8 @@ TEST(Logs, LinesFromTwoThreadsNeverInterleave) {
     const QString longa = QString(2000, QLatin1Char('x'));
     auto escreve = [&](QChar marca) {
         for (int i = 0; i < 300; ++i)
-            GravaLinhaLog(QStringLiteral("t.log"), QString(marca) + QString::number(i) + longa, PastaLogs(),
-                          quando);
+            GravaLinhaLog(p.caminho(), QStringLiteral("t.log"), QString(marca) + QString::number(i) + longa,
+                          PastaLogs(), quando);
     };
     std::thread a(escreve, QLatin1Char('A')), b(escreve, QLatin1Char('B'));
     a.join();

@@ -14,13 +14,13 @@ TEST(ConexaoAdm, SqliteDaPastaDoPrograma) {
     pasta.escreve(
         QStringLiteral("VortaCon.ini"),
         "[CONEXAO]\nDriver=SQLite\nServidor=dados\nBanco=VortaLoja01\nMultiLoja=1\nUsuario=caixa\n");
-    const ConfigConexao c = LeConfigConexao();
+    const ConfigConexao c = LeConfigConexao(pasta.caminho());
     EXPECT_EQ(c.driver, Driver::SQLite);
     EXPECT_EQ(c.servidor, pasta.caminho() + QStringLiteral("dados"));
-    EXPECT_EQ(GetMultiLoja(), 1);
-    const QString str = StringConexaoAdm();
+    EXPECT_EQ(GetMultiLoja(pasta.caminho()), 1);
+    const QString str = StringConexaoAdm(pasta.caminho());
     EXPECT_EQ(ValorStringConexao(str, QStringLiteral("initial catalog")), QStringLiteral("VortaLoja01"));
-    const ParametrosConexao p = ParametrosDaString(TrocaCatalogo(str, BancoNFe));
+    const ParametrosConexao p = ParametrosDaString(TrocaCatalogo(str, BancoNFe), pasta.caminho());
     EXPECT_EQ(p.driver, Driver::SQLite);
     EXPECT_EQ(p.banco, QStringLiteral("BancoVortaNFE"));
     EXPECT_EQ(p.arquivoSqlite(), pasta.caminho() + QStringLiteral("dados/BancoVortaNFE.db"));
@@ -29,7 +29,6 @@ TEST(ConexaoAdm, SqliteDaPastaDoPrograma) {
 // On SQLite the server is a folder: a relative one lies in the folder of VortaCon.ini (wherever that
 // folder was copied to), an absolute one stays as written.
 TEST(ConexaoAdm, ServidorSqliteRelativoAPastaDaInstalacao) {
-    teste::PastaPrograma programa;
     QTemporaryDir instalacao;
     const QString pasta = instalacao.path() + QLatin1Char('/');
     const struct {
@@ -51,9 +50,9 @@ TEST(ConexaoAdm, ServidorSqliteRelativoAPastaDaInstalacao) {
 
 TEST(ConexaoAdm, SemArquivoOuSemBancoEErroClaro) {
     teste::PastaPrograma pasta;
-    EXPECT_THROW(LeConfigConexao(), common::Erro);
+    EXPECT_THROW(LeConfigConexao(pasta.caminho()), common::Erro);
     pasta.escreve(QStringLiteral("VortaCon.ini"), "[CONEXAO]\nDriver=SQLite\n");
-    EXPECT_THROW(LeConfigConexao(), common::Erro);
+    EXPECT_THROW(LeConfigConexao(pasta.caminho()), common::Erro);
 }
 
 TEST(ConexaoAdm, SenhaDoAmbienteOuDeArquivoProtegido) {
@@ -65,23 +64,24 @@ TEST(ConexaoAdm, SenhaDoAmbienteOuDeArquivoProtegido) {
     qunsetenv("TARVIX_SENHA_BANCO");
     QFile f(pasta.arquivo(QStringLiteral("senha.txt")));
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    EXPECT_THROW(StringConexaoAdm(), common::Erro); // others can read it
+    EXPECT_THROW(StringConexaoAdm(pasta.caminho()), common::Erro); // others can read it
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const ParametrosConexao p = ParametrosDaString(StringConexaoAdm());
+    const ParametrosConexao p = ParametrosDaString(StringConexaoAdm(pasta.caminho()), pasta.caminho());
     EXPECT_EQ(p.driver, Driver::SQLServer);
     EXPECT_EQ(p.senha, QStringLiteral("p;w\"d"));
     EXPECT_EQ(p.usuario, QStringLiteral("sa"));
     EXPECT_EQ(p.servidor, QStringLiteral("srv\\SQL,1433"));
     qputenv("TARVIX_SENHA_BANCO", "doambiente");
-    EXPECT_EQ(ParametrosDaString(StringConexaoAdm()).senha, QStringLiteral("doambiente"));
+    EXPECT_EQ(ParametrosDaString(StringConexaoAdm(pasta.caminho()), pasta.caminho()).senha,
+              QStringLiteral("doambiente"));
     qunsetenv("TARVIX_SENHA_BANCO");
     // The settings file never holds a password, and the catalog switch keeps the rest.
     const QString trocada =
         TrocaCatalogo(QStringLiteral("Provider=SQLOLEDB.1;Password=\"a;b\";Initial Catalog=X;"
                                      "Data Source=s"),
                       QStringLiteral("BancoVortaNFE"));
-    EXPECT_EQ(ParametrosDaString(trocada).senha, QStringLiteral("a;b"));
-    EXPECT_EQ(ParametrosDaString(trocada).banco, QStringLiteral("BancoVortaNFE"));
+    EXPECT_EQ(ParametrosDaString(trocada, pasta.caminho()).senha, QStringLiteral("a;b"));
+    EXPECT_EQ(ParametrosDaString(trocada, pasta.caminho()).banco, QStringLiteral("BancoVortaNFE"));
 }
 
 TEST(ConexaoAdm, StringParaFireDAC) {

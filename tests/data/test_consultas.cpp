@@ -57,7 +57,7 @@ class Lista : public ::testing::Test {
 protected:
     teste::InstalacaoTeste inst;
     common::TConfigSistema config;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(inst.programa.caminho());
     common::InteracaoColetora interacao;
     std::unique_ptr<TDMDados> dm;
 

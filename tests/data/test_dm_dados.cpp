@@ -25,7 +25,7 @@ class Multiloja : public ::testing::Test {
 protected:
     teste::InstalacaoTeste inst;
     common::TConfigSistema config;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(inst.programa.caminho());
     ColetaMensagens msgs;
     std::unique_ptr<TDMDados> dm;
 
@@ -114,7 +114,7 @@ TEST_F(Multiloja, PerguntaDeAtualizacaoPelosDoisPrimeirosDigitos) {
                           {true, 3201, false, false}};
     for (const Caso& c : casos) {
         common::TConfigSistema cfg;
-        common::TAplicacao a;
+        common::TAplicacao a = teste::AplicacaoEm(inst.programa.caminho());
         a.VerApp = 3201;
         cfg.NotificaVersao = c.notifica;
         TDMDados d(cfg, a);
@@ -188,7 +188,7 @@ class Loja : public ::testing::Test {
 protected:
     teste::InstalacaoTeste inst{lojaUnica()};
     common::TConfigSistema config;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(inst.programa.caminho());
     ColetaMensagens msgs;
     std::unique_ptr<TDMDados> dm;
 
@@ -561,7 +561,7 @@ TEST_F(Loja, VerificarImportacaoRemoveTudoOuNada) {
 TEST_F(Loja, CarregaTextXMLLeavesTheInspectionCopyOnlyWhenAsked) {
     const QString xml =
         QString::fromUtf8(tarvix::teste::LeDado(QStringLiteral("nfe/exemplo_trabalhado.xml")));
-    const QString copia = common::PastaAplicacao() + QStringLiteral("Nfexml.txt");
+    const QString copia = dm->Aplicacao.PastaPrograma + QStringLiteral("Nfexml.txt");
     QFile::remove(copia);
     dm->GravaNfexml = false;
     nfe::TNFe a;

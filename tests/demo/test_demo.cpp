@@ -134,8 +134,10 @@ TEST_F(Demo, InstalacaoAbreComoUmClienteMultiLoja) {
                           "dados/BancoVortaNFE.db", "dados/Vorta_Lojas.db"})
         EXPECT_TRUE(QFileInfo::exists(pasta() + QString::fromLatin1(f))) << f;
     common::InteracaoColetora interacao;
-    common::DefinePastaAplicacao(pasta());
-    app::Sessao s(&interacao);
+    app::OpcoesSessao o;
+    o.interacao = &interacao;
+    o.pastaPrograma = pasta();
+    app::Sessao s(o);
     s.Inicia();
     EXPECT_TRUE(s.Config().MultiEmpresa);
     EXPECT_EQ(s.inicio.lojas, (QStringList{NomeBancoDemo(1), NomeBancoDemo(2)}));
@@ -168,7 +170,6 @@ TEST_F(Demo, InstalacaoAbreComoUmClienteMultiLoja) {
     EXPECT_EQ(lancadas, resumo->lancadas);
     EXPECT_GT(resumo->lancadas, 0);
     EXPECT_GT(resumo->canceladas + resumo->aguardando + resumo->indisponiveis, 0);
-    common::DefinePastaAplicacao(QString());
 }
 
 TEST_F(Demo, NotasSaoNFeValidasParaAsLojas) {

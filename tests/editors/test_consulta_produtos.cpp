@@ -259,7 +259,7 @@ TEST(ConsultaLojas, AtivarAposTrocarDeLojaLeOsProdutosDela) {
     InsereProduto(*inst.abre(QStringLiteral("Loja1")), 1, QStringLiteral("1"), QStringLiteral("DA MATRIZ"));
     InsereProduto(*inst.abre(QStringLiteral("Loja2")), 2, QStringLiteral("2"), QStringLiteral("DA FILIAL"));
     common::TConfigSistema config;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(inst.programa.caminho());
     common::InteracaoColetora interacao;
     data::TDMDados dm(config, app);
     dm.Interacao = &interacao;

@@ -272,7 +272,7 @@ TEST_F(Conferencia, ConfiguracaoDaEstacao) {
                           "[CONFIG]\nExigeAssinatura=Nao\nPermiteHomologacao=Sim\n"
                           "PastaCertificadosConfiaveis=certificados\n");
     common::TConfigSistema c;
-    common::CarregaConfiguracao(c, inst.programa.caminho());
+    common::CarregaConfiguracao(c, inst.programa.caminho(), inst.programa.caminho());
     EXPECT_FALSE(c.ExigeAssinatura);
     EXPECT_TRUE(c.PermiteHomologacao);
     EXPECT_EQ(QDir::cleanPath(c.PastaCertificadosConfiaveis),
@@ -280,7 +280,7 @@ TEST_F(Conferencia, ConfiguracaoDaEstacao) {
     // Without the keys: the signature is required, homologation refused, the chain unchecked.
     inst.programa.escreve(QStringLiteral("VortaNFE.ini"), "[CONFIG]\n");
     common::TConfigSistema padrao;
-    common::CarregaConfiguracao(padrao, inst.programa.caminho());
+    common::CarregaConfiguracao(padrao, inst.programa.caminho(), inst.programa.caminho());
     EXPECT_TRUE(padrao.ExigeAssinatura);
     EXPECT_FALSE(padrao.PermiteHomologacao);
     EXPECT_TRUE(padrao.PastaCertificadosConfiaveis.isEmpty());

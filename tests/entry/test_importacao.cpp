@@ -38,6 +38,7 @@ struct Demo : ::testing::Test {
     void SetUp() override {
         resumo = demo::CriaDemo(programa.caminho(), Opcoes());
         sessao = std::make_unique<app::SessaoEntrada>();
+        sessao->DefinePastaPrograma(programa.caminho());
         QString erro;
         ASSERT_TRUE(sessao->Inicia(erro)) << erro.toStdString();
     }

@@ -9,7 +9,7 @@ namespace tarvix::teste {
 void ServicoTeste::SetUp() {
     preparaSimulador();
     sim.inicia(0);
-    common::InicializaAplicacao(app);
+    common::InicializaAplicacao(app, pasta.caminho());
     app.CNPJ = CnpjLoja;
     service::TConfigServico cfg;
     cfg.UrlServico = sim.urlServico();
@@ -24,7 +24,7 @@ void ServicoTeste::TearDown() {
 
 QString ServicoTeste::log() const {
     try {
-        return common::LeLogDia(QDate::currentDate());
+        return common::LeLogDia(pasta.caminho(), QDate::currentDate());
     } catch (const common::Erro&) {
         return {};
     }

@@ -63,7 +63,7 @@ protected:
 TEST_F(LinhaDeComando, SimuladorEServidorJuntos) {
     const QString url = iniciaSimulador();
     ASSERT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:"))) << url.toStdString();
-    EXPECT_EQ(common::LeValorIni(QStringLiteral("VortaCon.ini"), QStringLiteral("SERVICO"),
+    EXPECT_EQ(common::LeValorIni(pasta.arquivo(QStringLiteral("VortaCon.ini")), QStringLiteral("SERVICO"),
                                  QStringLiteral("UrlServico"), QString()),
               url);
 
@@ -88,7 +88,7 @@ TEST_F(LinhaDeComando, SimuladorEServidorJuntos) {
                          "da Operação.\n"));
 
     data::Database nfe(data::ParametrosDaString(
-        data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao()), data::BancoNFe)));
+        data::TrocaCatalogo(data::StringConexaoAdm(pasta.caminho()), data::BancoNFe), pasta.caminho()));
     const QString chave =
         nfe.escalar(QStringLiteral("select chnfe from xml_nfedistribuicao where nsu = 1")).toString();
     s = tarvix({QStringLiteral("consultar"), chave});
@@ -179,7 +179,8 @@ TEST_F(LinhaDeComando, FalhasDoServidorSaoFalhas) {
                         "continua respondendo \"138 -\".\n")},
     };
     {
-        data::Database loja(data::ParametrosDaString(data::StringConexaoAdm(data::LeConfigConexao())));
+        data::Database loja(
+            data::ParametrosDaString(data::StringConexaoAdm(pasta.caminho()), pasta.caminho()));
         loja.executa(QStringLiteral("update loja set ULTIMO_NSU = 41"));
     }
     for (const Caso& c : casos) {

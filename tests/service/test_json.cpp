@@ -145,12 +145,12 @@ TEST(JsonOrdem, MembrosNaOrdemRecebida) {
 class RespostaSemServidor : public ::testing::Test {
 protected:
     teste::PastaPrograma pasta;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(pasta.caminho());
     TRestPadrao rest{app};
 
     QString log() const {
         try {
-            return common::LeLogDia(QDate::currentDate());
+            return common::LeLogDia(pasta.caminho(), QDate::currentDate());
         } catch (const common::Erro&) {
             return {};
         }
@@ -244,7 +244,7 @@ TEST(ConfigServico, SecaoServicoESenhaPadrao) {
         QStringLiteral("VortaCon.ini"),
         "[CONEXAO]\r\nDriver=SQLite\r\n[servico]\r\nUrlServico=http://127.0.0.1:9/servico/\r\n"
         "UrlAtualizacao=http://127.0.0.1:9/upd\r\nUsuarioPadrao=padrao\r\nSenhaServicoArquivo=senha.txt\r\n");
-    const TConfigServico cfg = LeConfigServico();
+    const TConfigServico cfg = LeConfigServico(pasta.caminho());
     EXPECT_EQ(cfg.UrlServico, QStringLiteral("http://127.0.0.1:9/servico/"));
     EXPECT_EQ(cfg.BaseJson(), QStringLiteral("http://127.0.0.1:9/servico/getdadosjson/"));
     EXPECT_EQ(cfg.BaseFuncao(), QStringLiteral("http://127.0.0.1:9/servico/getdadosfuncao/"));

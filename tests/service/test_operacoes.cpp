@@ -138,7 +138,7 @@ TEST_F(ServicoTeste, DescobertaECredenciaisDoServico) {
 TEST_F(ServicoTeste, GetauthVazioUsaUsuarioESenhaPadrao) {
     pasta.escreve(QStringLiteral("VortaCon.ini"), "[SERVICO]\r\nUsuarioPadrao=instalacao\r\n");
     teste::Ambiente senha(VariavelSenhaServico, "senha-da-instalacao");
-    TConfigServico cfg = LeConfigServico();
+    TConfigServico cfg = LeConfigServico(pasta.caminho());
     cfg.UrlServico = sim.urlServico();
     rest->setConfig(cfg);
     sim.configura([](sim::ConfiguracaoSim& c) {

@@ -25,8 +25,7 @@ const QDate Hoje(2024, 3, 15);
 class Sql {
 public:
     Sql(const QString& pasta, const QString& banco)
-        : m_db(data::ParametrosDaString(
-              data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao(pasta)), banco))) {}
+        : m_db(data::ParametrosDaString(data::TrocaCatalogo(data::StringConexaoAdm(pasta), banco), pasta)) {}
     void executa(const QString& sql) { m_db.executa(sql); }
     QVariant valor(const QString& sql) { return m_db.escalar(sql); }
     QStringList linhas(const QString& sql) {
@@ -225,7 +224,7 @@ TEST_F(SimuladorComBanco, VariasLojasRecebemSuasNotas) {
                   "[CONEXAO]\r\nDriver=SQLite\r\nServidor=dados\r\nBanco=loja01\r\nMultiLoja=1\r\n");
     {
         data::ParametrosConexao p = data::ParametrosDaString(
-            data::TrocaCatalogo(data::StringConexaoAdm(data::LeConfigConexao()), data::BancoLojas));
+            data::TrocaCatalogo(data::StringConexaoAdm(pasta.caminho()), data::BancoLojas), pasta.caminho());
         p.criaSeAusente = true;
         data::Database lojas(p);
         data::CriaEsquemaLojas(lojas);

@@ -14,7 +14,7 @@ namespace {
 struct MovimentoEstoque : ::testing::Test {
     teste::PastaPrograma programa; // the day log goes here
     teste::BancoLoja loja;
-    common::TAplicacao app;
+    common::TAplicacao app = teste::AplicacaoEm(programa.caminho());
 
     void SetUp() override {
         app.MovimentaEstoque = true;

@@ -130,8 +130,9 @@ QString ChaveTeste(int numero) {
 
 InstalacaoTeste::InstalacaoTeste(const OpcoesInstalacao& opcoes) : m_o(opcoes) {
     CriaInstalacao(programa.caminho(), m_o);
+    ctx.Aplicacao.PastaPrograma = programa.caminho();
     if (!m_o.inicia) return;
-    common::IniciaContexto(ctx, programa.caminho());
+    common::IniciaContexto(ctx, programa.caminho(), programa.caminho());
     dm = std::make_unique<data::TDMDados>(ctx.ConfigSistema, ctx.Aplicacao);
     dm->Interacao = &interacao;
     const data::ResultadoInicializacao r = data::InicializaConexoes(*dm);

@@ -37,12 +37,14 @@ QString ErroDe(const std::function<void()>& comando) {
     return {};
 }
 
-PastaPrograma::PastaPrograma() {
-    common::DefinePastaAplicacao(m_dir.path());
+common::TAplicacao AplicacaoEm(const QString& pasta) {
+    common::TAplicacao a;
+    a.PastaPrograma = pasta;
+    return a;
 }
-PastaPrograma::~PastaPrograma() {
-    common::DefinePastaAplicacao(QString());
-}
+
+PastaPrograma::PastaPrograma() = default;
+PastaPrograma::~PastaPrograma() = default;
 QString PastaPrograma::caminho() const {
     return common::ComBarraFinal(m_dir.path());
 }

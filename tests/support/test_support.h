@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/config_sistema.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,7 +25,7 @@ QString Amostra(const QString& nome);
 // The user's text of the error `comando` raises; empty when it raises none.
 QString ErroDe(const std::function<void()>& comando);
 
-// A temporary program folder: points PastaAplicacao at a fresh folder for the test's life.
+// A temporary program folder for the test's life; whatever runs in it is given caminho().
 class PastaPrograma {
 public:
     PastaPrograma();
@@ -35,6 +37,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The program's identity records working in the program folder `pasta` (its day log goes there).
+common::TAplicacao AplicacaoEm(const QString& pasta);
 
 } // namespace tarvix::teste
 

@@ -44,6 +44,7 @@ struct SemBanco {
     SemBanco() {
         app::OpcoesSessao o;
         o.interacao = &interacao;
+        o.pastaPrograma = programa.caminho();
         sessao = std::make_unique<app::Sessao>(o);
         common::TConfigSistema& c = sessao->ctx.ConfigSistema;
         c.PastaXML = programa.arquivo(QStringLiteral("XMLs/"));

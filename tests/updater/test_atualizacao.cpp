@@ -60,9 +60,9 @@ struct Atualizacao : ::testing::Test {
         sim.inicia();
         escreve(pasta.arquivo(QStringLiteral("tarvix-nfe")), programa(1), true);
         escreve(pasta.arquivo(QStringLiteral("lib/dados.txt")), "dados 1");
-        common::GravaValorIni(service::ArquivoInstalacao, service::SecaoServico, QStringLiteral("UrlServico"),
-                              sim.urlServico());
-        common::GravaValorIni(service::ArquivoInstalacao, service::SecaoServico,
+        common::GravaValorIni(pasta.arquivo(service::ArquivoInstalacao), service::SecaoServico,
+                              QStringLiteral("UrlServico"), sim.urlServico());
+        common::GravaValorIni(pasta.arquivo(service::ArquivoInstalacao), service::SecaoServico,
                               QStringLiteral("ChaveAtualizacao"),
                               service::TextoChave(sim.chavePublicaAtualizacao()));
         marcador = pasta.arquivo(QStringLiteral("execucoes.txt"));
@@ -113,6 +113,7 @@ TEST_F(Atualizacao, JanelaBaixaVerificaEntregaAoAtualizadorQueInstalaEReinicia) 
     common::InteracaoColetora interacao;
     app::OpcoesSessao o;
     o.interacao = &interacao;
+    o.pastaPrograma = pasta.caminho();
     app::Sessao sessao(o);
     sessao.ctx.Aplicacao.PakURL = sim.urlAtualizacao(); // as the version check leaves it
     sessao.ctx.ConfigSistema.VersaoWeb = 2001;
@@ -326,6 +327,7 @@ TEST_F(Atualizacao, AtualizadorQueNaoIniciaOuNaoPodeSerRenomeadoAvisaEOProgramaC
         common::InteracaoColetora interacao;
         app::OpcoesSessao o;
         o.interacao = &interacao;
+        o.pastaPrograma = pasta.caminho();
         app::Sessao sessao(o);
         sessao.ctx.Aplicacao.PakURL = sim.urlAtualizacao();
         app::ControleAtualizacao c(sessao);

@@ -72,7 +72,7 @@ struct AtualizacaoLinhaDeComando : ::testing::Test {
 TEST_F(AtualizacaoLinhaDeComando, VersaoEDownloadVerificadoSemExecutarNada) {
     ASSERT_FALSE(inicia().isEmpty());
     // The simulator made the installation trust its key.
-    EXPECT_FALSE(common::LeValorIni(service::ArquivoInstalacao, service::SecaoServico,
+    EXPECT_FALSE(common::LeValorIni(pasta.arquivo(service::ArquivoInstalacao), service::SecaoServico,
                                     QStringLiteral("ChaveAtualizacao"), {})
                      .isEmpty());
 

@@ -57,7 +57,7 @@ void BancoSim::leConfig() {
 data::ParametrosConexao BancoSim::parametros(const QString& banco, bool criar) const {
     data::ParametrosConexao p;
     if (m_temConfig) {
-        p = data::ParametrosDaString(data::TrocaCatalogo(data::StringConexaoAdm(m_cfg), banco));
+        p = data::ParametrosDaString(data::TrocaCatalogo(data::StringConexaoAdm(m_cfg), banco), m_pasta);
     } else {
         p.driver = data::Driver::SQLite;
         p.servidor = m_cfg.servidor;

@@ -152,9 +152,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         cfg.pasta = QFileInfo(cfg.pasta).absoluteFilePath();
-        common::DefinePastaAplicacao(cfg.pasta);
         // The fallback user and password the installation would use when "getauth" gives nothing.
-        const service::TConfigServico instalacao = service::LeConfigServico();
+        const service::TConfigServico instalacao = service::LeConfigServico(cfg.pasta);
         cfg.usuarioPadrao = instalacao.UsuarioPadrao;
         cfg.senhaPadrao = service::SenhaServicoPadrao(instalacao);
     }

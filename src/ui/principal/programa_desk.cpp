@@ -49,8 +49,7 @@ void ProgramaDesk::marca(const QString& etapa) {
 }
 
 bool ProgramaDesk::Inicia() {
-    if (!m_opcoes.pasta.isEmpty()) common::DefinePastaAplicacao(m_opcoes.pasta);
-    const QString pasta = common::PastaAplicacao();
+    const QString pasta = common::PastaProgramaDe(m_opcoes.pasta);
     // The fonts are read into memory: the files may go or change later.
     for (const QString& fonte : app::FontesInstalacao(pasta)) {
         QFile f(fonte);
