@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -192,11 +193,23 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     janela.show();
     SalvaCaptura(janela, QStringLiteral("importa_documento"));
 
-    // "Arquivo XML" closed without a choice: the window stays.
-    QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget())) xml->reject();
+    // No empty band between the buttons and the status bar.
+    const auto* status = janela.findChild<QStatusBar*>();
+    ASSERT_TRUE(status);
+    const int fundoBotoes =
+        janela.BotaoArquivo()->mapTo(&janela, QPoint(0, janela.BotaoArquivo()->height())).y();
+    EXPECT_LE(status->mapTo(&janela, QPoint(0, 0)).y() - fundoBotoes, 16);
+
+    // Enter opens "Arquivo XML"; closed without a choice, the window stays.
+    bool escolhaAberta = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget())) {
+            escolhaAberta = true;
+            xml->reject();
+        }
     });
-    janela.BotaoArquivo()->click();
+    QTest::keyClick(&janela, Qt::Key_Return);
+    EXPECT_TRUE(escolhaAberta);
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(gravada.isEmpty());
 
