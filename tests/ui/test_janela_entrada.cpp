@@ -107,6 +107,10 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     auto* indicador = filho<QWidget>("pnVinc");
     EXPECT_FALSE(filtro->isVisible());
     EXPECT_FALSE(indicador->isVisible());
+    // Opened, the keyboard works without a click: Ctrl+Tab goes to the products page.
+    ASSERT_TRUE(janela.focusWidget());
+    QTest::keyClick(janela.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(paginas()->currentIndex(), 1);
     paginas()->setCurrentIndex(1);
     EXPECT_TRUE(filtro->isVisible());
     EXPECT_TRUE(indicador->isVisible());

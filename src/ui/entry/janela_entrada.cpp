@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -422,6 +423,8 @@ bool JanelaEntrada::Carrega(const std::function<bool()>& carga) {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+    // The keys work at once: the page tabs take Ctrl+Tab and the arrows when nothing inside has the focus.
+    if (!isAncestorOf(focusWidget())) m_paginas->tabBar()->setFocus();
     return true;
 }
 
