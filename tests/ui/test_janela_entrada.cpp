@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -173,6 +174,29 @@ TEST_F(Janela, ZonasDoPainelAbremOsEditoresDoItem) {
     menu->actions().first()->trigger();
     EXPECT_EQ(janela.Controle().Documento().cdsItensEnt[0].COD_TIPO, 1);
     EXPECT_FALSE(janela.Controle().Documento().cdsItensEnt[0].CFOP.isEmpty());
+}
+
+// A box in the middle of a command (the posting's "NF-e importada com sucesso!") is read without the wait box
+// over it; the wait box comes back while the command goes on and leaves when it ends.
+TEST_F(Janela, CaixaDeAguardeSaiSobUmaCaixa) {
+    ASSERT_TRUE(janela.Abre(demo.nota(650, {Vinculo::Produto}).arquivo));
+    auto* aguarde = filho<QWidget>("pnAguarde");
+    emit janela.Controle().aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    EXPECT_TRUE(aguarde->isVisible());
+    QMessageBox caixa(QMessageBox::Information, QStringLiteral("Tarvix NFE"),
+                      QStringLiteral("NF-e importada com sucesso!"), QMessageBox::Ok, &janela);
+    caixa.open();
+    EXPECT_FALSE(aguarde->isVisible());
+    caixa.accept();
+    EXPECT_TRUE(aguarde->isVisible());
+    emit janela.Controle().aguardeFim();
+    EXPECT_FALSE(aguarde->isVisible());
+    // Ended before the box closes: it does not come back.
+    emit janela.Controle().aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    caixa.open();
+    emit janela.Controle().aguardeFim();
+    caixa.accept();
+    EXPECT_FALSE(aguarde->isVisible());
 }
 
 TEST_F(Janela, GravarNFe) {
