@@ -4,6 +4,7 @@
 #include "app/sessao.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/entry/delegado_item_entrada.h"
 #include "ui/entry/janela_entrada.h"
 #include "ui/principal/programa_desk.h"
@@ -89,6 +90,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::NcmDiferente,
                                       Vinculo::SemProduto, Vinculo::Produto});
     ASSERT_TRUE(janela.Abre(nota.arquivo));
+    ui::EncaixaJanela(janela); // as the program opens it on a 1366x768 screen
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Tarvix NFE"));
     EXPECT_TRUE(texto("lbEmpMulti").startsWith(QStringLiteral("MATRIZ CENTRO - ")));
