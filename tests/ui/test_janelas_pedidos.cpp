@@ -395,6 +395,13 @@ TEST(ProgramaDeskPedidos, MenuLateralAbreAsDuasJanelas) {
             vista = true;
             // Nothing preset: the main store, the period up to today, the invoices listed.
             EXPECT_EQ(Filho<QComboBox>(*m, "cbLojas")->currentText(), demo::NomeBancoDemo(1));
+            // Enter walks the header to "Pesquisar" and, there, searches.
+            auto* pesquisar = Filho<QPushButton>(*m, "btPesquisar");
+            QSignalSpy pesquisas(pesquisar, &QPushButton::clicked);
+            for (int passo = 0; passo < 5; ++passo)
+                QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(m->focusWidget(), pesquisar);
+            EXPECT_EQ(pesquisas.count(), 1);
             static_cast<QDialog*>(m)->reject();
         });
         t.start(20);
