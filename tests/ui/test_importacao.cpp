@@ -100,8 +100,9 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
     EXPECT_EQ(janela.Legenda()->text(), QStringLiteral("Chave NFe:"));
     EXPECT_EQ(janela.Campo()->maxLength(), 45);
     const QColor verde = janela.Legenda()->palette().color(QPalette::WindowText);
+    // The key is typed at once, without a click into its box.
+    EXPECT_EQ(janela.focusWidget(), janela.Campo());
 
-    janela.Campo()->setFocus();
     QTest::keyClick(janela.Campo(), Qt::Key_F2);
     EXPECT_EQ(janela.Legenda()->text(), QStringLiteral("Número NFe:"));
     EXPECT_EQ(janela.Campo()->maxLength(), 9);
