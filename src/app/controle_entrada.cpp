@@ -348,7 +348,14 @@ void ControleEntrada::GravarNFe() {
     DefineFiltroSemProduto(false);
     m_ultimoProgresso.invalidate();
     emit aguarde(QStringLiteral("Aguarde, gravando nota ..."));
-    const entry::ResultadoLancamento r = m_doc->btnGravaNotaClick();
+    entry::ResultadoLancamento r;
+    try {
+        r = m_doc->btnGravaNotaClick();
+    } catch (...) {
+        // The failure's box must not leave the wait box over the window.
+        emit aguardeFim();
+        throw;
+    }
     emit aguardeFim();
     if (r.lancada()) emit mostraPrimeiraPagina();
     AposComando(r.itemPendente, r.fechaJanela);

@@ -51,6 +51,8 @@ ControleVinculoPedidos::ControleVinculoPedidos(Sessao& sessao, QObject* pai)
                    .largura = 15},
             Coluna{.titulo = QStringLiteral(" Fornecedor"),
                    .texto = [=](int l) { return nota(l).xml_nome; },
+                   // Narrow beside the key: the whole name under the pointer.
+                   .dica = [=](int l) { return nota(l).xml_nome; },
                    .largura = 12,
                    .preenche = true},
             Coluna{.titulo = QStringLiteral(" Valor "),
@@ -110,6 +112,7 @@ ControleVinculoPedidos::ControleVinculoPedidos(Sessao& sessao, QObject* pai)
                    .largura = 15},
             Coluna{.titulo = QStringLiteral(" Fornecedor "),
                    .texto = [=](int l) { return pedido(l).nome; },
+                   .dica = [=](int l) { return pedido(l).nome; },
                    .largura = 10,
                    .preenche = true},
             Coluna{.titulo = QStringLiteral(" Valor"),

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/editors/editores_entrada.h"
 #include "ui/editors/janela_cfop_cst.h"
 #include "ui/editors/janela_fator.h"
@@ -230,7 +231,7 @@ TEST_F(Editores, TeclasERodaDaPesquisa) {
 TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
     const auto nota = demo.nota(740, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::Produto});
     ASSERT_TRUE(janela.Abre(nota.arquivo));
-    janela.resize(1280, 820);
+    ui::EncaixaJanela(janela); // as the program opens it on a 1366x768 screen
 
     // The product of item 1 through the search, by its code.
     const teste::DemoEntrada::Produto& p = demo.produtos[10];

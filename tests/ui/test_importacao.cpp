@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -100,8 +101,9 @@ TEST(JanelaImportaXml, F2NumeroEnterEscolheEFecha) {
     EXPECT_EQ(janela.Legenda()->text(), QStringLiteral("Chave NFe:"));
     EXPECT_EQ(janela.Campo()->maxLength(), 45);
     const QColor verde = janela.Legenda()->palette().color(QPalette::WindowText);
+    // The key is typed at once, without a click into its box.
+    EXPECT_EQ(janela.focusWidget(), janela.Campo());
 
-    janela.Campo()->setFocus();
     QTest::keyClick(janela.Campo(), Qt::Key_F2);
     EXPECT_EQ(janela.Legenda()->text(), QStringLiteral("Número NFe:"));
     EXPECT_EQ(janela.Campo()->maxLength(), 9);
@@ -193,11 +195,23 @@ TEST(JanelaImportaDocumento, ArquivoEscolhidoGravadoEEntregueDepoisDeFechar) {
     janela.show();
     SalvaCaptura(janela, QStringLiteral("importa_documento"));
 
-    // "Arquivo XML" closed without a choice: the window stays.
-    QTimer::singleShot(0, [] {
-        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget())) xml->reject();
+    // No empty band between the buttons and the status bar.
+    const auto* status = janela.findChild<QStatusBar*>();
+    ASSERT_TRUE(status);
+    const int fundoBotoes =
+        janela.BotaoArquivo()->mapTo(&janela, QPoint(0, janela.BotaoArquivo()->height())).y();
+    EXPECT_LE(status->mapTo(&janela, QPoint(0, 0)).y() - fundoBotoes, 16);
+
+    // Enter opens "Arquivo XML"; closed without a choice, the window stays.
+    bool escolhaAberta = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* xml = qobject_cast<ui::JanelaImportaXml*>(QApplication::activeModalWidget())) {
+            escolhaAberta = true;
+            xml->reject();
+        }
     });
-    janela.BotaoArquivo()->click();
+    QTest::keyClick(&janela, Qt::Key_Return);
+    EXPECT_TRUE(escolhaAberta);
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(gravada.isEmpty());
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -38,4 +39,36 @@ TEST(InteracaoJanela, PerguntaSimOuNaoEQuebrasDeLinha) {
                   c.resposta);
         EXPECT_EQ(texto, QStringLiteral("Linha 1\nLinha 2"));
     }
+}
+
+// A message right after a question, before the window manager has given the focus back (what "Atualizar NFe"
+// does: "Deseja atualizar?" then "NF-e atualizada com sucesso!"), belongs to the window the question did,
+// not to the main window: a box over the main window raises it above the entry window.
+TEST(InteracaoJanela, MensagemLogoAposUmaPerguntaFicaNaMesmaJanela) {
+    QWidget principal;
+    QWidget entrada;
+    ui::InteracaoJanela interacao(&principal);
+    principal.show();
+    entrada.show();
+    entrada.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&entrada));
+    QWidget* donos[2] = {};
+    const auto respondeGuardandoDono = [&](int i, QMessageBox::StandardButton botao) {
+        QTimer::singleShot(0, [&donos, i, botao] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* caixa = qobject_cast<QMessageBox*>(w); caixa && caixa->isVisible()) {
+                    donos[i] = caixa->parentWidget() ? caixa->parentWidget()->window() : nullptr;
+                    caixa->button(botao)->click();
+                    return;
+                }
+        });
+    };
+    respondeGuardandoDono(0, QMessageBox::Yes);
+    ASSERT_TRUE(interacao.Pergunta(common::IdPergunta::DiferencaTotal, QStringLiteral("Deseja atualizar?"),
+                                   QStringLiteral("NFE")));
+    respondeGuardandoDono(1, QMessageBox::Ok);
+    interacao.Mensagem(QStringLiteral("NF-e atualizada com sucesso!"), QStringLiteral("Tarvix NFE"),
+                       common::Interacao::Tipo::Informacao);
+    EXPECT_EQ(donos[0], &entrada);
+    EXPECT_EQ(donos[1], &entrada);
 }

@@ -4,6 +4,7 @@
 #include "app/sessao.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/entry/delegado_item_entrada.h"
 #include "ui/entry/janela_entrada.h"
 #include "ui/principal/programa_desk.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -88,6 +90,7 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     const auto nota = demo.nota(601, {Vinculo::SemProduto, Vinculo::Produto, Vinculo::NcmDiferente,
                                       Vinculo::SemProduto, Vinculo::Produto});
     ASSERT_TRUE(janela.Abre(nota.arquivo));
+    ui::EncaixaJanela(janela); // as the program opens it on a 1366x768 screen
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Tarvix NFE"));
     EXPECT_TRUE(texto("lbEmpMulti").startsWith(QStringLiteral("MATRIZ CENTRO - ")));
@@ -107,6 +110,10 @@ TEST_F(Janela, NotaComItensSemProdutoFiltroEIndicador) {
     auto* indicador = filho<QWidget>("pnVinc");
     EXPECT_FALSE(filtro->isVisible());
     EXPECT_FALSE(indicador->isVisible());
+    // Opened, the keyboard works without a click: Ctrl+Tab goes to the products page.
+    ASSERT_TRUE(janela.focusWidget());
+    QTest::keyClick(janela.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(paginas()->currentIndex(), 1);
     paginas()->setCurrentIndex(1);
     EXPECT_TRUE(filtro->isVisible());
     EXPECT_TRUE(indicador->isVisible());
@@ -169,6 +176,29 @@ TEST_F(Janela, ZonasDoPainelAbremOsEditoresDoItem) {
     menu->actions().first()->trigger();
     EXPECT_EQ(janela.Controle().Documento().cdsItensEnt[0].COD_TIPO, 1);
     EXPECT_FALSE(janela.Controle().Documento().cdsItensEnt[0].CFOP.isEmpty());
+}
+
+// A box in the middle of a command (the posting's "NF-e importada com sucesso!") is read without the wait box
+// over it; the wait box comes back while the command goes on and leaves when it ends.
+TEST_F(Janela, CaixaDeAguardeSaiSobUmaCaixa) {
+    ASSERT_TRUE(janela.Abre(demo.nota(650, {Vinculo::Produto}).arquivo));
+    auto* aguarde = filho<QWidget>("pnAguarde");
+    emit janela.Controle().aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    EXPECT_TRUE(aguarde->isVisible());
+    QMessageBox caixa(QMessageBox::Information, QStringLiteral("Tarvix NFE"),
+                      QStringLiteral("NF-e importada com sucesso!"), QMessageBox::Ok, &janela);
+    caixa.open();
+    EXPECT_FALSE(aguarde->isVisible());
+    caixa.accept();
+    EXPECT_TRUE(aguarde->isVisible());
+    emit janela.Controle().aguardeFim();
+    EXPECT_FALSE(aguarde->isVisible());
+    // Ended before the box closes: it does not come back.
+    emit janela.Controle().aguarde(QStringLiteral("Aguarde, gravando nota ..."));
+    caixa.open();
+    emit janela.Controle().aguardeFim();
+    caixa.accept();
+    EXPECT_FALSE(aguarde->isVisible());
 }
 
 TEST_F(Janela, GravarNFe) {

@@ -344,13 +344,22 @@ TEST(JanelaPrincipal, MenuDeContextoDuploCliqueEMenuLateral) {
     EXPECT_EQ(abertas[1], disponivel.data(ModeloNotas::PapelChave).toString());
     t.aciona(PaginaPrincipal::Pendentes, QStringLiteral("Copiar Chave"));
     EXPECT_EQ(QApplication::clipboard()->text(), abertas[1]);
+    // Enter on the grid opens its row as the double-click does; on a store row it opens nothing.
+    QTreeView* pendentes = t.grade(PaginaPrincipal::Pendentes);
+    pendentes->setCurrentIndex(disponivel.parent());
+    QTest::keyClick(pendentes, Qt::Key_Return);
+    EXPECT_EQ(abertas.size(), 2u);
+    pendentes->setCurrentIndex(disponivel);
+    QTest::keyClick(pendentes, Qt::Key_Return);
+    ASSERT_EQ(abertas.size(), 3u);
+    EXPECT_EQ(abertas[2], abertas[1]);
     // A stored text that cannot be read: the double-click shows why in a box and opens nothing.
     t.inst.sessao->dm->ConexaoNFE.executa(
         QStringLiteral("update xml_documento set documento_xml = 'isto não é xml' where chave_nfe = ?"),
         data::Valores{abertas[1]});
     t.inst.interacao.mensagens.clear();
     t.duploClique(PaginaPrincipal::Pendentes, t.linha(PaginaPrincipal::Pendentes, SituacaoXml::Disponivel));
-    EXPECT_EQ(abertas.size(), 2u);
+    EXPECT_EQ(abertas.size(), 3u);
     EXPECT_EQ(t.inst.interacao.mensagens.size(), 1);
 
     // The key column only while the side menu is closed.

@@ -198,6 +198,17 @@ TEST_F(Janelas, NotaSemVinculoSoGravaDepoisDoVinculoNaJanela) {
                     << titulo;
                 EXPECT_GE(h->sectionViewportPosition(c), 0) << titulo;
             }
+            // The supplier's name has room in both grids, not the scraps a fixed split leaves the left one.
+            const int fornecedorNotas =
+                notas->columnWidth(Coluna(notas->model(), QStringLiteral(" Fornecedor")));
+            const int fornecedorPedidos =
+                pedidos->columnWidth(Coluna(pedidos->model(), QStringLiteral(" Fornecedor ")));
+            EXPECT_GE(fornecedorNotas, notas->fontMetrics().horizontalAdvance(QStringLiteral("ATACADO")));
+            EXPECT_NEAR(fornecedorNotas, fornecedorPedidos, 24);
+            // The whole name under the pointer.
+            const int fornecedor = Coluna(notas->model(), QStringLiteral(" Fornecedor"));
+            EXPECT_EQ(notas->model()->index(0, fornecedor).data(Qt::ToolTipRole),
+                      notas->model()->index(0, fornecedor).data(Qt::DisplayRole));
             Filho<QTabWidget>(j, "cxPageControl1")->setCurrentIndex(0);
 
             inst.interacao.mensagens.clear();
@@ -384,6 +395,13 @@ TEST(ProgramaDeskPedidos, MenuLateralAbreAsDuasJanelas) {
             vista = true;
             // Nothing preset: the main store, the period up to today, the invoices listed.
             EXPECT_EQ(Filho<QComboBox>(*m, "cbLojas")->currentText(), demo::NomeBancoDemo(1));
+            // Enter walks the header to "Pesquisar" and, there, searches.
+            auto* pesquisar = Filho<QPushButton>(*m, "btPesquisar");
+            QSignalSpy pesquisas(pesquisar, &QPushButton::clicked);
+            for (int passo = 0; passo < 5; ++passo)
+                QTest::keyClick(m->focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(m->focusWidget(), pesquisar);
+            EXPECT_EQ(pesquisas.count(), 1);
             static_cast<QDialog*>(m)->reject();
         });
         t.start(20);

@@ -4,6 +4,7 @@
 #include "app/sessao.h"
 #include "common/funcoes.h"
 #include "entry/documento_entrada.h"
+#include "ui/comum/encaixe_janelas.h"
 #include "ui/editors/editores_entrada.h"
 #include "ui/editors/janela_produtos.h"
 #include "ui/editors/sugestoes_entrada.h"
@@ -46,7 +47,8 @@ struct SugestoesJanela : ::testing::Test {
     JanelaProdutos produtos{*sessao};
     ui::EditoresEntrada* editores = new ui::EditoresEntrada(janela, produtos);
 
-    void SetUp() override { janela.resize(1280, 820); }
+    // As the program opens it on a 1366x768 screen.
+    void SetUp() override { ui::EncaixaJanela(janela); }
 
     template <typename T> static T* filho(QWidget& w, const char* nome) {
         T* f = w.findChild<T*>(QLatin1String(nome));

@@ -21,9 +21,21 @@ QString ComQuebras(QString texto) {
 QWidget* InteracaoJanela::janela() const {
     // A prompt belongs to the window the user is in: a box over the main window would raise it above the
     // entry window and its editors.
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* ativa = QApplication::activeWindow(); ativa && ativa->isVisible()) return ativa;
+    if (QWidget* modal = QApplication::activeModalWidget()) return Lembra(modal);
+    if (QWidget* ativa = QApplication::activeWindow(); ativa && ativa->isVisible()) return Lembra(ativa);
+    // Just after a box closes the window manager has not given the focus back yet: the window the last
+    // prompt belonged to (or the one it sits on), while it is still shown.
+    for (QWidget* w = m_ultima; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w->isVisible()) return w;
     return m_janela ? m_janela.data() : nullptr;
+}
+
+QWidget* InteracaoJanela::Lembra(QWidget* janela) const {
+    // A box itself is gone by the next prompt: what it sat on is remembered.
+    if (qobject_cast<QMessageBox*>(janela) && janela->parentWidget())
+        janela = janela->parentWidget()->window();
+    m_ultima = janela;
+    return janela;
 }
 
 namespace {

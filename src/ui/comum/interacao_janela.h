@@ -23,7 +23,9 @@ public:
 
 private:
     QWidget* janela() const;
+    QWidget* Lembra(QWidget* janela) const;
     QPointer<QWidget> m_janela;
+    mutable QPointer<QWidget> m_ultima; // the window the last prompt belonged to
 };
 
 } // namespace tarvix::ui

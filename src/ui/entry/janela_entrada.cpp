@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -124,6 +125,7 @@ JanelaEntrada::JanelaEntrada(app::Sessao& sessao, QWidget* pai)
     connect(c, &app::ControleEntrada::aguarde, this, [this](const QString& texto) {
         m_info->setText(texto);
         m_gauge->setRange(0, 0);
+        m_aguardando = true;
         m_aguarde->show();
         m_aguarde->raise();
         m_aguarde->repaint();
@@ -133,7 +135,10 @@ JanelaEntrada::JanelaEntrada(app::Sessao& sessao, QWidget* pai)
         m_gauge->setValue(feitos);
         m_aguarde->repaint();
     });
-    connect(c, &app::ControleEntrada::aguardeFim, m_aguarde, &QWidget::hide);
+    connect(c, &app::ControleEntrada::aguardeFim, this, [this] {
+        m_aguardando = false;
+        m_aguarde->hide();
+    });
     connect(c, &app::ControleEntrada::mostraItem, this, &JanelaEntrada::MostraItem);
     connect(c, &app::ControleEntrada::mostraPrimeiraPagina, this, [this] {
         m_paginas->setCurrentIndex(0);
@@ -353,6 +358,14 @@ bool JanelaEntrada::eventFilter(QObject* objeto, QEvent* evento) {
     return QWidget::eventFilter(objeto, evento);
 }
 
+bool JanelaEntrada::event(QEvent* evento) {
+    // A prompt in the middle of a command ("NF-e importada com sucesso!", a question) is what the user reads:
+    // the wait box leaves while it is up and comes back if the command goes on.
+    if (evento->type() == QEvent::WindowBlocked) m_aguarde->hide();
+    if (evento->type() == QEvent::WindowUnblocked && m_aguardando) m_aguarde->show();
+    return QWidget::event(evento);
+}
+
 void JanelaEntrada::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
     m_aguarde->move((width() - m_aguarde->width()) / 2, (height() - m_aguarde->height()) / 2);
@@ -422,6 +435,8 @@ bool JanelaEntrada::Carrega(const std::function<bool()>& carga) {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+    // The keys work at once: the page tabs take Ctrl+Tab and the arrows when nothing inside has the focus.
+    if (!isAncestorOf(focusWidget())) m_paginas->tabBar()->setFocus();
     return true;
 }
 

@@ -72,6 +72,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
+    bool event(QEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
@@ -115,6 +116,7 @@ private:
     QLabel* m_diferenca;
     QLabel* m_motivos; // why "Gravar NFe" is off
     QFrame* m_aguarde;
+    bool m_aguardando = false; // a command's wait box is up (hidden while a prompt is over the window)
     QLabel* m_info;
     QProgressBar* m_gauge;
 };

@@ -116,7 +116,8 @@ Cabecalho MontaCabecalho(const QString& rotuloTipo, const QStringList& tipos) {
     c.tipo->addItems(tipos);
     c.pesquisar = new QPushButton(QStringLiteral("Pesquisar"));
     c.pesquisar->setObjectName(QStringLiteral("btPesquisar"));
-    c.pesquisar->setAutoDefault(false);
+    // The end of the Enter walk: Enter on it searches (the window's default only while it has the focus).
+    c.pesquisar->setAutoDefault(true);
     c.layout->addWidget(new QLabel(QStringLiteral("Loja:")));
     c.layout->addWidget(c.lojas);
     c.layout->addSpacing(12);

@@ -10,12 +10,16 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvix::ui {
 
@@ -23,8 +27,9 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     : QDialog(pai), m_controle(controle) {
     setObjectName(QStringLiteral("FrmVinculoPedidos"));
     QVBoxLayout* raiz = MontaMoldura(*this, QStringLiteral("Vínculo de Pedidos"));
-    // Wide enough for the key and the order number without scrolling (fitted to smaller screens on showing).
-    resize(1340, 700);
+    // Wide enough for the key and the order number without scrolling, the whole width of a 1366 screen
+    // (fitted to smaller screens on showing).
+    resize(1366, 700);
 
     m_cab = std::make_unique<Cabecalho>(
         MontaCabecalho(QStringLiteral("Tipo:"), app::ControleVinculoPedidos::TiposNotas()));
@@ -43,13 +48,13 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
     m_direita->setObjectName(QStringLiteral("cxPageControl2"));
     m_direita->addTab(m_pedidos, QStringLiteral("Pedidos"));
     m_direita->addTab(m_itensPedido, QStringLiteral("Itens"));
-    auto* meio = new QSplitter(Qt::Horizontal);
-    meio->addWidget(m_esquerda);
-    meio->addWidget(m_direita);
-    meio->setSizes({810, 490});
+    m_meio = new QSplitter(Qt::Horizontal);
+    m_meio->addWidget(m_esquerda);
+    m_meio->addWidget(m_direita);
+    m_meio->setSizes({810, 490});
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 4, 12, 0);
-    corpo->addWidget(meio, 1);
+    corpo->addWidget(m_meio, 1);
 
     auto* rodape = new QHBoxLayout;
     m_salvar = new QPushButton(QStringLiteral("Vincular"));
@@ -84,8 +89,32 @@ JanelaVinculoPedidos::JanelaVinculoPedidos(app::ControleVinculoPedidos& controle
 
 JanelaVinculoPedidos::~JanelaVinculoPedidos() = default;
 
+namespace {
+// What a grid needs besides its filling column: the other shown columns, its frame and a scroll bar.
+int LarguraFixa(const QTableView& grade, const QWidget& pagina) {
+    const QHeaderView* h = grade.horizontalHeader();
+    int largura = pagina.width() - grade.width() + 2 * grade.frameWidth() +
+                  grade.verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c) && h->sectionResizeMode(c) != QHeaderView::Stretch)
+            largura += h->sectionSize(c);
+    return largura;
+}
+} // namespace
+
 void JanelaVinculoPedidos::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
+    if (!m_repartido) {
+        // Once the window has its size on this screen: both "Fornecedor" columns get an equal share of the
+        // room the fixed columns leave, rather than the left one what a fixed split leaves it.
+        m_repartido = true;
+        layout()->activate();
+        const int total = m_meio->width() - m_meio->handleWidth();
+        const int esquerda = LarguraFixa(*m_notas, *m_esquerda);
+        const int direita = LarguraFixa(*m_pedidos, *m_direita);
+        const int sobra = std::max(0, total - esquerda - direita);
+        m_meio->setSizes({esquerda + sobra / 2, total - esquerda - sobra / 2});
+    }
     m_cab->lojas->setFocus();
 }
 

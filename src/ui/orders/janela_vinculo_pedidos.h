@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<Cabecalho> m_cab;
     QTabWidget* m_esquerda;
     QTabWidget* m_direita;
+    QSplitter* m_meio;
     QTableView* m_notas;
     QTableView* m_itensNota;
     QTableView* m_pedidos;
@@ -46,6 +48,7 @@ private:
     QPushButton* m_salvar;
     QCheckBox* m_filtro;
     bool m_mostrando = false;
+    bool m_repartido = false;
 };
 
 // As the desk opens it: created, preset for the entry window's invoice when `nota` is given (its store,

@@ -20,7 +20,7 @@ JanelaImportaDocumento::JanelaImportaDocumento(app::Sessao& sessao, QWidget* pai
       m_browser(new QPushButton(QStringLiteral("Baixar pelo site"))) {
     setObjectName(QStringLiteral("FrmImportaDocumento"));
     // Wider than the original's 410: its two-line warning must fit in this font without wrapping again.
-    setFixedSize(480, 192);
+    setFixedWidth(480);
     auto* raiz = MontaMoldura(*this, QStringLiteral("Importar Arquivo"));
     auto* aviso =
         new QLabel(QStringLiteral("Atenção: a importação manual não passa pelo processo de distribuição,\n"
@@ -35,12 +35,15 @@ JanelaImportaDocumento::JanelaImportaDocumento(app::Sessao& sessao, QWidget* pai
         b->setAutoDefault(false);
         botoes->addWidget(b);
     }
+    // Enter picks a file, the usual way in.
+    m_arquivo->setDefault(true);
     raiz->addLayout(botoes);
-    raiz->addStretch();
     raiz->setContentsMargins(1, 1, 1, 1);
     auto* status = new QStatusBar;
     status->setSizeGripEnabled(false);
     raiz->addWidget(status);
+    // As tall as what it shows: no empty band under the buttons.
+    setFixedHeight(sizeHint().height());
 
     connect(m_arquivo, &QPushButton::clicked, this, &JanelaImportaDocumento::arquivoXml);
     connect(m_browser, &QPushButton::clicked, this, &JanelaImportaDocumento::baixarPeloSite);

@@ -56,6 +56,8 @@ JanelaImportaXml::JanelaImportaXml(app::Sessao& sessao, QWidget* pai)
     m_pasta->setText(m_controle.PastaXml());
     mostraEstado();
     m_campo->installEventFilter(this);
+    // The key (or number) is typed as the window opens, not after a click into its box.
+    m_campo->setFocus();
 
     connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, &m_controle,
             &app::ControleImportaXml::AtualizaArquivos);

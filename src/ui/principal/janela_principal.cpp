@@ -244,7 +244,7 @@ void JanelaPrincipal::ligaControle() {
         connect(p, &PaginaNotas::inicioEditado, gemea->Inicio(), &QDateEdit::setDate);
         connect(p, &PaginaNotas::fimEditado, gemea->Fim(), &QDateEdit::setDate);
         QTreeView* g = p->Grade();
-        connect(g, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        connect(p, &PaginaNotas::notaEscolhida, this, [this](const QModelIndex& i) {
             Executa(m_controle.sessao().Interacao(), common::TituloAplicacao,
                     [&] { m_controle.AbreNota(i); });
         });

@@ -95,6 +95,8 @@ PaginaNotas::PaginaNotas(app::VisaoNotas& visao, QWidget* parent) : QWidget(pare
     m_grade->hideColumn(pendentes ? app::ModeloNotas::Entrada : app::ModeloNotas::Nsu);
     // A group opened shows names the fit of the collapsed list never saw.
     connect(m_grade, &QTreeView::expanded, this, &PaginaNotas::AjustaColunas);
+    connect(m_grade, &QTreeView::doubleClicked, this, &PaginaNotas::notaEscolhida);
+    m_grade->installEventFilter(this);
 
     auto* topo = new QHBoxLayout;
     topo->addWidget(grupo, 3);
@@ -156,6 +158,11 @@ bool PaginaNotas::eventFilter(QObject* alvo, QEvent* evento) {
     if (evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            // Enter on the grid opens its row, as the double-click does.
+            if (alvo == m_grade) {
+                if (m_grade->currentIndex().isValid()) emit notaEscolhida(m_grade->currentIndex());
+                return true;
+            }
             if (alvo == m_inicio) m_fim->setFocus();
             if (alvo == m_fim) m_pesquisar->setFocus();
             // A page is no dialog: its button does not take Enter by itself.

@@ -6,6 +6,7 @@
 class QButtonGroup;
 class QDateEdit;
 class QPushButton;
+class QModelIndex;
 class QTreeView;
 
 namespace tarvix::app {
@@ -39,6 +40,9 @@ signals:
     void pesquisa(const QDate& de, const QDate& ate);
     void inicioEditado(const QDate& data);
     void fimEditado(const QDate& data);
+    // A row double-clicked or Enter pressed on it: open that invoice (store rows are the controller's to
+    // skip).
+    void notaEscolhida(const QModelIndex& linha);
 
 protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
