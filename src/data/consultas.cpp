@@ -2,6 +2,7 @@
 
 #include "common/erro.h"
 #include "data/database.h"
+#include "data/leitor_linhas.h"
 #include "data/pares_sql.h"
 #include "nfe/leitor_nfe.h"
 #include "nfe/nfe_model.h"
@@ -94,21 +95,22 @@ std::vector<TNotaLista> qrNotas(Database& nfe, const QDateTime& p1, const QDateT
         }
         return false;
     };
-    while (q.next()) {
+    LeitorLinhas l(q);
+    while (l.proxima()) {
         TNotaLista n;
-        n.nsu = q.valor(cNsu).toLongLong();
-        n.xml_data = LeDataHora(q.valor(cData));
-        n.xml_nome = q.valor(cNome).toString();
-        n.autonum = q.valor(cAuto).toLongLong();
-        n.xml_numero = q.valor(cNum).toString();
-        n.xml_valor = q.valor(cValor).toDouble();
-        n.chnfe = q.valor(cChave).toString();
-        n.multilojas_id = q.valor(cId).toInt();
-        n.cnpj_loja = q.valor(cCnpj).toString();
-        n.xml_status = q.valor(cStatus).toString();
+        n.nsu = l.inteiro64(cNsu);
+        n.xml_data = l.dataHora(cData);
+        n.xml_nome = l.texto(cNome);
+        n.autonum = l.inteiro64(cAuto);
+        n.xml_numero = l.texto(cNum);
+        n.xml_valor = l.real(cValor);
+        n.chnfe = l.texto(cChave);
+        n.multilojas_id = l.inteiro(cId);
+        n.cnpj_loja = l.texto(cCnpj);
+        n.xml_status = l.texto(cStatus);
         n.situacao = ClassificaSituacao(n.xml_status);
         if (dobra) {
-            Manifestacao m{q.valor(cFlgManif).toString(), q.valor(cTipoManif).toString()};
+            Manifestacao m{l.texto(cFlgManif), l.texto(cTipoManif)};
             if (repete(n, m)) continue;
             manifestacoes.push_back(std::move(m));
         }

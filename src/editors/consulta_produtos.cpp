@@ -2,6 +2,7 @@
 
 #include "common/funcoes.h"
 #include "data/dm_dados.h"
+#include "data/leitor_linhas.h"
 #include "editors/vinculo_produto.h"
 #include "entry/documento_entrada.h"
 
@@ -34,24 +35,25 @@ LeProdutos(data::Database& conexao, bool inativos,
         size_t(std::max(0, conexao.escalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO")).toInt())));
     size_t proximaParte = 4096;
     data::Query q = conexao.consulta(SelecaoProdutos + (inativos ? QString() : SoAtivos));
-    while (q.next()) {
+    data::LeitorLinhas l(q);
+    while (l.proxima()) {
         ProdutoConsulta p;
-        p.COD_LOJA = q.inteiro(0);
-        p.COD_PROD = q.inteiro(1);
-        p.CODIGO_BARRAS = q.texto(2);
-        p.DESCRICAO = q.texto(3);
-        p.CHK_ATIVO = q.texto(4);
-        p.FLG_UNIDADE_VENDA = q.texto(5);
-        p.FLG_UNIDADE_COMPRA = q.texto(6);
-        p.VLR_FATOR_CONV_COMPRA = q.real(7);
-        p.VLR_PRECO = common::Currency::FromDouble(q.real(8));
-        p.VLR_PRECO_PROMOCAO = common::Currency::FromDouble(q.real(9));
-        p.DATA_PROM_INICIAL = data::LeDataHora(q.valor(10));
-        p.DATA_PROM_FINAL = data::LeDataHora(q.valor(11));
-        p.FLG_SITUACAO_TRIB = q.texto(12);
-        p.COD_ICMS = q.inteiro(13);
-        p.COD_DEPART = q.inteiro(14);
-        p.COD_GRUPO_FINANC = q.inteiro(15);
+        p.COD_LOJA = l.inteiro(0);
+        p.COD_PROD = l.inteiro(1);
+        p.CODIGO_BARRAS = l.texto(2);
+        p.DESCRICAO = l.texto(3);
+        p.CHK_ATIVO = l.texto(4);
+        p.FLG_UNIDADE_VENDA = l.texto(5);
+        p.FLG_UNIDADE_COMPRA = l.texto(6);
+        p.VLR_FATOR_CONV_COMPRA = l.real(7);
+        p.VLR_PRECO = common::Currency::FromDouble(l.real(8));
+        p.VLR_PRECO_PROMOCAO = common::Currency::FromDouble(l.real(9));
+        p.DATA_PROM_INICIAL = l.dataHora(10);
+        p.DATA_PROM_FINAL = l.dataHora(11);
+        p.FLG_SITUACAO_TRIB = l.texto(12);
+        p.COD_ICMS = l.inteiro(13);
+        p.COD_DEPART = l.inteiro(14);
+        p.COD_GRUPO_FINANC = l.inteiro(15);
         produtos.push_back(std::move(p));
         if (parcial && produtos.size() == proximaParte) {
             parcial(produtos);

@@ -198,9 +198,14 @@ QByteArray algoritmo(xmlNodePtr n) {
 // Base64 of the signature's text: blanks between the characters, nothing else.
 std::optional<QByteArray> base64(xmlNodePtr n) {
     xmlChar* t = xmlNodeGetContent(n);
-    QByteArray b(reinterpret_cast<const char*>(t));
+    QByteArray b;
+    if (t) {
+        const size_t n = std::strlen(reinterpret_cast<const char*>(t));
+        b.reserve(qsizetype(n));
+        for (const xmlChar* c = t; *c; ++c)
+            if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') b.append(char(*c));
+    }
     xmlFree(t);
-    b.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
     auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
     if (!r || b.isEmpty()) return std::nullopt;
     return *r;
@@ -211,9 +216,11 @@ std::optional<QByteArray> base64(xmlNodePtr n) {
 // attributes without namespace, only elements and text. Empty for anything else (libxml2 then writes it).
 class Canonico {
 public:
-    std::optional<std::string> escreve(xmlNodePtr raiz) {
+    explicit Canonico(std::string& saida) : m_saida(saida) {}
+
+    // Into the buffer given, cleared first; false for a form this does not write.
+    bool escreve(xmlNodePtr raiz) {
         m_saida.clear();
-        m_saida.reserve(32 * 1024);
         // The namespaces in scope at the apex, nearest declaration first; written sorted by prefix.
         std::vector<std::pair<std::string, std::string>> ns;
         for (xmlNodePtr n = raiz; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
@@ -225,7 +232,7 @@ public:
                 if (!visto) ns.emplace_back(prefixo, reinterpret_cast<const char*>(d->href));
             }
             for (xmlAttrPtr a = n->properties; a; a = a->next)
-                if (a->ns) return std::nullopt; // xml:lang and the like are inherited by the apex
+                if (a->ns) return false; // xml:lang and the like are inherited by the apex
         }
         std::sort(ns.begin(), ns.end());
         std::string declaracoes;
@@ -235,8 +242,7 @@ public:
             escapa(declaracoes, u.c_str(), true);
             declaracoes += '"';
         }
-        if (!elemento(raiz, &declaracoes)) return std::nullopt;
-        return std::move(m_saida);
+        return elemento(raiz, &declaracoes);
     }
 
 private:
@@ -323,13 +329,15 @@ private:
         saida.append(inicio, size_t(t - inicio));
     }
 
-    std::string m_saida;
+    std::string& m_saida;
 };
 
 // Inclusive canonical XML (no comments) of the subtree of `raiz`, into a digest context.
 bool canonicoNoResumo(xmlDocPtr doc, xmlNodePtr raiz, EVP_MD_CTX* md) {
-    if (const std::optional<std::string> c = Canonico().escreve(raiz))
-        return EVP_DigestUpdate(md, c->data(), c->size()) == 1;
+    // Kept by the thread: a new buffer of an invoice's size for each digest cost more than the small
+    // invoice's canonical form itself (the allocator tidies its free lists on every large request).
+    thread_local std::string canonico;
+    if (Canonico(canonico).escreve(raiz)) return EVP_DigestUpdate(md, canonico.data(), canonico.size()) == 1;
     auto visivel = [](void* dados, xmlNodePtr no, xmlNodePtr pai) -> int {
         const xmlNode* n = no && no->type != XML_NAMESPACE_DECL ? no : pai;
         for (; n; n = n->parent)
@@ -460,13 +468,13 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe, ViaAssi
 
     // The reference must reach this infNFe and nothing else: only its Id is made an ID, so that an Id
     // repeated elsewhere can never make the signature cover another element than the one posted.
+    // An ID the parser has made already (xml:id) must be this one.
     xmlAttrPtr atributoId = xmlHasProp(infNFe, BAD_CAST "Id");
-    xmlChar* id = atributoId ? xmlNodeListGetString(doc, atributoId->children, 1) : nullptr;
-    const QString idTexto = QString::fromUtf8(reinterpret_cast<const char*>(id));
-    if (id && !xmlGetID(doc, id)) xmlAddID(nullptr, doc, id, atributoId);
-    xmlAttrPtr alvo = id ? xmlGetID(doc, id) : nullptr;
-    xmlFree(id);
-    if (idTexto.isEmpty() || !alvo || alvo->parent != infNFe) {
+    const std::unique_ptr<xmlChar, void (*)(void*)> id(
+        atributoId ? xmlNodeListGetString(doc, atributoId->children, 1) : nullptr, xmlFree);
+    const QString idTexto = QString::fromUtf8(reinterpret_cast<const char*>(id.get()));
+    xmlAttrPtr existente = id ? xmlGetID(doc, id.get()) : nullptr;
+    if (idTexto.isEmpty() || (existente && existente->parent != infNFe)) {
         r.motivo = QStringLiteral("o identificador da nota assinada não é único.");
         return r;
     }
@@ -480,6 +488,12 @@ ResultadoAssinatura VerificaAssinatura(xmlDocPtr doc, xmlNodePtr infNFe, ViaAssi
     }
     if (via == ViaAssinatura::SoLeiaute) {
         r.motivo = QStringLiteral("a assinatura não confere na forma do leiaute.");
+        return r;
+    }
+
+    // The general road finds the reference by the ID table; the layout's form reads infNFe itself.
+    if (!existente && !xmlAddID(nullptr, doc, id.get(), atributoId)) {
+        r.motivo = QStringLiteral("o identificador da nota assinada não é único.");
         return r;
     }
 

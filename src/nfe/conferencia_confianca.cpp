@@ -8,6 +8,7 @@
 #include "nfe/xml_plano.h"
 
 #include <QStringList>
+#include <cstring>
 #include <libxml/parser.h>
 #include <map>
 #include <memory>
@@ -49,6 +50,18 @@ bool DocumentoFiscalValido(const QString& numero) {
 }
 
 namespace {
+
+// "<!DOCTYPE" or "<!ENTITY" anywhere: one pass looking for "<!", which an invoice holds rarely if ever.
+bool DeclaraDtd(const QByteArray& xml) {
+    const char* p = xml.constData();
+    const char* fim = p + xml.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(fim - p))))) {
+        const QByteArrayView resto(p, fim - p);
+        if (resto.startsWith("<!DOCTYPE") || resto.startsWith("<!ENTITY")) return true;
+        ++p;
+    }
+    return false;
+}
 
 bool nome(xmlNodePtr n, const char* local) {
     return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST local) == 0;
@@ -353,7 +366,7 @@ ResultadoConfianca ConferenciaConfianca::confere(const QByteArray& xml, bool utf
     r.conferida = true;
     IniciaXmlSec();
     // No NF-e declares a DTD; refusing it keeps entity expansion out of the parser.
-    if (xml.contains("<!DOCTYPE") || xml.contains("<!ENTITY")) {
+    if (DeclaraDtd(xml)) {
         r.erroLeitura = QStringLiteral("o XML declara um DTD, o que uma NF-e não tem.");
         return r;
     }
