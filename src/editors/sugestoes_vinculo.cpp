@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace tarvix::editors {
 
@@ -353,25 +355,58 @@ std::vector<Sugestao> SugestoesVinculo::Sugere(const QString& cnpjFornecedor, co
     }
 
     // Links of the item's codes: this supplier's under the other code or in another store, other suppliers'.
+    // One link copied into several stores is one piece of evidence: one reason naming the stores, at the
+    // confidence of its best copy, so the copies do not add up as if they agreed independently.
+    struct Copias {
+        int indice = 0;
+        double confianca = 0;
+        QString texto;
+        bool aqui = false;
+        QStringList lojas;
+    };
+    std::map<std::tuple<int, int, QString, QString>, Copias> porVinculo;
+    std::vector<std::tuple<int, int, QString, QString>> ordemVinculos;
     for (const QString& k : ChavesItem(item)) {
         const bool gtin = k.startsWith(QLatin1Char('G'));
         for (int iv : m_vinculosPorCodigo.value(k)) {
             const VinculoConhecido& v = m_vinculos[size_t(iv)];
             const auto ip = m_porCodigo.constFind(v.produto);
             if (ip == m_porCodigo.cend()) continue;
-            const QString naLoja = v.loja.isEmpty() ? QString() : QStringLiteral(" na loja ") + v.loja;
-            if (v.cnpj == cnpj)
-                motivo(ip.value(), v.loja.isEmpty() ? ConfiancaVinculoProprio : ConfiancaOutraLoja,
-                       QStringLiteral("vinculado por este fornecedor pelo código ") + v.codigo + naLoja);
-            else if (gtin)
-                motivo(ip.value(), ConfiancaGtinOutroFornecedor,
-                       QStringLiteral("vinculado pelo fornecedor ") + NomeFornecedor(v.cnpj) + naLoja);
-            else
-                motivo(ip.value(), ConfiancaCodigoOutroFornecedor,
-                       QStringLiteral("código %1 vinculado pelo fornecedor %2")
-                               .arg(v.codigo, NomeFornecedor(v.cnpj)) +
-                           naLoja);
+            const int tipo = v.cnpj == cnpj ? 0 : gtin ? 1 : 2;
+            const auto chave = std::make_tuple(ip.value(), tipo, v.codigo, v.cnpj);
+            auto [it, novo] = porVinculo.try_emplace(chave);
+            Copias& c = it->second;
+            if (novo) {
+                ordemVinculos.push_back(chave);
+                c.indice = ip.value();
+                c.texto = tipo == 0 ? QStringLiteral("vinculado por este fornecedor pelo código ") + v.codigo
+                          : tipo == 1 ? QStringLiteral("vinculado pelo fornecedor ") + NomeFornecedor(v.cnpj)
+                                      : QStringLiteral("código %1 vinculado pelo fornecedor %2")
+                                            .arg(v.codigo, NomeFornecedor(v.cnpj));
+            }
+            const double confianca = tipo == 1          ? ConfiancaGtinOutroFornecedor
+                                     : tipo == 2        ? ConfiancaCodigoOutroFornecedor
+                                     : v.loja.isEmpty() ? ConfiancaVinculoProprio
+                                                        : ConfiancaOutraLoja;
+            c.confianca = std::max(c.confianca, confianca);
+            if (v.loja.isEmpty())
+                c.aqui = true;
+            else if (!c.lojas.contains(v.loja))
+                c.lojas << v.loja;
         }
+    }
+    for (const auto& chave : ordemVinculos) {
+        const Copias& c = porVinculo[chave];
+        QString texto = c.texto;
+        if (!c.aqui && c.lojas.size() == 1)
+            texto += QStringLiteral(" na loja ") + c.lojas[0];
+        else if (!c.aqui && !c.lojas.isEmpty())
+            texto += QStringLiteral(" nas lojas ") + c.lojas.join(QStringLiteral(", "));
+        else if (c.lojas.size() == 1)
+            texto += QStringLiteral(", também na loja ") + c.lojas[0];
+        else if (!c.lojas.isEmpty())
+            texto += QStringLiteral(", também em %1 outras lojas").arg(c.lojas.size());
+        motivo(c.indice, c.confianca, texto);
     }
 
     // This supplier's earlier entries: the same code, or another code with the same description.

@@ -334,3 +334,50 @@ TEST(SugestoesNaLoja, HistoricoDoFornecedorEAceite) {
     EXPECT_EQ(outro->cdsItensEnt[0].COD_PROD, 100);
     EXPECT_DOUBLE_EQ(outro->cdsItensEnt[0].VLR_FATOR_CONV, 1);
 }
+
+TEST(SugestoesCopias, UmVinculoCopiadoEmVariasLojasEUmMotivoSo) {
+    // The same link of supplier B's code "1001" copied into several stores: one reason naming the stores,
+    // as confident as its best copy, never more than the copies together would add up to.
+    editors::ProdutoSugestao cafe;
+    cafe.COD_PROD = 300;
+    cafe.DESCRICAO = QStringLiteral("CAFE TORRADO PILAO 500G");
+    cafe.FLG_UNIDADE_VENDA = QStringLiteral("UN");
+    auto copia = [](const QString& cnpj, const char* loja) {
+        return editors::VinculoConhecido{QStringLiteral("1001"), cnpj, 300, {}, 0, QString::fromUtf8(loja)};
+    };
+    struct Caso {
+        QString fornecedor; // who sends the invoice
+        std::vector<editors::VinculoConhecido> vinculos;
+        QString motivo;
+    } casos[] = {
+        {FornA, {copia(FornB, "")}, QStringLiteral("código 1001 vinculado pelo fornecedor ATACADO BETA")},
+        {FornA,
+         {copia(FornB, "FILIAL JARDIM"), copia(FornB, "")},
+         QStringLiteral("código 1001 vinculado pelo fornecedor ATACADO BETA, também na loja FILIAL JARDIM")},
+        {FornA,
+         {copia(FornB, "FILIAL JARDIM"), copia(FornB, "FILIAL CENTRO")},
+         QStringLiteral(
+             "código 1001 vinculado pelo fornecedor ATACADO BETA nas lojas FILIAL JARDIM, FILIAL CENTRO")},
+        {FornA,
+         {copia(FornB, ""), copia(FornB, "FILIAL JARDIM"), copia(FornB, "FILIAL CENTRO")},
+         QStringLiteral("código 1001 vinculado pelo fornecedor ATACADO BETA, também em 2 outras lojas")},
+        {FornB,
+         {copia(FornB, "FILIAL JARDIM"), copia(FornB, "FILIAL JARDIM")},
+         QStringLiteral("vinculado por este fornecedor pelo código 1001 na loja FILIAL JARDIM")},
+    };
+    double confiancaDeUma = -1;
+    for (const Caso& c : casos) {
+        SugestoesVinculo s;
+        s.Define({cafe}, c.vinculos, {{FornB, QStringLiteral("ATACADO BETA")}});
+        ItemSugestao item;
+        item.codigo = QStringLiteral("1001");
+        item.descricao = QStringLiteral("MERCADORIA");
+        const std::vector<Sugestao> r = s.Sugere(c.fornecedor, item);
+        ASSERT_EQ(r.size(), 1u) << qPrintable(c.motivo);
+        ASSERT_EQ(r[0].motivos.size(), 1) << qPrintable(r[0].motivo());
+        EXPECT_EQ(r[0].motivos[0], c.motivo);
+        if (c.fornecedor != FornA) continue;
+        if (confiancaDeUma < 0) confiancaDeUma = r[0].confianca;
+        EXPECT_DOUBLE_EQ(r[0].confianca, confiancaDeUma) << qPrintable(c.motivo);
+    }
+}
