@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -179,7 +180,9 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
     common::GravaValorIni(instalacao, service::SecaoServico, QStringLiteral("UrlServico"), sim.urlServico());
     common::GravaValorIni(instalacao, service::SecaoServico, QStringLiteral("ChaveAtualizacao"),
                           service::TextoChave(sim.chavePublicaAtualizacao()));
-    const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-desk.pak"));
+    // The package is built in a folder of its own: tests run in parallel processes.
+    const QTemporaryDir pastaPacote;
+    const QString arquivoPacote = pastaPacote.filePath(QStringLiteral("pacote-desk.pak"));
     atualizador::CriaPacote(arquivoPacote,
                             {{QStringLiteral("tarvix-nfe"), programa(2).toUtf8(), true},
                              {QStringLiteral("leiame.txt"), "versão 9901", false}},
@@ -187,7 +190,6 @@ TEST(DeskAtualizacao, PerguntaDoInicioBaixaVerificaInstalaEReinicia) {
     sim.publicaAtualizacao(service::NomeAtualizadorBaixado,
                            le(QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/tarvix-atualizador")));
     sim.publicaAtualizacao(service::NomePacote, le(arquivoPacote));
-    QFile::remove(arquivoPacote);
 
     // Yes to the question; in the updater window the download starts (the program it starts again is the
     // script, and nothing to wait for); OK to "Arquivo baixado com sucesso!".

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -44,6 +45,14 @@ QByteArray programa(int versao) {
     return QStringLiteral("#!/bin/sh\necho %1 >> \"$1\"\n").arg(versao).toUtf8();
 }
 
+// A package built in a folder of its own: tests run in parallel processes, so no shared scratch name.
+QByteArray pacoteDe(const std::vector<atualizador::ArquivoPacote>& entradas, int versao) {
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("pacote.pak"));
+    atualizador::CriaPacote(arquivo, entradas, versao);
+    return le(arquivo);
+}
+
 QString atualizadorConstruido() {
     return QStringLiteral(TARVIX_BIN_DIR) + QStringLiteral("/tarvix-atualizador");
 }
@@ -66,14 +75,10 @@ struct Atualizacao : ::testing::Test {
                               QStringLiteral("ChaveAtualizacao"),
                               service::TextoChave(sim.chavePublicaAtualizacao()));
         marcador = pasta.arquivo(QStringLiteral("execucoes.txt"));
-        const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-teste.pak"));
-        atualizador::CriaPacote(arquivoPacote,
-                                {{QStringLiteral("tarvix-nfe"), programa(2), true},
-                                 {QStringLiteral("lib/dados.txt"), "dados 2", false},
-                                 {QStringLiteral("leiame.txt"), "versão 2", false}},
-                                2001);
-        pacote = le(arquivoPacote);
-        QFile::remove(arquivoPacote);
+        pacote = pacoteDe({{QStringLiteral("tarvix-nfe"), programa(2), true},
+                           {QStringLiteral("lib/dados.txt"), "dados 2", false},
+                           {QStringLiteral("leiame.txt"), "versão 2", false}},
+                          2001);
         publica();
     }
     void publica(sim::Publicacao atualizador = sim::Publicacao::Assinado,
@@ -269,12 +274,8 @@ TEST_F(Atualizacao, InstalacaoInterrompidaDeixaAAntigaFuncionando) {
     // The updater fails in the middle (a folder where the package has a file): the old files come back
     // and the old program starts.
     escreve(pasta.arquivo(QStringLiteral("zz/dentro.txt")), "x");
-    const QString arquivoPacote = pasta.arquivo(QStringLiteral("../pacote-zz.pak"));
-    atualizador::CriaPacote(
-        arquivoPacote,
+    pacote = pacoteDe(
         {{QStringLiteral("tarvix-nfe"), programa(2), true}, {QStringLiteral("zz"), "arquivo", false}}, 2001);
-    pacote = le(arquivoPacote);
-    QFile::remove(arquivoPacote);
     publica();
     ASSERT_TRUE(baixa().ok());
     EXPECT_EQ(executaAtualizador(), 4);
@@ -284,6 +285,8 @@ TEST_F(Atualizacao, InstalacaoInterrompidaDeixaAAntigaFuncionando) {
     // Cut off after the program file was replaced (as a power cut would): the files are whole, and the
     // recovery puts the old installation back before anything else runs.
     QFile::remove(marcador);
+    const QTemporaryDir pastaPacote;
+    const QString arquivoPacote = pastaPacote.filePath(QStringLiteral("pacote-zz.pak"));
     atualizador::CriaPacote(arquivoPacote,
                             {{QStringLiteral("lib/dados.txt"), "dados 2", false},
                              {QStringLiteral("tarvix-nfe"), programa(2), true}},
