@@ -5,7 +5,7 @@ set -u
 CHECK=$1
 FORMATO=$(dirname "$CHECK")/../.clang-format
 T=$(mktemp -d) && trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/tools" "$T/src/ui/entry" "$T/src/entry" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui" "$T/src/data"
+mkdir -p "$T/tools" "$T/src/ui/entry" "$T/src/entry" "$T/src/app" "$T/src/common" "$T/src/stock" "$T/src/gui" "$T/src/data" "$T/tests/ui"
 cp "$FORMATO" "$T/.clang-format"
 printf '#include <QString>\n\nint limpo();\n' >"$T/src/common/limpo.h"
 printf '#include <QWidget>\n' >"$T/src/gui/main.cpp"
@@ -28,6 +28,8 @@ printf 'bool f(const P& p) {\n    return p.driver == Driver::SQLite;\n}\n' >"$T/
 printf 'namespace {\nQString g_pasta;\n}\n' >"$T/src/common/pasta_global.cpp"
 printf 'void f() {\n    static QString pastaPrograma;\n}\n' >"$T/src/data/pasta_estatica.cpp"
 printf 'void f() {\n    common::DefinePastaAplicacao(p);\n}\n' >"$T/tools/pasta_define.cpp"
+printf '#include "data/dm_dados.h"\n' >"$T/tests/ui/test_janela.cpp"
+printf '#include "support/principal_teste.h"\n' >"$T/tests/ui/test_ok.cpp"
 printf 'QString PastaProgramaDe(const QString& pasta);\nconst QString PastaDados = QStringLiteral("dados");\n' >"$T/src/common/pasta_ok.h"
 
 out=$(sh "$CHECK" "$T"); rc=$?
@@ -39,16 +41,17 @@ for esperado in "camadas: src/entry/logica.cpp" "camadas: src/app/grafico.h" "ca
                 "segundo-plano: src/app/global.cpp" "segundo-plano: src/app/laco.cpp" \
                 "camadas: src/ui/entry/janela3.cpp" "dialeto: src/data/ramo.cpp" "dialeto: tools/ramo.cpp" \
                 "camadas: src/app/cor.h" "camadas: src/app/imagem.h" "pasta: src/common/pasta_global.cpp" \
-                "pasta: src/data/pasta_estatica.cpp" "pasta: tools/pasta_define.cpp"; do
+                "pasta: src/data/pasta_estatica.cpp" "pasta: tools/pasta_define.cpp" "camadas: tests/ui/test_janela.cpp"; do
   echo "$out" | grep -qF "$esperado" || { echo "FALHA: não acusou $esperado"; status=1; }
 done
-for limpo in limpo.h gui/main.cpp janela_ok.cpp filtro_ok.h database.cpp pasta_ok.h; do
+for limpo in limpo.h gui/main.cpp janela_ok.cpp filtro_ok.h database.cpp pasta_ok.h test_ok.cpp; do
   echo "$out" | grep -qF "$limpo" && { echo "FALHA: acusou $limpo"; status=1; }
 done
 
 rm -f "$T/src/entry/logica.cpp" "$T/src/app/grafico.h" "$T/src/ui/entry/janela.cpp" "$T/src/ui/entry/janela2.h" \
       "$T/src/stock/ramo.cpp" "$T/src/common/feio.h" "$T/src/app/global.cpp" "$T/src/app/laco.cpp" \
       "$T/src/ui/entry/janela3.cpp" "$T/src/data/ramo.cpp" "$T/tools/ramo.cpp" "$T/src/app/cor.h" "$T/src/app/imagem.h" \
-      "$T/src/common/pasta_global.cpp" "$T/src/data/pasta_estatica.cpp" "$T/tools/pasta_define.cpp"
+      "$T/src/common/pasta_global.cpp" "$T/src/data/pasta_estatica.cpp" "$T/tools/pasta_define.cpp" \
+      "$T/tests/ui/test_janela.cpp"
 sh "$CHECK" "$T" >/dev/null || { echo "FALHA: árvore limpa recusada"; status=1; }
 exit $status

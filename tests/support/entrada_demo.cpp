@@ -4,6 +4,7 @@
 #include "common/funcoes.h"
 #include "data/conexao_adm.h"
 #include "data/database.h"
+#include "data/dm_dados.h"
 #include "demo/assinatura_demo.h"
 
 #include <QDir>
@@ -121,6 +122,12 @@ std::unique_ptr<app::Sessao> DemoEntrada::sessao(common::Interacao& interacao) c
 
 int DemoEntrada::conta(const QString& sql) const {
     return abre(programa, demo::NomeBancoDemo(1))->escalar(sql).toInt();
+}
+
+void TipoSemDiferencaIcms(app::Sessao& sessao, int codTipo) {
+    sessao.dm->Conexao.executa(
+        QStringLiteral("UPDATE TIPO_MOVIMENTACAO SET CHK_ICMSDIF = 'F' WHERE COD_TIPO = ?"),
+        data::Valores{codTipo});
 }
 
 } // namespace tarvix::teste

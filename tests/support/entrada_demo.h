@@ -78,4 +78,8 @@ public:
     int conta(const QString& sql) const;
 };
 
+// Movement type `codTipo` of the store `sessao` is connected to without ICMS difference: its postings take
+// the invoice's ICMS.
+void TipoSemDiferencaIcms(app::Sessao& sessao, int codTipo);
+
 } // namespace tarvix::teste

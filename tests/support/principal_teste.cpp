@@ -85,6 +85,12 @@ void ApagaXmlGuardado(app::Sessao& sessao, const QString& chave) {
                                   data::Valores{chave});
 }
 
+void TrocaXmlGuardado(app::Sessao& sessao, const QString& chave, const QString& texto) {
+    sessao.dm->ConexaoNFE.executa(
+        QStringLiteral("update xml_documento set documento_xml = ? where chave_nfe = ?"),
+        data::Valores{texto, chave});
+}
+
 QString InstalacaoPrincipal::contaConferencia(const QString& banco, const QString& chave, bool diferenca) {
     return service::TRestPadrao::GetResult(sessao->rest->ExecutaComandoRest(
         QStringLiteral("http://127.0.0.1:%1/sim").arg(sim->porta()), QStringLiteral("contar"),

@@ -70,6 +70,8 @@ public:
 // Removes the invoice's stored XML from the NF-e database of `sessao`, as a distribution that listed the
 // invoice without its document leaves it.
 void ApagaXmlGuardado(app::Sessao& sessao, const QString& chave);
+// Replaces the invoice's stored XML text, as a damaged row would hold it.
+void TrocaXmlGuardado(app::Sessao& sessao, const QString& chave, const QString& texto);
 
 // Runs this thread's events until `pronto` holds or `ms` pass; returns `pronto()`.
 bool Espera(const std::function<bool()>& pronto, int ms = 20000);

@@ -2,7 +2,6 @@
 #include "app/controle_produtos.h"
 #include "app/modelo_itens_entrada.h"
 #include "app/sessao.h"
-#include "data/database.h"
 #include "demo/demo.h"
 #include "entry/documento_entrada.h"
 #include "ui/comum/encaixe_janelas.h"
@@ -307,9 +306,7 @@ TEST_F(Editores, DaNotaSemVinculoAoLancamento) {
         EXPECT_GT(item(i).COD_TIPO, 0) << i;
 
     // Under a type without ICMS difference the posting takes the invoice's ICMS: saving an edit says so.
-    janela.Controle().Documento().Tipos().conexao().executa(
-        QStringLiteral("UPDATE TIPO_MOVIMENTACAO SET CHK_ICMSDIF = 'F' WHERE COD_TIPO = ?"),
-        data::Valores{item(1).COD_TIPO});
+    teste::TipoSemDiferencaIcms(*sessao, item(1).COD_TIPO);
     clica(1, ZonaItem::Icms);
     icms = editor<ui::JanelaIcms>();
     ASSERT_TRUE(icms);

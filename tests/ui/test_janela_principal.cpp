@@ -1,6 +1,5 @@
 #include "app/modelo_notas.h"
 #include "app/sessao.h"
-#include "data/dm_dados.h"
 #include "nfe/nfe_model.h"
 #include "support/principal_teste.h"
 #include "ui/captura.h"
@@ -354,9 +353,7 @@ TEST(JanelaPrincipal, MenuDeContextoDuploCliqueEMenuLateral) {
     ASSERT_EQ(abertas.size(), 3u);
     EXPECT_EQ(abertas[2], abertas[1]);
     // A stored text that cannot be read: the double-click shows why in a box and opens nothing.
-    t.inst.sessao->dm->ConexaoNFE.executa(
-        QStringLiteral("update xml_documento set documento_xml = 'isto não é xml' where chave_nfe = ?"),
-        data::Valores{abertas[1]});
+    teste::TrocaXmlGuardado(*t.inst.sessao, abertas[1], QStringLiteral("isto não é xml"));
     t.inst.interacao.mensagens.clear();
     t.duploClique(PaginaPrincipal::Pendentes, t.linha(PaginaPrincipal::Pendentes, SituacaoXml::Disponivel));
     EXPECT_EQ(abertas.size(), 3u);
