@@ -92,10 +92,8 @@ LeituraProdutos LeNoTrabalhador(ParametrosLeitura& p, const AndamentoTarefa& and
             });
         r.lista = std::make_shared<editors::ListaProdutos>();
         r.lista->Define(std::move(produtos));
-    } catch (const common::Erro& e) {
-        r.erro = e.texto();
     } catch (const std::exception& e) {
-        r.erro = QString::fromUtf8(e.what());
+        r.erro = common::TextoErro(e);
     }
     return r;
 }

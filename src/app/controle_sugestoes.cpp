@@ -58,7 +58,8 @@ void ControleSugestoes::Atualiza() {
             auto s = std::make_unique<editors::SugestoesVinculo>();
             s->Carrega(*t->DMDados);
             c.sugestoes = std::move(s);
-        } catch (const common::Erro&) {
+        } catch (const common::Erro& e) {
+            common::RegistraFalha(t->DMDados->Aplicacao, QStringLiteral("Sugestões de vínculo"), e);
         }
         return c;
     };
