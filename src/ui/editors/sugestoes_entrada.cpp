@@ -1,5 +1,6 @@
 #include "ui/editors/sugestoes_entrada.h"
 
+#include "common/formatos.h"
 #include "common/interacao.h"
 #include "ui/comum/comando.h"
 
@@ -7,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <cmath>
@@ -22,15 +22,11 @@ QString Percentual(double confianca) {
     return QStringLiteral("%1 %").arg(std::lround(confianca * 100));
 }
 
-QString Fator(double fator) {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(fator, 'g', 6);
-}
-
 } // namespace
 
 QString TextoSugestao(const app::SugestaoVinculo& s) {
     QString texto = QStringLiteral("%1 %2 · %3").arg(s.produto).arg(s.descricao, Percentual(s.confianca));
-    if (std::abs(s.fator - 1) > 0.00005) texto += QStringLiteral(" · fator ") + Fator(s.fator);
+    if (std::abs(s.fator - 1) > 0.00005) texto += QStringLiteral(" · fator ") + common::FloatToStr(s.fator);
     if (!s.motivo.isEmpty()) texto += QStringLiteral(" · ") + s.motivo;
     return texto;
 }
@@ -108,7 +104,7 @@ void ListaSugestoes::Define(const std::vector<app::SugestaoVinculo>& sugestoes) 
     for (const app::SugestaoVinculo& s : sugestoes)
         addTopLevelItem(
             new QTreeWidgetItem(QStringList{QString::number(++n), QString::number(s.produto), s.descricao,
-                                            Fator(s.fator), Percentual(s.confianca), s.motivo}));
+                                            common::FloatToStr(s.fator), Percentual(s.confianca), s.motivo}));
     for (int c = 0; c < columnCount() - 1; ++c)
         resizeColumnToContents(c);
     // Three rows and the header, no scrolling.
