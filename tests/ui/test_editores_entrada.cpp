@@ -16,6 +16,7 @@
 #include "ui/principal/programa_desk.h"
 
 #include "captura.h"
+#include "mesa_entrada.h"
 #include "programa_demo.h"
 #include "support/entrada_demo.h"
 #include "support/principal_teste.h"
@@ -48,25 +49,9 @@ using ui::ZonaItem;
 
 namespace {
 
-// The entry window joined to the editors as the desk program joins them, on a demo installation; prompts
-// collected and answered from a script.
-struct Editores : ::testing::Test {
-    teste::DemoEntrada demo;
-    common::InteracaoColetora interacao;
-    std::unique_ptr<app::Sessao> sessao = demo.sessao(interacao);
-    JanelaEntrada janela{*sessao};
-    JanelaProdutos produtos{*sessao};
-    ui::EditoresEntrada* editores = new ui::EditoresEntrada(janela, produtos);
-
-    template <typename T> static T* filho(QWidget& w, const char* nome) {
-        T* f = w.findChild<T*>(QLatin1String(nome));
-        EXPECT_TRUE(f) << nome;
-        return f;
-    }
+struct Editores : teste::MesaEntrada {
     QLineEdit* pesquisa() { return filho<QLineEdit>(produtos, "edSeek"); }
     QTableView* grade() { return filho<QTableView>(produtos, "dbgCons"); }
-    QListView* itens() { return filho<QListView>(janela, "DBCtrlGrid1"); }
-    const entry::ItemEntrada& item(int i) { return janela.Controle().Documento().cdsItensEnt[size_t(i)]; }
     // The product code on the highlighted row of the search.
     int destacado() {
         const app::ControleProdutos& c = produtos.Controle();

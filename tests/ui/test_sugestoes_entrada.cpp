@@ -12,6 +12,7 @@
 #include "ui/entry/janela_entrada.h"
 
 #include "captura.h"
+#include "mesa_entrada.h"
 #include "support/entrada_demo.h"
 #include "support/principal_teste.h"
 
@@ -36,28 +37,13 @@ using ui::ZonaItem;
 
 namespace {
 
-// The entry window joined to the product search as the desk program joins them, on a demo installation
-// whose invoice items without a barcode only the suggestions find; prompts collected and answered from a
-// script.
-struct SugestoesJanela : ::testing::Test {
-    teste::DemoEntrada demo;
-    common::InteracaoColetora interacao;
-    std::unique_ptr<app::Sessao> sessao = demo.sessao(interacao);
-    JanelaEntrada janela{*sessao};
-    JanelaProdutos produtos{*sessao};
-    ui::EditoresEntrada* editores = new ui::EditoresEntrada(janela, produtos);
-
+// The desk's entry window on a demo installation whose invoice items without a barcode only the suggestions
+// find.
+struct SugestoesJanela : teste::MesaEntrada {
     // As the program opens it on a 1366x768 screen.
     void SetUp() override { ui::EncaixaJanela(janela); }
 
-    template <typename T> static T* filho(QWidget& w, const char* nome) {
-        T* f = w.findChild<T*>(QLatin1String(nome));
-        EXPECT_TRUE(f) << nome;
-        return f;
-    }
-    QListView* itens() { return filho<QListView>(janela, "DBCtrlGrid1"); }
     DelegadoItemEntrada* delegado() { return qobject_cast<DelegadoItemEntrada*>(itens()->itemDelegate()); }
-    const entry::ItemEntrada& item(int i) { return janela.Controle().Documento().cdsItensEnt[size_t(i)]; }
     QString semVinculo() { return filho<QLabel>(janela, "lbProdSemVinc")->text(); }
 
     void abre(int numero, const std::vector<Vinculo>& itensNota,
